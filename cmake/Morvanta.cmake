@@ -1,0 +1,47 @@
+# Flags shared by every target of our own, and the helpers that define libraries and tests.
+
+add_library(morvanta_flags INTERFACE)
+target_compile_options(morvanta_flags INTERFACE
+  -Wall -Wextra -Wpedantic
+  # Layer sampling, noise and the colour maths must give the same bits on every machine
+  # and with any number of threads: no fused multiply-add contraction, no fast-math.
+  -ffp-contract=off -fno-fast-math)
+if(MORVANTA_WERROR)
+  target_compile_options(morvanta_flags INTERFACE -Werror)
+endif()
+target_include_directories(morvanta_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+if(MORVANTA_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# morvanta_add_test(<name> SOURCES ... LIBS ... [DISPLAY] [QT_MAIN])
+#   One GoogleTest executable, each case registered with CTest. DISPLAY labels the cases
+#   "display": they need an X server and run under xvfb-run. Without QT_MAIN the test
+#   links gtest_main; with it the sources bring their own main (to create a QApplication).
+function(morvanta_add_test name)
+  cmake_parse_arguments(T "DISPLAY;QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE morvanta_flags ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_QT_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    MORVANTA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(labels headless)
+  if(T_DISPLAY)
+    set(labels display)
+  endif()
+  # Discovery runs at test time, in the environment ctest runs in (a virtual display for
+  # the display label), so listing the cases never needs a display at build time.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
