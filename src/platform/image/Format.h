@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace image {
+
+// Pixel formats of textures and DDS files. 32-bit formats are stored as little-endian words,
+// so A8R8G8B8 holds 0xAARRGGBB with the blue byte first in memory.
+enum class Format : std::uint8_t {
+  A8R8G8B8,
+  X8R8G8B8,
+  R5G6B5,
+  X1R5G5B5,
+  A1R5G5B5,
+  A4R4G4B4,
+  A8,
+  L8,
+  DXT1,
+  DXT3,
+  DXT5,
+};
+
+bool IsBlockCompressed(Format format);
+
+// Bytes of one pixel, or of one 4 x 4 block for the compressed formats.
+int BytesPerUnit(Format format);
+
+// Bytes of one row of pixels, or of one row of 4 x 4 blocks.
+std::size_t RowPitch(Format format, int width);
+
+// Number of rows of RowPitch bytes in a level (height, or block rows).
+int RowCount(Format format, int height);
+
+// Bytes of a whole level of the given size.
+std::size_t LevelSize(Format format, int width, int height);
+
+// Levels of a full chain down to 1 x 1.
+int FullMipCount(int width, int height);
+
+// One mip level: width x height pixels laid out as RowCount rows of RowPitch bytes.
+struct Level {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A texture's pixels: levels largest first, each half the size of the one before (at least 1).
+struct Image {
+  Format format = Format::A8R8G8B8;
+  std::vector<Level> levels;
+};
+
+// An image of the given size with `levels` zeroed levels (0: the full chain).
+Image MakeImage(Format format, int width, int height, int levels);
+
+}  // namespace image
