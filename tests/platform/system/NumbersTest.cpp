@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
 
@@ -157,6 +158,10 @@ TEST_F(CommaLocaleTest, WritersUseTheClassicLocale) {
   std::ostringstream lines;
   sys::LineWriter(lines).Line("editor.fov ", 0.25f, " ", 4096);
   EXPECT_EQ(lines.str(), "editor.fov 0.25 4096\r\n");
+
+  sys::LogCapture capture;
+  GetLog().Line("worldSize=", 2048, " scale=", 0.75);
+  EXPECT_EQ(capture.Text(), "worldSize=2048 scale=0.75\n");
 
   TempDir dir;
   auto status = sys::WriteFileAtomic(dir.path() / "out.con", [](std::ostream& out) {
