@@ -1,0 +1,45 @@
+#include "platform/system/Log.h"
+
+namespace sys {
+
+bool Log::Open(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  if (file_.is_open()) file_.close();
+  file_.clear();
+  file_.open(path, std::ios::binary | std::ios::trunc);
+  return file_.is_open();
+}
+
+void Log::Close() {
+  std::lock_guard lock(mutex_);
+  if (file_.is_open()) file_.close();
+}
+
+std::string* Log::SetCapture(std::string* capture) {
+  std::lock_guard lock(mutex_);
+  std::string* previous = capture_;
+  capture_ = capture;
+  return previous;
+}
+
+void Log::Write(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (capture_) {
+    capture_->append(text);
+    capture_->push_back('\n');
+    return;
+  }
+  // A file that failed to open or to flush stays in its failed state and swallows the rest.
+  if (!file_.is_open() || !file_) return;
+  file_ << text << '\n';
+  file_.flush();
+}
+
+Log& GetLog() {
+  // Never destroyed, so code that logs from other objects' destructors at exit still finds
+  // it; every line is already flushed, so nothing is lost when the process ends.
+  static Log& log = *new Log;
+  return log;
+}
+
+}  // namespace sys

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "platform/system/Numbers.h"
+
+namespace sys {
+
+// The editor's text log: one line per event, a fixed label followed by values in a stream's
+// default formatting (classic locale, 6 significant digits), each line ended with '\n' and
+// flushed at once, so the file is complete up to a crash. Write with
+//   GetLog().Line("geometry.commit: ", fileName);
+// Each call writes exactly one whole line; lines from several threads never mix.
+// Before Open, and after a failed open or write, lines go nowhere and nothing is reported.
+class Log {
+ public:
+  // Opens `path` fresh (truncating it). False when it cannot be created.
+  bool Open(const std::filesystem::path& path);
+  void Close();
+
+  template <class... Parts>
+  void Line(const Parts&... parts) {
+    std::ostringstream text;
+    UseClassicLocale(text);
+    ((text << parts), ...);
+    Write(text.view());
+  }
+
+  // While a capture is set, lines are appended to it (each with its '\n') instead of the
+  // file. Returns the capture it replaced. See LogCapture.
+  std::string* SetCapture(std::string* capture);
+
+ private:
+  void Write(std::string_view text);
+
+  std::mutex mutex_;
+  std::ofstream file_;
+  std::string* capture_ = nullptr;
+};
+
+// The process-wide log.
+Log& GetLog();
+
+// Sends the process-wide log's lines to a string for the lifetime of a scope (for tests).
+class LogCapture {
+ public:
+  LogCapture() : previous_(GetLog().SetCapture(&text_)) {}
+  ~LogCapture() { GetLog().SetCapture(previous_); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // Everything logged so far, lines ended with '\n'. Read it on the thread that logs or
+  // after the logging threads finished.
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::string* previous_;
+};
+
+}  // namespace sys
+
+// Editor code reaches the log by this name.
+using sys::GetLog;

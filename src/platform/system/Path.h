@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/Result.h"
+
+// Paths inside the editor use '/'. Game data and level folders were made on a file system
+// that ignores case, so files are found without regard to case, and a file that already
+// exists is written under its existing spelling: no second file differing only in case.
+// Case is folded for ASCII letters only.
+namespace sys {
+
+namespace fs = std::filesystem;
+
+// Turns every '\' into '/'; for paths read from files written on Windows.
+std::string ToSlashes(std::string_view path);
+
+// `text` in double quotes, for messages that name a file or a value.
+std::string Quoted(std::string_view text);
+
+// Finds an existing file or folder, matching each component of `path` without regard to
+// case: an exact match first, else the first case-insensitive match in byte order of the
+// names; for every component but the last a folder is preferred over a file. A relative path is
+// taken from the current folder and stays relative. "." and ".." are kept as they stand. A trailing
+// '/' is kept. Fails with the component that has no match.
+Result<fs::path> ResolveExisting(const fs::path& path);
+
+// The path to write `path` to: every existing leading component resolved as by
+// ResolveExisting, including the file itself when a file differing only in case exists;
+// the rest as given.
+fs::path ResolveForWrite(const fs::path& path);
+
+// Checks a name a user typed that becomes one file or folder name (a level or layer name):
+// not empty, no '/' or '\', not "." or "..", no NUL character. The reason says what is wrong.
+Status CheckUserName(std::string_view name);
+
+// Reads a whole file (case-insensitively resolved).
+Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path);
+
+// Replaces the file at ResolveForWrite(path) with `bytes`: they go to a temporary file in
+// the same folder, which is renamed over the target. On any failure the old file is left
+// whole, the temporary file is removed, and the reason is returned. An existing target keeps
+// its permissions. The folder must exist.
+Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes);
+Status WriteFileAtomic(const fs::path& path, std::string_view bytes);
+
+// As above, with the content written by `write` to a binary stream in the classic locale.
+// Returning false from `write` abandons the file (the old one stays) with a generic reason;
+// a stream that failed does the same.
+Status WriteFileAtomic(const fs::path& path, const std::function<bool(std::ostream&)>& write);
+
+// Creates the folder `path` and any missing parents; existing parts are found without
+// regard to case. Returns the folder as it now exists on disk.
+Result<fs::path> CreateFolders(const fs::path& path);
+
+// Copies a file (found without regard to case) over `to` through WriteFileAtomic.
+Status CopyFile(const fs::path& from, const fs::path& to);
+
+}  // namespace sys

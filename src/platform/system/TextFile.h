@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/Result.h"
+
+namespace sys {
+
+// Reads text one whole line at a time, of any length; callers that keep a limit apply it.
+// A line ends at '\n'; one '\r' before it (or at the end of a last line without '\n') is
+// dropped, so CR LF and LF files read alike. A lone '\r' elsewhere is ordinary text.
+// A last line without a final '\n' is still returned; an empty file has no lines.
+class LineReader {
+ public:
+  // Opens a file for reading, found without regard to case (see ResolveExisting).
+  static Result<LineReader> Open(const std::filesystem::path& path);
+  // Reads from a copy of `text`, for tests and for text already in memory.
+  static LineReader FromString(std::string text);
+
+  // Stores the next line in `line` and returns true, or returns false at the end of the text
+  // (or on a read error, see Failed) and leaves `line` empty.
+  bool ReadLine(std::string& line);
+
+  // True when reading stopped because the file could not be read, not at its end.
+  bool Failed() const;
+
+ private:
+  explicit LineReader(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
+  std::unique_ptr<std::istream> in_;
+};
+
+// Every line of a file, read as LineReader reads them.
+Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path);
+
+// The line end of every text file the editor writes, as the game expects.
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// Writes lines that end with CR LF to a stream, which it gives the classic locale so
+// numbers are written as "0.5" whatever the user's locale. Values are written with the
+// stream's default formatting (6 significant digits for floating point).
+// Typical use, inside WriteFileAtomic's callback:
+//   LineWriter w(out);
+//   w.Line("editor.viewDistance ", viewDistance);
+class LineWriter {
+ public:
+  explicit LineWriter(std::ostream& out);
+
+  template <class... Parts>
+  LineWriter& Line(const Parts&... parts) {
+    ((out_ << parts), ...);
+    out_ << kCrLf;
+    return *this;
+  }
+
+  std::ostream& stream() { return out_; }
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace sys

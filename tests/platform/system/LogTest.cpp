@@ -1,0 +1,82 @@
+#include "platform/system/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace {
+
+TEST(LogTest, EachLineIsWrittenAndFlushedAtOnce) {
+  TempDir dir;
+  const auto file = dir.path() / "Morvanta-Log.txt";
+  dir.Write(file.filename(), "the previous run's log\n");
+  sys::Log log;
+  log.Line("dropped before the log is open");
+  ASSERT_TRUE(log.Open(file));
+  log.Line("Loading terrain...");
+  log.Line("worldSize=", 2048);
+  log.Line("scale ", 0.5f, " ", 1e-7, " ", 100000.0, " ", 1e6);
+  // Read while the log is still open: nothing waits in a buffer.
+  EXPECT_EQ(TempDir::Read(file),
+            "Loading terrain...\nworldSize=2048\nscale 0.5 1e-07 100000 1e+06\n");
+
+  ASSERT_TRUE(log.Open(file));
+  log.Line("fresh");
+  EXPECT_EQ(TempDir::Read(file), "fresh\n");
+  log.Close();
+  log.Line("after close");
+  EXPECT_EQ(TempDir::Read(file), "fresh\n");
+}
+
+TEST(LogTest, ALogThatCannotBeCreatedSwallowsLines) {
+  TempDir dir;
+  sys::Log log;
+  EXPECT_FALSE(log.Open(dir.path() / "missing" / "Morvanta-Log.txt"));
+  log.Line("nowhere");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+}
+
+TEST(LogTest, CaptureTakesTheProcessLogsLinesAndNests) {
+  sys::LogCapture outer;
+  GetLog().Line("object<-new ", "tank_a");
+  {
+    sys::LogCapture inner;
+    GetLog().Line("inner");
+    EXPECT_EQ(inner.Text(), "inner\n");
+  }
+  GetLog().Line("geometry.commit: ", "tree.sm");
+  EXPECT_EQ(outer.Text(), "object<-new tank_a\ngeometry.commit: tree.sm\n");
+}
+
+TEST(LogTest, LinesFromSeveralThreadsNeverMix) {
+  sys::LogCapture capture;
+  constexpr int kThreads = 4, kLines = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) GetLog().Line("thread ", t, " line ", i, " end");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::istringstream lines(capture.Text());
+  std::vector<int> next(kThreads, 0);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    int t = -1, i = -1;
+    char end[4] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d %3s", &t, &i, end), 3) << line;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+    EXPECT_EQ(i, next[t]++) << line;
+    EXPECT_STREQ(end, "end");
+    ++count;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "platform/system/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PathTest, ToSlashes) {
+  EXPECT_EQ(sys::ToSlashes("C:\\Games\\Korrandal\\"), "C:/Games/Korrandal/");
+  EXPECT_EQ(sys::ToSlashes("textures/Tx00x00.dds"), "textures/Tx00x00.dds");
+  EXPECT_EQ(sys::ToSlashes(""), "");
+}
+
+TEST(PathTest, CheckUserName) {
+  for (const char* bad : {"", "a/b", "a\\b", "/", ".", ".."}) {
+    sys::Status status = sys::CheckUserName(bad);
+    EXPECT_FALSE(status) << '"' << bad << '"';
+    EXPECT_FALSE(status.reason().empty());
+  }
+  EXPECT_FALSE(sys::CheckUserName(std::string_view("a\0b", 3)));
+  for (const char* good : {"Map 1", "...", ".hidden", "a..b", "Wüste"}) {
+    EXPECT_TRUE(sys::CheckUserName(good)) << good;
+  }
+}
+
+// A level tree with the mixed case of a folder copied from Windows.
+class ResolveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("Levels/Map1/Init.con", "init");
+    dir_.Write("Levels/Map1/textures/Tx00x00.dds", "tile");
+    dir_.Write("Data/a.txt", "lower");
+    dir_.Write("Data/A.txt", "upper");
+    dir_.Write("Mix/sub", "a file named like the folder below");
+    dir_.Write("Mix/SUB/x", "x");
+  }
+  fs::path At(const fs::path& relative) const { return dir_.path() / relative; }
+
+  TempDir dir_;
+};
+
+TEST_F(ResolveTest, ResolvesEachComponentWithoutRegardToCase) {
+  struct Case {
+    const char* asked;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"Levels/Map1/Init.con", "Levels/Map1/Init.con"},
+      {"levels/map1/init.con", "Levels/Map1/Init.con"},
+      {"LEVELS/MAP1/TEXTURES/tx00X00.DDS", "Levels/Map1/textures/Tx00x00.dds"},
+      {"levels/map1/", "Levels/Map1/"},
+      {"levels/map1/../MAP1/./init.con", "Levels/Map1/../Map1/./Init.con"},
+      {"data/a.txt", "Data/a.txt"},  // an exact match wins
+      {"data/A.txt", "Data/A.txt"},
+      {"data/a.TXT", "Data/A.txt"},  // else the first in byte order
+      {"mix/Sub/x", "Mix/SUB/x"},    // a folder is preferred inside the path
+      {"Mix/sub/x", "Mix/SUB/x"},    // even over an exact match that is a file
+      {"mix/Sub", "Mix/SUB"},
+      {"mix/sub", "Mix/sub"},
+  };
+  for (const Case& c : cases) {
+    auto found = sys::ResolveExisting(At(c.asked));
+    ASSERT_TRUE(found) << c.asked << ": " << found.reason();
+    EXPECT_EQ(*found, At(c.found)) << c.asked;
+  }
+}
+
+TEST_F(ResolveTest, MissingComponentIsNamedInTheReason) {
+  auto found = sys::ResolveExisting(At("levels/Map2/init.con"));
+  ASSERT_FALSE(found);
+  EXPECT_NE(found.reason().find("\"Map2\""), std::string::npos) << found.reason();
+  EXPECT_FALSE(sys::ResolveExisting(At("levels/map1/init.con/more")));
+  EXPECT_FALSE(sys::ResolveExisting(""));
+}
+
+TEST_F(ResolveTest, RelativePathsResolveFromTheCurrentFolderAndStayRelative) {
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_.path());
+  auto found = sys::ResolveExisting("levels/MAP1/init.con");
+  fs::current_path(saved);
+  ASSERT_TRUE(found) << found.reason();
+  EXPECT_EQ(*found, fs::path("Levels/Map1/Init.con"));
+}
+
+TEST_F(ResolveTest, ResolveForWriteKeepsExistingSpelling) {
+  struct Case {
+    const char* asked;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"levels/map1/INIT.CON", "Levels/Map1/Init.con"},
+      {"levels/map1/new.con", "Levels/Map1/new.con"},
+      {"levels/NewMap/Textures/x.dds", "Levels/NewMap/Textures/x.dds"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sys::ResolveForWrite(At(c.asked)), At(c.written));
+}
+
+TEST_F(ResolveTest, WriteOverDifferentCaseReplacesTheExistingFile) {
+  auto status = sys::WriteFileAtomic(At("levels/map1/INIT.CON"), "new content");
+  ASSERT_TRUE(status) << status.reason();
+  EXPECT_EQ(Listing(At("Levels/Map1")), (std::vector<std::string>{"Init.con", "textures"}));
+  EXPECT_EQ(TempDir::Read(At("Levels/Map1/Init.con")), "new content");
+}
+
+TEST_F(ResolveTest, CreateFoldersUsesExistingSpellingAndMakesTheRest) {
+  auto made = sys::CreateFolders(At("levels/MAP1/Textures/sub/deeper"));
+  ASSERT_TRUE(made) << made.reason();
+  EXPECT_EQ(*made, At("Levels/Map1/textures/sub/deeper"));
+  EXPECT_TRUE(fs::is_directory(*made));
+  EXPECT_EQ(Listing(At("Levels/Map1")), (std::vector<std::string>{"Init.con", "textures"}));
+
+  auto again = sys::CreateFolders(At("levels/map1/textures/SUB/deeper"));
+  ASSERT_TRUE(again) << again.reason();
+  EXPECT_EQ(*again, *made);
+
+  auto blocked = sys::CreateFolders(At("levels/map1/init.con/sub"));
+  EXPECT_FALSE(blocked);
+}
+
+TEST_F(ResolveTest, ReadAndCopyFiles) {
+  const std::string bytes("\0\x01\r\n\xff end", 9);
+  dir_.Write("Binary.raw", bytes);
+  auto read = sys::ReadFileBytes(At("binary.RAW"));
+  ASSERT_TRUE(read) << read.reason();
+  EXPECT_EQ(std::string(read->begin(), read->end()), bytes);
+
+  dir_.Write("Empty.raw", "");
+  auto empty = sys::ReadFileBytes(At("empty.raw"));
+  ASSERT_TRUE(empty) << empty.reason();
+  EXPECT_TRUE(empty->empty());
+
+  EXPECT_FALSE(sys::ReadFileBytes(At("missing.raw")));
+  EXPECT_FALSE(sys::ReadFileBytes(At("levels")));
+
+  ASSERT_TRUE(sys::CopyFile(At("binary.raw"), At("levels/map1/init.con.backup")));
+  EXPECT_EQ(TempDir::Read(At("Levels/Map1/init.con.backup")), bytes);
+  EXPECT_FALSE(sys::CopyFile(At("missing.raw"), At("copy.raw")));
+  EXPECT_FALSE(fs::exists(At("copy.raw")));
+}
+
+class WriteFileAtomicTest : public testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(WriteFileAtomicTest, WritesNewAndReplacesOldFiles) {
+  const fs::path file = dir_.path() / "Heightmap.raw";
+  const std::vector<std::uint8_t> first = {0, 1, 2, 255};
+  ASSERT_TRUE(sys::WriteFileAtomic(file, std::span<const std::uint8_t>(first)));
+  EXPECT_EQ(TempDir::Read(file), std::string("\0\1\2\xff", 4));
+
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  auto status = sys::WriteFileAtomic(file, [](std::ostream& out) {
+    out << "line"
+        << "\r\n";
+    return true;
+  });
+  ASSERT_TRUE(status) << status.reason();
+  EXPECT_EQ(TempDir::Read(file), "line\r\n");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"Heightmap.raw"});
+}
+
+TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
+  const fs::path file = dir_.Write("init.con", "old");
+  fs::create_directories(dir_.path() / "folder");
+
+  auto abandoned = sys::WriteFileAtomic(file, [](std::ostream& out) {
+    out << "half a file";
+    return false;
+  });
+  EXPECT_FALSE(abandoned);
+  EXPECT_FALSE(abandoned.reason().empty());
+
+  auto streamFailed = sys::WriteFileAtomic(file, [](std::ostream& out) {
+    out << "half a file";
+    out.setstate(std::ios::badbit);
+    return true;
+  });
+  EXPECT_FALSE(streamFailed);
+
+  auto overFolder = sys::WriteFileAtomic(dir_.path() / "folder", "data");
+  EXPECT_FALSE(overFolder);
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "folder"));
+
+  auto noFolder = sys::WriteFileAtomic(dir_.path() / "missing" / "x.con", "data");
+  EXPECT_FALSE(noFolder);
+  EXPECT_NE(noFolder.reason().find("missing"), std::string::npos) << noFolder.reason();
+
+  EXPECT_EQ(TempDir::Read(file), "old");
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"folder", "init.con"}));
+}
+
+}  // namespace

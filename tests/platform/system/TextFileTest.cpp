@@ -1,0 +1,98 @@
+#include "platform/system/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TempDir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct LinesCase {
+  const char* name;
+  std::string text;
+  Lines lines;
+};
+
+const std::string kLong(5000, 'x');
+
+const LinesCase kLineCases[] = {
+    {"Empty", "", {}},
+    {"NoFinalNewline", "a", {"a"}},
+    {"Lf", "a\nb\n", {"a", "b"}},
+    {"CrLf", "a\r\nb\r\n", {"a", "b"}},
+    {"CrLfNoFinalNewline", "a\r\nb", {"a", "b"}},
+    {"LastLineEndsWithCr", "a\r\nb\r", {"a", "b"}},
+    {"EmptyLines", "\n\r\n\n", {"", "", ""}},
+    {"OnlyOneCrStripped", "a\r\r\n", {"a\r"}},
+    {"CrOnlyIsNoLineBreak", "a\rb\rc\r", {"a\rb\rc"}},
+    {"LongLinesWhole", kLong + "\r\n" + kLong + "y\nz", {kLong, kLong + "y", "z"}},
+    {"NulKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class LineReaderTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(LineReaderTest, ReadsLinesFromStringAndFile) {
+  const LinesCase& c = GetParam();
+  auto readAll = [](sys::LineReader& reader) {
+    Lines lines;
+    std::string line = "stale";
+    while (reader.ReadLine(line)) lines.push_back(line);
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(reader.Failed());
+    return lines;
+  };
+  sys::LineReader fromString = sys::LineReader::FromString(c.text);
+  EXPECT_EQ(readAll(fromString), c.lines);
+
+  TempDir dir;
+  auto fromFile = sys::LineReader::Open(dir.Write("script.con", c.text));
+  ASSERT_TRUE(fromFile) << fromFile.reason();
+  EXPECT_EQ(readAll(*fromFile), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LineReaderTest, testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineReaderFileTest, FindsFileWithoutRegardToCase) {
+  TempDir dir;
+  dir.Write("Levels/Map1/Init.con", "run sub\r\n");
+  auto lines = sys::ReadLines(dir.path() / "levels/MAP1/init.CON");
+  ASSERT_TRUE(lines) << lines.reason();
+  EXPECT_EQ(*lines, Lines{"run sub"});
+}
+
+TEST(LineReaderFileTest, MissingFileOrFolderIsRefusedWithReason) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "folder");
+  auto missing = sys::LineReader::Open(dir.path() / "nothing.con");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.reason().find("nothing.con"), std::string::npos) << missing.reason();
+  EXPECT_FALSE(sys::LineReader::Open(dir.path() / "folder"));
+  EXPECT_FALSE(sys::ReadLines(dir.path() / "nothing.con"));
+}
+
+TEST(LineWriterTest, EndsEveryLineWithCrLf) {
+  std::ostringstream out;
+  sys::LineWriter writer(out);
+  writer.Line("editor.path.game ", "/games/korrandal/").Line().Line("a ", 1, "/", 0.5f, "/", -2.25);
+  EXPECT_EQ(out.str(), "editor.path.game /games/korrandal/\r\n\r\na 1/0.5/-2.25\r\n");
+}
+
+TEST(LineWriterTest, WrittenLinesReadBack) {
+  std::ostringstream out;
+  sys::LineWriter writer(out);
+  const Lines lines = {"first", "", kLong, "last"};
+  for (const std::string& line : lines) writer.Line(line);
+  sys::LineReader reader = sys::LineReader::FromString(out.str());
+  Lines back;
+  std::string line;
+  while (reader.ReadLine(line)) back.push_back(line);
+  EXPECT_EQ(back, lines);
+}
+
+}  // namespace
