@@ -1,0 +1,687 @@
+#include "platform/gfx/Device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace gfx {
+
+namespace {
+
+constexpr std::size_t kKeptErrors = 256;
+
+std::string StageName(int stage) { return "stage " + std::to_string(stage); }
+
+}  // namespace
+
+sys::Result<std::unique_ptr<Device>> Device::Create(std::unique_ptr<Backend> backend,
+                                                    const PresentParameters& parameters) {
+  if (backend == nullptr) return sys::Fail("no backend to draw with");
+  auto size = backend->Reset(parameters);
+  if (!size) return sys::Fail("the back buffer could not be made: " + size.reason());
+  return std::unique_ptr<Device>(new Device(std::move(backend), parameters, *size));
+}
+
+Device::Device(std::unique_ptr<Backend> backend, const PresentParameters& parameters,
+               Size backBuffer)
+    : backend_(std::move(backend)), parameters_(parameters), backBuffer_(backBuffer) {
+  RestoreDefaults();
+}
+
+Device::~Device() {
+  const bool live = status_ != DeviceStatus::Lost;
+  for (Texture* texture : textures_) {
+    if (live && texture->handle_ != 0) backend_->DestroyTexture(texture->handle_);
+    texture->Drop();
+    texture->device_ = nullptr;
+  }
+  for (Buffer* buffer : buffers_) {
+    if (live && buffer->handle_ != 0) backend_->DestroyBuffer(buffer->handle_);
+    buffer->Drop();
+    buffer->device_ = nullptr;
+  }
+}
+
+sys::Error Device::Refuse(std::string reason) {
+  if (errorHandler_) {
+    errorHandler_(reason);
+  } else {
+    if (errors_.size() == kKeptErrors) errors_.erase(errors_.begin());
+    errors_.push_back(reason);
+  }
+  return sys::Fail(std::move(reason));
+}
+
+void Device::RestoreDefaults() {
+  state_ = DrawState{};
+  state_.render.zEnable = parameters_.depthBuffer;
+  state_.viewport = Viewport{0, 0, backBuffer_.width, backBuffer_.height, 0.0f, 1.0f};
+  bindings_ = Bindings{};
+  layout_.reset();
+}
+
+// ---- Resources ----
+
+sys::Result<std::unique_ptr<Texture>> Device::CreateTexture(int width, int height, int levels,
+                                                            image::Format format, Pool pool) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    return Refuse("CreateTexture: size " + std::to_string(width) + " x " + std::to_string(height) +
+                  " is not 1 .. 16384");
+  }
+  if (levels < 0 || levels > image::FullMipCount(width, height)) {
+    return Refuse("CreateTexture: " + std::to_string(levels) + " levels for " +
+                  std::to_string(width) + " x " + std::to_string(height));
+  }
+  return CreateTexture(image::MakeImage(format, width, height, levels), pool);
+}
+
+sys::Result<std::unique_ptr<Texture>> Device::CreateTexture(image::Image pixels, Pool pool) {
+  if (pixels.levels.empty()) return Refuse("CreateTexture: no levels");
+  const int width = pixels.levels.front().width;
+  const int height = pixels.levels.front().height;
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 ||
+      pixels.levels.size() > static_cast<std::size_t>(image::FullMipCount(width, height))) {
+    return Refuse("CreateTexture: the image's size or level count is out of range");
+  }
+  for (std::size_t i = 0; i < pixels.levels.size(); ++i) {
+    const image::Level& level = pixels.levels[i];
+    const int w = std::max(1, width >> i), h = std::max(1, height >> i);
+    if (level.width != w || level.height != h ||
+        level.bytes.size() != image::LevelSize(pixels.format, w, h)) {
+      return Refuse("CreateTexture: level " + std::to_string(i) + " has the wrong size");
+    }
+  }
+  std::unique_ptr<Texture> texture(new Texture(this, nextId_++, std::move(pixels), pool));
+  texture->registryIndex_ = textures_.size();
+  textures_.push_back(texture.get());
+  return texture;
+}
+
+sys::Result<std::unique_ptr<VertexBuffer>> Device::CreateVertexBuffer(std::size_t bytes,
+                                                                      Usage usage,
+                                                                      VertexFormat format,
+                                                                      Pool pool) {
+  if (bytes == 0 || bytes > (std::size_t{1} << 30)) {
+    return Refuse("CreateVertexBuffer: " + std::to_string(bytes) + " bytes");
+  }
+  if (format != VertexFormat::None && !LayoutOf(format)) {
+    return Refuse("CreateVertexBuffer: not a vertex format the device draws");
+  }
+  if (pool == Pool::SystemMemory) return Refuse("CreateVertexBuffer: buffers live in the card");
+  BufferDesc desc{BufferKind::Vertex, bytes, usage, pool, format};
+  std::unique_ptr<VertexBuffer> buffer(new VertexBuffer(this, nextId_++, desc));
+  buffer->registryIndex_ = buffers_.size();
+  buffers_.push_back(buffer.get());
+  return buffer;
+}
+
+sys::Result<std::unique_ptr<IndexBuffer>> Device::CreateIndexBuffer(std::size_t bytes, Usage usage,
+                                                                    Pool pool) {
+  if (bytes == 0 || bytes % 2 != 0 || bytes > (std::size_t{1} << 30)) {
+    return Refuse("CreateIndexBuffer: " + std::to_string(bytes) + " bytes");
+  }
+  if (pool == Pool::SystemMemory) return Refuse("CreateIndexBuffer: buffers live in the card");
+  BufferDesc desc{BufferKind::Index, bytes, usage, pool, VertexFormat::None};
+  std::unique_ptr<IndexBuffer> buffer(new IndexBuffer(this, nextId_++, desc));
+  buffer->registryIndex_ = buffers_.size();
+  buffers_.push_back(buffer.get());
+  return buffer;
+}
+
+sys::Status Device::UpdateTexture(const Texture& source, Texture& destination) {
+  if (source.device_ != this || destination.device_ != this) {
+    return Refuse("UpdateTexture: a texture of another device");
+  }
+  if (source.dropped_ || destination.dropped_) return Refuse("UpdateTexture: a dropped texture");
+  if (source.desc_.pool != Pool::SystemMemory || destination.desc_.pool != Pool::Default) {
+    return Refuse("UpdateTexture: copies from system memory to the default pool");
+  }
+  if (source.desc_.format != destination.desc_.format) {
+    return Refuse("UpdateTexture: the formats differ");
+  }
+  if (source.lockCount_ != 0 || destination.lockCount_ != 0) {
+    return Refuse("UpdateTexture: a texture is locked");
+  }
+  int first = 0;
+  while (first < source.desc_.levels && (source.Width(first) != destination.Width(0) ||
+                                         source.Height(first) != destination.Height(0))) {
+    ++first;
+  }
+  if (first + destination.desc_.levels > source.desc_.levels) {
+    return Refuse("UpdateTexture: the source has no levels of the destination's sizes");
+  }
+  for (int i = 0; i < destination.desc_.levels; ++i) {
+    destination.pixels_.levels[static_cast<std::size_t>(i)].bytes =
+        source.pixels_.levels[static_cast<std::size_t>(first + i)].bytes;
+  }
+  destination.MarkAllDirty();
+  return {};
+}
+
+void Device::Forget(Texture& texture) {
+  for (Texture*& bound : bindings_.textures)
+    if (bound == &texture) bound = nullptr;
+  if (texture.handle_ != 0 && status_ != DeviceStatus::Lost) {
+    backend_->DestroyTexture(texture.handle_);
+  }
+  const std::size_t index = texture.registryIndex_;
+  textures_[index] = textures_.back();
+  textures_[index]->registryIndex_ = index;
+  textures_.pop_back();
+}
+
+void Device::Forget(Buffer& buffer) {
+  if (bindings_.stream == &buffer) {
+    bindings_.stream = nullptr;
+    bindings_.streamStride = 0;
+  }
+  if (bindings_.indices == &buffer) bindings_.indices = nullptr;
+  if (buffer.handle_ != 0 && status_ != DeviceStatus::Lost) backend_->DestroyBuffer(buffer.handle_);
+  const std::size_t index = buffer.registryIndex_;
+  buffers_[index] = buffers_.back();
+  buffers_[index]->registryIndex_ = index;
+  buffers_.pop_back();
+}
+
+// ---- Texture stages ----
+
+StageState* Device::Stage(int stage, const char* what) {
+  if (stage < 0 || stage >= kStageCount) {
+    Refuse(std::string(what) + ": no " + StageName(stage));
+    return nullptr;
+  }
+  return &state_.stages[static_cast<std::size_t>(stage)];
+}
+
+void Device::SetTexture(int stage, Texture* texture) {
+  if (Stage(stage, "SetTexture") == nullptr) return;
+  if (texture != nullptr) {
+    if (texture->device_ != this) {
+      Refuse("SetTexture: a texture of another device");
+      return;
+    }
+    if (texture->dropped_) {
+      Refuse("SetTexture: the texture was dropped by a reset");
+      return;
+    }
+    if (texture->desc_.pool == Pool::SystemMemory) {
+      Refuse("SetTexture: a system-memory texture cannot be drawn");
+      return;
+    }
+  }
+  bindings_.textures[static_cast<std::size_t>(stage)] = texture;
+}
+
+Texture* Device::GetTexture(int stage) const {
+  if (stage < 0 || stage >= kStageCount) return nullptr;
+  return bindings_.textures[static_cast<std::size_t>(stage)];
+}
+
+void Device::SetColorOp(int stage, TextureOp op) {
+  if (StageState* s = Stage(stage, "SetColorOp")) s->colorOp = op;
+}
+void Device::SetColorArg1(int stage, TextureArg arg) {
+  if (StageState* s = Stage(stage, "SetColorArg1")) s->colorArg1 = arg;
+}
+void Device::SetColorArg2(int stage, TextureArg arg) {
+  if (StageState* s = Stage(stage, "SetColorArg2")) s->colorArg2 = arg;
+}
+void Device::SetAlphaOp(int stage, TextureOp op) {
+  if (StageState* s = Stage(stage, "SetAlphaOp")) s->alphaOp = op;
+}
+void Device::SetAlphaArg1(int stage, TextureArg arg) {
+  if (StageState* s = Stage(stage, "SetAlphaArg1")) s->alphaArg1 = arg;
+}
+void Device::SetAlphaArg2(int stage, TextureArg arg) {
+  if (StageState* s = Stage(stage, "SetAlphaArg2")) s->alphaArg2 = arg;
+}
+void Device::SetAddressU(int stage, Address address) {
+  if (StageState* s = Stage(stage, "SetAddressU")) s->addressU = address;
+}
+void Device::SetAddressV(int stage, Address address) {
+  if (StageState* s = Stage(stage, "SetAddressV")) s->addressV = address;
+}
+void Device::SetMagFilter(int stage, Filter filter) {
+  if (filter == Filter::None) {
+    Refuse("SetMagFilter: None is only a mip filter");
+    return;
+  }
+  if (StageState* s = Stage(stage, "SetMagFilter")) s->magFilter = filter;
+}
+void Device::SetMinFilter(int stage, Filter filter) {
+  if (filter == Filter::None) {
+    Refuse("SetMinFilter: None is only a mip filter");
+    return;
+  }
+  if (StageState* s = Stage(stage, "SetMinFilter")) s->minFilter = filter;
+}
+void Device::SetMipFilter(int stage, Filter filter) {
+  if (StageState* s = Stage(stage, "SetMipFilter")) s->mipFilter = filter;
+}
+void Device::SetTexCoordIndex(int stage, int index) {
+  if (index < 0 || index > 1) {
+    Refuse("SetTexCoordIndex: vertices carry texture sets 0 and 1 only");
+    return;
+  }
+  if (StageState* s = Stage(stage, "SetTexCoordIndex")) s->texCoordIndex = index;
+}
+
+const StageState& Device::GetStageState(int stage) const {
+  return state_.stages[static_cast<std::size_t>(std::clamp(stage, 0, kStageCount - 1))];
+}
+
+// ---- Transforms, viewport ----
+
+void Device::SetTransform(TransformType type, const math::Matrix& matrix) {
+  switch (type) {
+    case TransformType::World:
+      state_.world = matrix;
+      return;
+    case TransformType::View:
+      state_.view = matrix;
+      return;
+    case TransformType::Projection:
+      state_.projection = matrix;
+      return;
+  }
+}
+
+const math::Matrix& Device::GetTransform(TransformType type) const {
+  switch (type) {
+    case TransformType::View:
+      return state_.view;
+    case TransformType::Projection:
+      return state_.projection;
+    case TransformType::World:
+      break;
+  }
+  return state_.world;
+}
+
+void Device::SetViewport(const Viewport& viewport) {
+  const bool inside = viewport.x >= 0 && viewport.y >= 0 && viewport.width > 0 &&
+                      viewport.height > 0 && viewport.width <= backBuffer_.width - viewport.x &&
+                      viewport.height <= backBuffer_.height - viewport.y;
+  const bool depths =
+      viewport.minZ >= 0.0f && viewport.minZ <= viewport.maxZ && viewport.maxZ <= 1.0f;
+  if (!inside || !depths) {
+    Refuse("SetViewport: the viewport lies outside the render target or its depth range");
+    return;
+  }
+  state_.viewport = viewport;
+}
+
+// ---- Vertex input ----
+
+void Device::SetVertexFormat(VertexFormat format) {
+  auto layout = LayoutOf(format);
+  if (!layout) {
+    Refuse("SetVertexFormat: not a vertex format the device draws");
+    return;
+  }
+  state_.vertexFormat = format;
+  layout_ = layout;
+}
+
+void Device::SetStreamSource(VertexBuffer* buffer, int stride) {
+  if (buffer != nullptr) {
+    if (buffer->device_ != this) {
+      Refuse("SetStreamSource: a buffer of another device");
+      return;
+    }
+    if (buffer->dropped_) {
+      Refuse("SetStreamSource: the buffer was dropped by a reset");
+      return;
+    }
+    if (stride <= 0) {
+      Refuse("SetStreamSource: the stride must be positive");
+      return;
+    }
+  }
+  bindings_.stream = buffer;
+  bindings_.streamStride = buffer != nullptr ? stride : 0;
+}
+
+void Device::SetIndices(IndexBuffer* buffer) {
+  if (buffer != nullptr) {
+    if (buffer->device_ != this) {
+      Refuse("SetIndices: a buffer of another device");
+      return;
+    }
+    if (buffer->dropped_) {
+      Refuse("SetIndices: the buffer was dropped by a reset");
+      return;
+    }
+  }
+  bindings_.indices = buffer;
+}
+
+// ---- Drawing ----
+
+bool Device::Clear(ClearFlags flags, std::uint32_t color, float z) {
+  const bool target = Has(flags, ClearFlags::Target);
+  const bool depth = Has(flags, ClearFlags::ZBuffer);
+  if (!target && !depth) {
+    Refuse("Clear: nothing to clear");
+    return false;
+  }
+  if (depth && !parameters_.depthBuffer) {
+    Refuse("Clear: the device has no depth buffer");
+    return false;
+  }
+  if (depth && !(z >= 0.0f && z <= 1.0f)) {
+    Refuse("Clear: depth outside 0 .. 1");
+    return false;
+  }
+  if (status_ != DeviceStatus::Ok) return true;
+  backend_->Clear(state_, ClearCall{flags, color, z});
+  return true;
+}
+
+bool Device::BeginScene() {
+  if (inScene_) {
+    Refuse("BeginScene: a scene is already open");
+    return false;
+  }
+  inScene_ = true;
+  return true;
+}
+
+bool Device::EndScene() {
+  if (!inScene_) {
+    Refuse("EndScene: no scene is open");
+    return false;
+  }
+  inScene_ = false;
+  return true;
+}
+
+bool Device::CheckDrawable(const char* what) {
+  if (!inScene_) {
+    Refuse(std::string(what) + ": outside BeginScene and EndScene");
+    return false;
+  }
+  if (!layout_) {
+    Refuse(std::string(what) + ": no vertex format is set");
+    return false;
+  }
+  for (int stage = 0; stage < kStageCount; ++stage) {
+    const Texture* texture = bindings_.textures[static_cast<std::size_t>(stage)];
+    if (texture != nullptr && texture->lockCount_ != 0) {
+      Refuse(std::string(what) + ": the texture on " + StageName(stage) + " is locked");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Device::PrepareTextures(const char* what) {
+  for (Texture* texture : bindings_.textures) {
+    if (texture == nullptr) continue;
+    if (texture->handle_ == 0) {
+      texture->handle_ = backend_->CreateTexture(*texture);
+      if (texture->handle_ == 0) {
+        Refuse(std::string(what) + ": the backend could not make a texture");
+        return false;
+      }
+      texture->MarkAllDirty();
+    }
+    if (!texture->anyDirty_) continue;
+    for (int level = 0; level < texture->desc_.levels; ++level) {
+      Rect& dirty = texture->dirty_[static_cast<std::size_t>(level)];
+      if (dirty.Empty()) continue;
+      backend_->UploadTexture(texture->handle_, *texture, level, dirty);
+      dirty = Rect{};
+    }
+    texture->anyDirty_ = false;
+  }
+  return true;
+}
+
+bool Device::PrepareBuffer(Buffer& buffer, const char* what) {
+  if (buffer.locked_) {
+    Refuse(std::string(what) + ": a buffer it reads is locked");
+    return false;
+  }
+  if (buffer.handle_ == 0) {
+    buffer.handle_ = backend_->CreateBuffer(buffer);
+    if (buffer.handle_ == 0) {
+      Refuse(std::string(what) + ": the backend could not make a buffer");
+      return false;
+    }
+  }
+  if (buffer.dirtyEnd_ > buffer.dirtyBegin_) {
+    backend_->UploadBuffer(buffer.handle_, buffer, buffer.dirtyBegin_, buffer.dirtyEnd_,
+                           buffer.dirtyDiscard_);
+    buffer.dirtyBegin_ = buffer.dirtyEnd_ = 0;
+    buffer.dirtyDiscard_ = false;
+  }
+  return true;
+}
+
+bool Device::CheckStream(const char* what, std::int64_t firstVertex, std::int64_t vertexCount) {
+  if (bindings_.stream == nullptr) {
+    Refuse(std::string(what) + ": no vertex buffer on stream 0");
+    return false;
+  }
+  if (bindings_.streamStride < layout_->stride) {
+    Refuse(std::string(what) + ": the stream's stride is smaller than a vertex");
+    return false;
+  }
+  const auto size = static_cast<std::int64_t>(bindings_.stream->Size());
+  if (firstVertex < 0 || (firstVertex + vertexCount) * bindings_.streamStride > size) {
+    Refuse(std::string(what) + ": the vertices lie outside the vertex buffer");
+    return false;
+  }
+  return true;
+}
+
+bool Device::DrawPrimitive(Primitive primitive, int startVertex, int primitiveCount) {
+  constexpr const char* kWhat = "DrawPrimitive";
+  if (!CheckDrawable(kWhat)) return false;
+  if (primitiveCount < 0) {
+    Refuse("DrawPrimitive: a negative primitive count");
+    return false;
+  }
+  const std::int64_t vertexCount = VerticesFor(primitive, primitiveCount);
+  if (!CheckStream(kWhat, startVertex, vertexCount)) return false;
+  if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
+  if (!PrepareTextures(kWhat) || !PrepareBuffer(*bindings_.stream, kWhat)) return false;
+  DrawCall call;
+  call.primitive = primitive;
+  call.primitiveCount = primitiveCount;
+  call.stride = bindings_.streamStride;
+  call.startVertex = startVertex;
+  call.vertexCount = static_cast<int>(vertexCount);
+  backend_->Draw(state_, bindings_, call);
+  return true;
+}
+
+bool Device::DrawIndexedPrimitive(Primitive primitive, int minIndex, int numVertices,
+                                  int startIndex, int primitiveCount) {
+  constexpr const char* kWhat = "DrawIndexedPrimitive";
+  if (!CheckDrawable(kWhat)) return false;
+  if (primitiveCount < 0 || numVertices < 0 || startIndex < 0) {
+    Refuse("DrawIndexedPrimitive: a negative count or start");
+    return false;
+  }
+  if (bindings_.indices == nullptr) {
+    Refuse("DrawIndexedPrimitive: no index buffer");
+    return false;
+  }
+  if (!CheckStream(kWhat, minIndex, numVertices)) return false;
+  const std::int64_t indexCount = VerticesFor(primitive, primitiveCount);
+  const IndexBuffer& indices = *bindings_.indices;
+  if (startIndex + indexCount > static_cast<std::int64_t>(indices.IndexCount())) {
+    Refuse("DrawIndexedPrimitive: the indices lie outside the index buffer");
+    return false;
+  }
+  if (primitiveCount == 0) return true;
+  for (std::int64_t i = startIndex; i < startIndex + indexCount; ++i) {
+    const int index = indices.Index(static_cast<std::size_t>(i));
+    if (index < minIndex || index >= minIndex + numVertices) {
+      Refuse("DrawIndexedPrimitive: index " + std::to_string(index) + " lies outside vertices " +
+             std::to_string(minIndex) + " .. " + std::to_string(minIndex + numVertices - 1));
+      return false;
+    }
+  }
+  if (status_ != DeviceStatus::Ok) return true;
+  if (!PrepareTextures(kWhat) || !PrepareBuffer(*bindings_.stream, kWhat) ||
+      !PrepareBuffer(*bindings_.indices, kWhat)) {
+    return false;
+  }
+  DrawCall call;
+  call.primitive = primitive;
+  call.primitiveCount = primitiveCount;
+  call.stride = bindings_.streamStride;
+  call.indexed = true;
+  call.startIndex = startIndex;
+  call.indexCount = static_cast<int>(indexCount);
+  call.minIndex = minIndex;
+  call.numVertices = numVertices;
+  backend_->Draw(state_, bindings_, call);
+  return true;
+}
+
+bool Device::DrawPrimitiveUP(Primitive primitive, int primitiveCount,
+                             std::span<const std::byte> vertices, int stride) {
+  constexpr const char* kWhat = "DrawPrimitiveUP";
+  if (!CheckDrawable(kWhat)) return false;
+  if (primitiveCount < 0) {
+    Refuse("DrawPrimitiveUP: a negative primitive count");
+    return false;
+  }
+  if (stride < layout_->stride) {
+    Refuse("DrawPrimitiveUP: the stride is smaller than a vertex");
+    return false;
+  }
+  const std::int64_t vertexCount = VerticesFor(primitive, primitiveCount);
+  if (vertexCount * stride > static_cast<std::int64_t>(vertices.size())) {
+    Refuse("DrawPrimitiveUP: fewer vertices than the primitives need");
+    return false;
+  }
+  bindings_.stream = nullptr;
+  bindings_.streamStride = 0;
+  if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
+  if (!PrepareTextures(kWhat)) return false;
+  DrawCall call;
+  call.primitive = primitive;
+  call.primitiveCount = primitiveCount;
+  call.stride = stride;
+  call.vertexCount = static_cast<int>(vertexCount);
+  call.userVertices = vertices.first(static_cast<std::size_t>(vertexCount * stride));
+  backend_->Draw(state_, bindings_, call);
+  return true;
+}
+
+bool Device::DrawIndexedPrimitiveUP(Primitive primitive, int minIndex, int numVertices,
+                                    int primitiveCount, std::span<const std::uint16_t> indices,
+                                    std::span<const std::byte> vertices, int stride) {
+  constexpr const char* kWhat = "DrawIndexedPrimitiveUP";
+  if (!CheckDrawable(kWhat)) return false;
+  if (primitiveCount < 0 || minIndex < 0 || numVertices < 0) {
+    Refuse("DrawIndexedPrimitiveUP: a negative count or start");
+    return false;
+  }
+  if (stride < layout_->stride) {
+    Refuse("DrawIndexedPrimitiveUP: the stride is smaller than a vertex");
+    return false;
+  }
+  const std::int64_t indexCount = VerticesFor(primitive, primitiveCount);
+  if (indexCount > static_cast<std::int64_t>(indices.size())) {
+    Refuse("DrawIndexedPrimitiveUP: fewer indices than the primitives need");
+    return false;
+  }
+  if ((static_cast<std::int64_t>(minIndex) + numVertices) * stride >
+      static_cast<std::int64_t>(vertices.size())) {
+    Refuse("DrawIndexedPrimitiveUP: the vertices lie outside the vertex array");
+    return false;
+  }
+  for (std::int64_t i = 0; i < indexCount; ++i) {
+    const int index = indices[static_cast<std::size_t>(i)];
+    if (index < minIndex || index >= minIndex + numVertices) {
+      Refuse("DrawIndexedPrimitiveUP: index " + std::to_string(index) + " lies outside vertices " +
+             std::to_string(minIndex) + " .. " + std::to_string(minIndex + numVertices - 1));
+      return false;
+    }
+  }
+  bindings_.stream = nullptr;
+  bindings_.streamStride = 0;
+  bindings_.indices = nullptr;
+  if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
+  if (!PrepareTextures(kWhat)) return false;
+  DrawCall call;
+  call.primitive = primitive;
+  call.primitiveCount = primitiveCount;
+  call.stride = stride;
+  call.indexed = true;
+  call.startIndex = 0;
+  call.indexCount = static_cast<int>(indexCount);
+  call.minIndex = minIndex;
+  call.numVertices = numVertices;
+  call.userVertices = vertices.first(
+      static_cast<std::size_t>((static_cast<std::int64_t>(minIndex) + numVertices) * stride));
+  call.userIndices = indices.first(static_cast<std::size_t>(indexCount));
+  backend_->Draw(state_, bindings_, call);
+  return true;
+}
+
+PresentResult Device::Present() {
+  if (status_ != DeviceStatus::Ok) return PresentResult::DeviceLost;
+  if (!backend_->Present()) {
+    OnContextLost();
+    return PresentResult::DeviceLost;
+  }
+  return PresentResult::Ok;
+}
+
+// ---- Loss and reset ----
+
+void Device::OnContextLost() {
+  if (status_ == DeviceStatus::Lost) return;
+  status_ = DeviceStatus::Lost;
+  backend_->ContextLost();
+  for (Texture* texture : textures_) {
+    texture->handle_ = 0;
+    if (!texture->dropped_) texture->MarkAllDirty();
+  }
+  for (Buffer* buffer : buffers_) {
+    buffer->handle_ = 0;
+    if (!buffer->dropped_) buffer->MarkAllDirty();
+  }
+}
+
+DeviceStatus Device::TestCooperativeLevel() {
+  if (status_ == DeviceStatus::Lost && backend_->Restorable()) status_ = DeviceStatus::NotReset;
+  return status_;
+}
+
+sys::Status Device::Reset(const PresentParameters& parameters) {
+  if (status_ == DeviceStatus::Lost) {
+    return Refuse("Reset: the device is lost; wait until TestCooperativeLevel answers NotReset");
+  }
+  const bool live = status_ == DeviceStatus::Ok;
+  for (Texture* texture : textures_) {
+    if (texture->desc_.pool != Pool::Default || texture->dropped_) continue;
+    if (live && texture->handle_ != 0) backend_->DestroyTexture(texture->handle_);
+    texture->Drop();
+  }
+  for (Buffer* buffer : buffers_) {
+    if (buffer->desc_.pool != Pool::Default || buffer->dropped_) continue;
+    if (live && buffer->handle_ != 0) backend_->DestroyBuffer(buffer->handle_);
+    buffer->Drop();
+  }
+  inScene_ = false;
+  auto size = backend_->Reset(parameters);
+  if (!size) {
+    status_ = DeviceStatus::NotReset;
+    return Refuse("Reset: the back buffer could not be made: " + size.reason());
+  }
+  parameters_ = parameters;
+  backBuffer_ = *size;
+  RestoreDefaults();
+  status_ = DeviceStatus::Ok;
+  return {};
+}
+
+}  // namespace gfx
