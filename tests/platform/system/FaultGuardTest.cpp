@@ -3,34 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdint>
 #include <stdexcept>
+
+#include "tests/platform/system/Faults.h"
 
 namespace {
 
-// The faults are real ones; the sanitizers' own checks are kept out of their way so that the
-// processor raises them as it would in the optimised build.
-volatile std::uintptr_t invalidAddress = 16;  // in the unmapped first page
-
-__attribute__((noipa, no_sanitize("address", "undefined"))) void TouchInvalidAddress() {
-  volatile int* bad = reinterpret_cast<volatile int*>(invalidAddress);
-  *bad = 1;
-}
-
-__attribute__((noipa, no_sanitize("undefined"))) int DivideByZero() {
-  volatile int numerator = 7;
-  volatile int denominator = 0;
-  return numerator / denominator;
-}
-
-volatile int recursionLimit = -1;  // never reached: the stack runs out first
-
-__attribute__((noipa, no_sanitize("address"))) int Recurse(int depth) {
-  if (depth == recursionLimit) return 0;
-  volatile char block[4096];
-  block[0] = static_cast<char>(depth);
-  return Recurse(depth + 1) + block[0];
-}
+using faults::DivideByZero;
+using faults::Recurse;
+using faults::TouchInvalidAddress;
 
 TEST(FaultGuardTest, BodyThatEndsNormallyReportsNothing) {
   int runs = 0;
