@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/EditorTypes.h"
+#include "config/EditorConfig.h"
+#include "config/LevelConfig.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
 #include "render/Engine.h"
@@ -74,6 +76,10 @@ class EditorScene : public Scene {
   std::string levelName;
   CMainFrame* frame = nullptr;
   EngineDevices* devices = nullptr;
+
+  // ---- Embedded parts ----
+  EditorConfig editorConfig;  // the editor's settings, read again at every level initialisation
+  LevelConfig levelConfig;    // the level's configuration
 
   // ---- Line overlays ----
   std::array<ScreenVertex, 8> cursorCrossVertices{};

@@ -37,6 +37,8 @@ TEST(EditorSceneTest, EveryFieldHasItsValueFromConstruction) {
   EXPECT_EQ(scene.frame, nullptr);
   EXPECT_EQ(scene.PlanterNumber, 25);
   for (const math::Vec3& bookmark : scene.bookmarks) EXPECT_EQ(bookmark, math::Vec3{});
+  EXPECT_EQ(scene.editorConfig.fov, EditorConfig().fov);
+  EXPECT_EQ(scene.levelConfig.fogColor, LevelConfig().fogColor);
 }
 
 TEST(EditorSceneTest, ModeReadThroughItsReferenceIsTheSceneOwnMode) {
