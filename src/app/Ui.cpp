@@ -27,6 +27,8 @@ Ui* SetUi(Ui* ui) {
   return previous;
 }
 
+bool IsUiInstalled() { return installed != nullptr; }
+
 MessageAnswer CautiousAnswer(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::OkCancel:

@@ -34,6 +34,8 @@ class Ui {
 Ui& GetUi();
 // Installs `ui` (null: none) and returns the one it replaced. The caller keeps it alive.
 Ui* SetUi(Ui* ui);
+// Whether a UI is installed (rather than the standard error stream's stand-in).
+bool IsUiInstalled();
 
 // The answer that changes least for these buttons.
 MessageAnswer CautiousAnswer(MessageButtons buttons);

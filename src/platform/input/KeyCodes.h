@@ -110,8 +110,8 @@ inline constexpr std::uint8_t Down = 0xD0;
 inline constexpr std::uint8_t PageDown = 0xD1;
 inline constexpr std::uint8_t Insert = 0xD2;
 inline constexpr std::uint8_t Delete = 0xD3;
-inline constexpr std::uint8_t LeftWindows = 0xDB;
-inline constexpr std::uint8_t RightWindows = 0xDC;
+inline constexpr std::uint8_t LeftMeta = 0xDB;
+inline constexpr std::uint8_t RightMeta = 0xDC;
 inline constexpr std::uint8_t Menu = 0xDD;
 
 }  // namespace input::key

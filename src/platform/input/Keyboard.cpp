@@ -43,8 +43,8 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {119, key::Pause},
     {121, 0xB3},  // keypad comma
     {124, 0x7D},  // Yen
-    {125, key::LeftWindows},
-    {126, key::RightWindows},
+    {125, key::LeftMeta},
+    {126, key::RightMeta},
     {127, key::Menu},
     {142, 0xDF},  // sleep
     {143, 0xE3},  // wake
