@@ -5,9 +5,10 @@
 #include "platform/system/Path.h"
 
 sys::Status CheckMapSide(int side) {
-  if (side <= 0 || side % kMapBlock != 0) {
-    return sys::Fail("a map side of " + std::to_string(side) +
-                     " cells is not a positive multiple of " + std::to_string(kMapBlock));
+  if (side <= 0 || side % kMapBlock != 0 || side > kMaxMapSide) {
+    return sys::Fail("a map side of " + std::to_string(side) + " cells is not a multiple of " +
+                     std::to_string(kMapBlock) + " from " + std::to_string(kMapBlock) + " to " +
+                     std::to_string(kMaxMapSide));
   }
   return {};
 }
@@ -26,7 +27,12 @@ sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
                      " bytes, which is not a square map of " + std::to_string(bytesPerCell) +
                      "-byte cells");
   }
-  if (side % kMapBlock != 0 || side > 1u << 15) {
+  if (side > static_cast<std::size_t>(kMaxMapSide)) {
+    return sys::Fail(sys::Quoted(path) + " is " + std::to_string(side) +
+                     " cells wide, more than the " + std::to_string(kMaxMapSide) +
+                     " a map can have");
+  }
+  if (side % kMapBlock != 0) {
     return sys::Fail(sys::Quoted(path) + " is " + std::to_string(side) +
                      " cells wide; a map side must be a multiple of " + std::to_string(kMapBlock));
   }

@@ -13,6 +13,9 @@
 // multiple of this.
 inline constexpr int kMapBlock = 64;
 
+// The largest side a map may have; cell indices then stay well within an int.
+inline constexpr int kMaxMapSide = 32768;
+
 // v taken modulo n into 0 .. n - 1, for any v (n > 0). Map edits and lookups wrap, so a
 // stroke across the east edge continues in column 0.
 inline int WrapCoord(int v, int n) {
@@ -29,8 +32,8 @@ struct RawMapBytes {
 // Reads a raw square map whose cells are `bytesPerCell` bytes. The file is found without
 // regard to case. Refused, with a reason naming the file: a missing or unreadable file, an
 // empty one, one whose size is not bytesPerCell x side x side, and a side that is not a
-// multiple of 64.
+// multiple of 64 or is larger than kMaxMapSide.
 sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell);
 
-// Checks a side for a new map: positive and a multiple of 64.
+// Checks a side for a new map: a multiple of 64 from 64 to kMaxMapSide.
 sys::Status CheckMapSide(int side);
