@@ -6,13 +6,12 @@
 // step is a lane-wise IEEE operation without reciprocal estimates or fused multiply-adds, so
 // both widths produce the same bytes on every x86-64 machine.
 //
-// For each block: the principal axis of its colours (power iteration on the covariance), two
-// candidate endpoint pairs on that axis (the extremes, and the extremes moved inwards by a
-// sixteenth of the range), then two least-squares refinements of the better pair, each kept
-// only where it lowers the block's error. Every texel takes the nearest of the four colours the
-// decoder will produce. Blocks of one colour are left to the caller (a table does better).
-// Nothing from the standard library is used here: the AVX2 file must not emit shared inline
-// functions compiled for AVX2.
+// For each block: the principal axis of its colours (power iteration on the covariance), the
+// endpoints at the extremes of the colours along it moved inwards by a sixteenth of their range,
+// then two least-squares refinements, each kept only where it lowers the block's error. Every texel
+// takes the nearest of the four colours the decoder will produce. Blocks of one colour are left to
+// the caller (a table does better). Nothing from the standard library is used here: the AVX2 file
+// must not emit shared inline functions compiled for AVX2.
 
 struct Colour {
   F r, g, b;
@@ -225,9 +224,7 @@ inline int EncodeLanes(const Texels& t, I& coloursOut, I& codesOut) {
   const F inset = (tMax - tMin) * sixteenth;
 
   Fit best, candidate;
-  Match(t, QuantiseEnds(along(tMax), along(tMin)), best);
-  Match(t, QuantiseEnds(along(tMax - inset), along(tMin + inset)), candidate);
-  KeepBetter(best, candidate);
+  Match(t, QuantiseEnds(along(tMax - inset), along(tMin + inset)), best);
   for (int i = 0; i < 2; ++i) {
     Colour a, b;
     Refine(t, sum, best, a, b);
