@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/image/FileIo.h"
+#include "platform/system/Path.h"
 
 namespace image {
 namespace {
@@ -214,7 +214,7 @@ std::vector<std::uint8_t> WriteDds(const Image& image) {
 }
 
 sys::Result<Image> LoadDdsFile(const std::string& path) {
-  const auto bytes = detail::ReadWholeFile(path);
+  const auto bytes = sys::ReadFileBytes(path);
   if (!bytes) return bytes.error();
   auto image = ReadDds(*bytes);
   if (!image) return sys::Fail(path + ": " + image.reason());
@@ -222,7 +222,7 @@ sys::Result<Image> LoadDdsFile(const std::string& path) {
 }
 
 sys::Status SaveDdsFile(const std::string& path, const Image& image) {
-  return detail::WriteWholeFile(path, WriteDds(image));
+  return sys::WriteFileAtomic(path, WriteDds(image));
 }
 
 }  // namespace image

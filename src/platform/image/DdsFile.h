@@ -36,10 +36,12 @@ sys::Result<Image> ReadDds(std::span<const std::uint8_t> bytes);
 // The image must be consistent (each level half the one above, bytes matching the size).
 std::vector<std::uint8_t> WriteDds(const Image& image);
 
-// ReadDds on the file's bytes; a missing or unreadable file is refused with a reason.
+// ReadDds on the file's bytes, found without regard to case; a missing or unreadable file is
+// refused with a reason.
 sys::Result<Image> LoadDdsFile(const std::string& path);
 
-// Writes WriteDds(image) to `path`, replacing the file.
+// Writes WriteDds(image) to `path` through a temporary file renamed over the old one, so a
+// failed write leaves the old file whole; an existing file keeps its spelling on disk.
 sys::Status SaveDdsFile(const std::string& path, const Image& image);
 
 }  // namespace image

@@ -8,7 +8,7 @@
 
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
-#include "platform/image/FileIo.h"
+#include "platform/system/Path.h"
 #include "platform/image/Mips.h"
 
 namespace image {
@@ -63,13 +63,13 @@ sys::Result<Image> DecodeTexture(std::span<const std::uint8_t> bytes, int levels
 }
 
 sys::Result<Bitmap> LoadImageFile(const std::string& path) {
-  const auto bytes = detail::ReadWholeFile(path);
+  const auto bytes = sys::ReadFileBytes(path);
   if (!bytes) return bytes.error();
   return WithPath(path, DecodeImage(*bytes));
 }
 
 sys::Result<Image> LoadTextureFile(const std::string& path, int levels) {
-  const auto bytes = detail::ReadWholeFile(path);
+  const auto bytes = sys::ReadFileBytes(path);
   if (!bytes) return bytes.error();
   return WithPath(path, DecodeTexture(*bytes, levels));
 }

@@ -18,7 +18,8 @@ sys::Result<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes);
 // image becomes A8R8G8B8 with `levels` levels (0: the full chain), box-filtered from the image.
 sys::Result<Image> DecodeTexture(std::span<const std::uint8_t> bytes, int levels = 0);
 
-// The same from a file; a missing or unreadable file is refused with a reason.
+// The same from a file, found without regard to case; a missing or unreadable file is refused
+// with a reason.
 sys::Result<Bitmap> LoadImageFile(const std::string& path);
 sys::Result<Image> LoadTextureFile(const std::string& path, int levels = 0);
 
