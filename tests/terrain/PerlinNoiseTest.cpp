@@ -92,7 +92,7 @@ TEST(PerlinNoiseTest, ValuesStayBelowOne) {
   const PerlinNoise fine = Generated(512, 1, 9, 0, 1);
   float high = 0;
   for (float v : fine.values) high = std::max(high, v);
-  EXPECT_LE(high, 32767.0f / 32768.0f);
+  EXPECT_EQ(high, 32767.0f / 32768.0f);
 }
 
 TEST(PerlinNoiseTest, OctavesAreKeptWithinWhatTheGeneratorCanUse) {
