@@ -11,6 +11,10 @@
 #include "platform/math/Vector.h"
 #include "render/Engine.h"
 #include "render/Scene.h"
+#include "terrain/Heightmap.h"
+#include "terrain/MaterialMap.h"
+#include "terrain/PerlinNoise.h"
+#include "terrain/TerrainColorTexture.h"
 
 class CMainFrame;
 class ControlPointTemplate;
@@ -78,6 +82,9 @@ class EditorScene : public Scene {
   EngineDevices* devices = nullptr;
 
   // ---- Embedded parts ----
+  Heightmap heightmap;
+  MaterialMap materialMap;
+  TerrainColorTexture colorTexture;  // holds the texture brush; 16 tile slots a side
   EditorConfig editorConfig;  // the editor's settings, read again at every level initialisation
   LevelConfig levelConfig;    // the level's configuration
 
@@ -111,6 +118,9 @@ class EditorScene : public Scene {
   std::int32_t heightSpeed = 20;            // units per second
   HeightTool heightTool = HeightTool::RaiseLower;
   std::int32_t targetHeight = 0;
+  // The grid the height Set tools follow while Use noise is on; no values until level
+  // initialisation generates it, and the noise generator dialog edits it.
+  PerlinNoise heightNoise;
   std::int32_t textureShape = 3;
   std::int32_t textureSize = 15;  // texels
   float textureOpacity = 0.75f;

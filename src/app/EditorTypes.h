@@ -1,7 +1,8 @@
 #pragma once
 
 // The value sets of the edited scene. The numbers are the ones the frame's commands, the key
-// bindings and the save routines use.
+// bindings and the save routines use. The brush shapes and the ground materials live with the
+// maps (terrain/Brush.h, terrain/MaterialMap.h).
 
 enum class EditMode : int { Height = 1, Texture = 2, Object = 3, Material = 4 };
 
@@ -22,5 +23,3 @@ enum class ObjectTransform : int { Move = 1, Rotate = 2, Scale = 3 };
 enum class ObjectAxis : int { X = 1, Y = 2, Z = 3 };
 
 enum class HeightTool : int { RaiseLower = 1, Level = 2, Set = 3, Smooth = 4, VertexDrag = 5 };
-
-enum class MaterialBrushShape : int { Dot = 1, Circle = 2, Square = 3 };

@@ -39,6 +39,9 @@ TEST(EditorSceneTest, EveryFieldHasItsValueFromConstruction) {
   for (const math::Vec3& bookmark : scene.bookmarks) EXPECT_EQ(bookmark, math::Vec3{});
   EXPECT_EQ(scene.editorConfig.fov, EditorConfig().fov);
   EXPECT_EQ(scene.levelConfig.fogColor, LevelConfig().fogColor);
+  EXPECT_TRUE(scene.heightNoise.values.empty());
+  EXPECT_EQ(scene.colorTexture.SlotsPerSide(), 16);
+  EXPECT_TRUE(scene.colorTexture.TextureBrush().kernel.empty());
 }
 
 TEST(EditorSceneTest, ModeReadThroughItsReferenceIsTheSceneOwnMode) {
