@@ -56,8 +56,7 @@ bool CMainFrame::OnCreate() {
                   },
                   postQuit_});
 
-  // The backend draws into the view's own native window, so that window exists first.
-  view_->create();
+  // The backend makes the view's native window itself, with the surface format it needs.
   sys::Status created = sys::Fail("no drawing backend was given");
   if (backendFactory_) {
     auto backend = backendFactory_(*view_);
