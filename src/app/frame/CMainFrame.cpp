@@ -56,7 +56,10 @@ bool CMainFrame::OnCreate() {
                   },
                   postQuit_});
 
-  // The backend makes the view's native window itself, with the surface format it needs.
+  // Until the frame lays it out, the view takes the frame's size, so that the device starts with
+  // a back buffer of a real size. The backend makes the view's native window itself, with the
+  // surface format it needs.
+  view_->resize(size());
   sys::Status created = sys::Fail("no drawing backend was given");
   if (backendFactory_) {
     auto backend = backendFactory_(*view_);

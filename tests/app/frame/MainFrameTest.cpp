@@ -397,6 +397,10 @@ TEST_F(MainFrameTest, EngineWithItsDevicesDrivesTheFramesScene) {
   EXPECT_NE(GetDevices()->device, nullptr);
   EXPECT_NE(GetDevices()->keyboard, nullptr);
   EXPECT_NE(GetDevices()->mouse, nullptr);
+  // Before the frame is laid out the view has the frame's size, so a backend that sizes its back
+  // buffer after the window gets a real one.
+  EXPECT_EQ(GetDevices()->width, frame->width());
+  EXPECT_EQ(GetDevices()->height, frame->height());
   ASSERT_NE(frame->scene, nullptr);
   EXPECT_EQ(frame->engine.GetScene(), frame->scene.get());
   EXPECT_EQ(frame->scene->frame, frame.get());
