@@ -45,3 +45,7 @@ function(morvanta_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
+
+# Qt for the windows of the editor and the feeders of the platform layer. Found here, at the top,
+# so that every folder sees the same imported targets.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)

@@ -1,0 +1,6 @@
+#include "app/ApplicationState.h"
+
+int& ApplicationActive() {
+  static int active = 0;
+  return active;
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/EditorTypes.h"
+#include "config/EditorConfig.h"
+#include "config/LevelConfig.h"
+#include "platform/math/Matrix.h"
+#include "platform/math/Vector.h"
+#include "render/Engine.h"
+#include "render/Scene.h"
+#include "terrain/Heightmap.h"
+#include "terrain/MaterialMap.h"
+#include "terrain/PerlinNoise.h"
+#include "terrain/TerrainColorTexture.h"
+
+class CMainFrame;
+class ControlPointTemplate;
+class ObjectInstance;
+class ObjectManager;
+class SoldierSpawnTemplate;
+
+// A screen-space vertex of the view's line overlays (cursor cross, map arrow): position in
+// pixels, rhw, colour 0xAARRGGBB; 20 bytes.
+struct ScreenVertex {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float rhw = 0.0f;
+  std::uint32_t color = 0;
+};
+static_assert(sizeof(ScreenVertex) == 20);
+
+// The level being edited, and the engine's per-frame application object: the loop and the
+// render window drive it through Scene; the main frame, the dialogs and the tool windows reach
+// its fields directly. Exactly one exists at a time; the main frame owns it.
+//
+// Every field has a defined value from construction on: the frame may draw a scene whose level
+// is not initialised yet. Where level initialisation gives a value that depends on nothing else,
+// the constructor gives the same one.
+class EditorScene : public Scene {
+ public:
+  EditorScene();
+  EditorScene(const EditorScene&) = delete;
+  EditorScene& operator=(const EditorScene&) = delete;
+
+  // Scene. The other operations keep the interface's defaults until their parts exist.
+  // Draws one frame: for now the cleared view, presented; a device lost at the present is
+  // waited for and reset around the scene's release and recreate steps. Draws nothing without
+  // a device.
+  int Render() override;
+
+  // ---- Input of the current pass (key states 1 = down, indexed by key code) ----
+  std::int32_t mouseDeltaX = 0;
+  std::int32_t mouseDeltaY = 0;
+  std::int32_t mouseWheel = 0;
+  std::array<std::uint8_t, 3> mouseButtons{};  // left, right, middle
+  std::array<std::uint8_t, 3> mouseButtonsPrev{};
+  std::array<std::uint8_t, 256> keysPrev{};
+  std::array<std::uint8_t, 256> keys{};
+
+  // ---- Transforms ----
+  math::Matrix worldMatrix;
+  math::Matrix viewMatrix;
+  math::Matrix skyViewMatrix;  // the camera's rotation without its translation
+  math::Matrix projectionMatrix;
+
+  // ---- Camera and cursor ----
+  math::Vec3 cameraPos;            // world units, y up
+  float yaw = 1.5707964f;          // radians
+  float pitch = 0.0f;              // radians, within -pi/2 .. pi/2
+  float fieldOfView = 0.7853982f;  // vertical, radians; the editor setting replaces it
+  std::int32_t cursorX = -1;       // view pixels; -1 outside the view
+  std::int32_t cursorY = -1;
+
+  // ---- Level identity and links ----
+  std::string levelBase;
+  std::string levelName;
+  CMainFrame* frame = nullptr;
+  EngineDevices* devices = nullptr;
+
+  // ---- Embedded parts ----
+  Heightmap heightmap;
+  MaterialMap materialMap;
+  TerrainColorTexture colorTexture;  // holds the texture brush; 16 tile slots a side
+  EditorConfig editorConfig;  // the editor's settings, read again at every level initialisation
+  LevelConfig levelConfig;    // the level's configuration
+
+  // ---- Line overlays ----
+  std::array<ScreenVertex, 8> cursorCrossVertices{};
+  std::array<ScreenVertex, 8> mapArrowVertices{};
+
+  // ---- View and mode flags (0 or 1) ----
+  std::uint8_t showMap = 0;
+  std::uint8_t mouseLook = 0;
+  std::uint8_t toolWindowOpen = 0;  // a modeless tool window has the user's attention
+  std::uint8_t minimapPreview = 0;
+  std::uint8_t roadTool = 0;
+  std::uint8_t snapToGrid = 0;
+  float savedPitch = 0.0f;
+  std::uint8_t savedMouseLook = 0;
+  std::uint8_t fogEnabled = 0;
+  std::uint8_t modalDialogOpen = 0;  // a modal dialog is up: input is swallowed, paint redraws
+  std::uint8_t showObjects = 1;
+  std::uint8_t isNewLevel = 0;
+
+  // ---- New level parameters ----
+  std::int32_t newSize = 512;
+  NewTextureMode newTextureMode = NewTextureMode::Full;
+
+  // ---- Edit mode and brushes ----
+  EditMode editMode = EditMode::Height;
+  EditMode* const editModeRef = &editMode;  // Update, Undo and Redo read the mode through it
+  std::int32_t heightShape = 3;             // brush shape 1 point .. 5 square
+  std::int32_t heightSize = 5;              // cells
+  std::int32_t heightSpeed = 20;            // units per second
+  HeightTool heightTool = HeightTool::RaiseLower;
+  std::int32_t targetHeight = 0;
+  // The grid the height Set tools follow while Use noise is on; no values until level
+  // initialisation generates it, and the noise generator dialog edits it.
+  PerlinNoise heightNoise;
+  std::int32_t textureShape = 3;
+  std::int32_t textureSize = 15;  // texels
+  float textureOpacity = 0.75f;
+  MaterialBrushShape materialShape = MaterialBrushShape::Circle;
+  std::int32_t material = 0;
+  std::int32_t materialSize = 5;  // cells
+
+  // ---- Object editing ----
+  ObjectTransform objectTransform = ObjectTransform::Move;
+  ObjectAxis objectAxis = ObjectAxis::Y;
+  float dragAmount = 0.0f;
+  std::uint8_t dragging = 0;
+  math::Vec3 dragStart;
+  std::string pendingTemplate;  // empty: none armed
+  ControlPointTemplate* pendingControlPoint = nullptr;
+  ObjectInstance* pendingSpawner = nullptr;
+  SoldierSpawnTemplate* pendingSoldierSpawn = nullptr;
+  std::uint8_t pendingForest = 0;
+  std::uint8_t ignoreNextClick = 0;
+  std::uint8_t dialogJustClosed = 0;
+  std::int32_t lastTexelX = -1;
+  std::int32_t lastTexelZ = -1;
+
+  // ---- Camera flight ----
+  std::uint8_t flightActive = 0;
+  float flightT = 0.0f;
+  float flightRate = 0.0f;
+  math::Vec3 flightFrom;
+  math::Vec3 flightTo;
+  std::array<math::Vec3, 10> bookmarks{};  // (0, 0, 0), or any x of 0: unset
+
+  // ---- Overlay and bookkeeping ----
+  std::string fpsText;
+  std::string statusText;
+  std::int32_t fpsTime = 0;
+  std::int32_t fpsFrames = 0;
+  std::uint32_t lastSaveTime = 0;          // clock time of the last part save; 0 none
+  std::uint32_t fogColor = 0;              // 0xAARRGGBB
+  ObjectManager* objectManager = nullptr;  // process-wide; not owned
+  std::int32_t cursorCellX = -1;
+  std::int32_t cursorCellZ = -1;
+  std::int32_t footprintSize = 0;
+  std::int32_t footprintShape = 0;
+
+  // ---- Forest planter ----
+  std::array<std::string, 5> planterTemplates;
+  std::array<std::int32_t, 5> planterWeights{};
+  float PlanterDepth = 0.0f;
+  std::int32_t PlanterNumber = 25;
+  float PlanterSpread = 5.0f;
+
+  // ---- Lifecycle ----
+  std::uint8_t loading = 0;
+  std::uint8_t dirty = 0;  // unsaved changes
+  std::uint8_t isNamed = 0;
+};

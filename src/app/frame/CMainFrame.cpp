@@ -1,0 +1,281 @@
+#include "app/frame/CMainFrame.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QToolBar>
+
+#include "app/ApplicationState.h"
+#include "app/Ui.h"
+#include "app/frame/CommandIds.h"
+#include "app/frame/FrameResources.h"
+#include "app/frame/RenderView.h"
+#include "app/frame/ToolIcons.h"
+#include "platform/system/Log.h"
+
+namespace {
+
+QString Text(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(BackendFactory backendFactory, std::function<void(int)> postQuit)
+    : backendFactory_(std::move(backendFactory)), postQuit_(std::move(postQuit)) {
+  setObjectName("MainFrame");
+  setWindowTitle("Morvanta");
+  setWindowIcon(WindowIcon());
+  // Restored from maximised, the frame covers the screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->size());
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
+}
+
+CMainFrame::~CMainFrame() {
+  // The view reaches the engine while it goes, so it goes before the engine does.
+  delete viewContainer_;
+  viewContainer_ = nullptr;
+  engine.SetScene(nullptr);
+}
+
+bool CMainFrame::OnCreate() {
+  view_ = new RenderView(engine);
+  viewContainer_ = QWidget::createWindowContainer(view_, this);
+  viewContainer_->setObjectName("RenderView");
+  viewContainer_->setFocusPolicy(Qt::StrongFocus);
+  setCentralWidget(viewContainer_);
+  view_->SetPaintHandler([this] { OnPaint(); });
+
+  engine.SetHost({[] { return ApplicationActive() != 0; },
+                  [](Scene& current) {
+                    // The frame registers only edited scenes.
+                    return static_cast<EditorScene&>(current).toolWindowOpen != 0;
+                  },
+                  postQuit_});
+
+  // Until the frame lays it out, the view takes the frame's size, so that the device starts with
+  // a back buffer of a real size. The backend makes the view's native window itself, with the
+  // surface format it needs.
+  view_->resize(size());
+  sys::Status created = sys::Fail("no drawing backend was given");
+  if (backendFactory_) {
+    auto backend = backendFactory_(*view_);
+    created = backend ? engine.Create(*view_, std::move(backend).value())
+                      : sys::Status(sys::Fail(backend.reason()));
+  }
+  if (!created) {
+    GetLog().Line("Cannot create the drawing device: ", created.reason());
+    Message message;
+    message.caption = "Vexel3D error";
+    message.text = "Cannot create the OpenGL device.\n\n" + created.reason();
+    message.icon = MessageIcon::Error;
+    GetUi().ShowMessage(message);
+    return false;
+  }
+  view_->StartInput();
+
+  BuildMenus();
+  BuildToolBars();
+
+  scene = std::make_unique<EditorScene>();
+  scene->frame = this;
+  engine.SetScene(scene.get());
+  SetMode(static_cast<int>(EditMode::Height));
+  BuildPopups();
+  return true;
+}
+
+QAction* CMainFrame::MakeAction(int id, const QString& text) {
+  auto* action = new QAction(text, this);
+  action->setData(id);
+  connect(action, &QAction::triggered, this, [this, action, id](bool checked) {
+    // Menu checks belong to the frame: a click does not toggle one by itself.
+    if (action->isCheckable() && !action->actionGroup() && menuActions_.count(id) &&
+        menuActions_.at(id) == action) {
+      action->setChecked(!checked);
+    }
+    OnCommand(id);
+  });
+  return action;
+}
+
+void CMainFrame::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  for (const MenuDef& menuDef : MainMenuDefinition()) {
+    if (menuDef.placeholderId != 0) {
+      QAction* placeholder = MakeAction(menuDef.placeholderId, Text(menuDef.title));
+      placeholder->setObjectName(QStringLiteral("menu_%1").arg(menuDef.placeholderId));
+      bar->addAction(placeholder);
+      menuActions_[menuDef.placeholderId] = placeholder;
+      continue;
+    }
+    QMenu* menu = bar->addMenu(Text(menuDef.title));
+    for (const MenuItemDef& item : menuDef.items) {
+      if (item.id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = MakeAction(item.id, Text(item.text));
+      action->setObjectName(QStringLiteral("menu_%1").arg(item.id));
+      action->setCheckable(item.checkable);
+      menu->addAction(action);
+      menuActions_[item.id] = action;
+    }
+  }
+}
+
+void CMainFrame::BuildToolBars() {
+  QToolBar** bars[] = {&MainToolBar, &HeightToolBar, &TextureToolBar, &MaterialToolBar,
+                       &ObjectToolBar};
+  const std::vector<ToolBarDef>& definitions = ToolBarDefinitions();
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    const ToolBarDef& def = definitions[i];
+    auto* bar = new QToolBar(Text(def.title), this);
+    bar->setObjectName(def.name);
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(true);
+    bar->setFloatable(true);
+    bar->setAllowedAreas(Qt::AllToolBarAreas);
+    std::map<int, QActionGroup*> groups;
+    for (const ButtonDef& button : def.buttons) {
+      if (button.id == 0) {
+        bar->addSeparator();
+        continue;
+      }
+      QAction* action = MakeAction(button.id, Text(button.tip));
+      action->setObjectName(QStringLiteral("button_%1").arg(button.id));
+      action->setIcon(CommandIcon(button.id));
+      action->setToolTip(Text(button.tip));
+      if (button.group != 0) {
+        QActionGroup*& group = groups[button.group];
+        if (!group) {
+          group = new QActionGroup(bar);
+          group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        }
+        action->setCheckable(true);
+        group->addAction(action);
+      }
+      if (button.check) action->setCheckable(true);
+      action->setChecked(button.pressed);
+      bar->addAction(action);
+      toolButtons_[button.id] = action;
+    }
+    *bars[i] = bar;
+  }
+  addToolBar(Qt::TopToolBarArea, MainToolBar);
+  for (QToolBar* bar : {HeightToolBar, TextureToolBar, MaterialToolBar, ObjectToolBar}) {
+    addToolBar(Qt::BottomToolBarArea, bar);
+  }
+}
+
+void CMainFrame::BuildPopups() {
+  auto build = [this](const std::vector<PopupItemDef>& items) {
+    auto* menu = new QMenu(this);
+    for (const PopupItemDef& item : items) menu->addAction(MakeAction(item.id, Text(item.text)));
+    return menu;
+  };
+  MaterialMenu = build(MaterialPopupDefinition());
+  BrushSizeMenu = build(BrushSizePopupDefinition());
+  OpacityMenu = build(OpacityPopupDefinition());
+  SpeedMenu = build(SpeedPopupDefinition());
+}
+
+void CMainFrame::SetMode(int mode) {
+  struct ModeSide {
+    QToolBar* bar;
+    int command;
+  };
+  const std::map<int, ModeSide> modes = {
+      {static_cast<int>(EditMode::Height), {HeightToolBar, command::ModeHeight}},
+      {static_cast<int>(EditMode::Texture), {TextureToolBar, command::ModeTexture}},
+      {static_cast<int>(EditMode::Object), {ObjectToolBar, command::ModeObject}},
+      {static_cast<int>(EditMode::Material), {MaterialToolBar, command::ModeMaterial}},
+  };
+  auto chosen = modes.find(mode);
+  if (chosen == modes.end() || !chosen->second.bar) return;
+
+  QToolBar* shown = chosen->second.bar;
+  if (toolBarArea(shown) != Qt::BottomToolBarArea || shown->isFloating()) {
+    addToolBar(Qt::BottomToolBarArea, shown);
+  }
+  for (const auto& [value, side] : modes) {
+    side.bar->setVisible(side.bar == shown);
+    const bool on = value == mode;
+    if (QAction* button = ToolButton(side.command)) button->setChecked(on);
+    if (QAction* item = MenuAction(side.command)) item->setChecked(on);
+  }
+  const bool mapModes =
+      mode == static_cast<int>(EditMode::Height) || mode == static_cast<int>(EditMode::Material);
+  const bool objectMode = mode == static_cast<int>(EditMode::Object);
+  for (int id : {command::EditUndo, command::EditRedo}) MenuAction(id)->setEnabled(mapModes);
+  for (int id : {command::EditDelete, command::EditClone, command::EditProperties}) {
+    MenuAction(id)->setEnabled(objectMode);
+  }
+}
+
+void CMainFrame::UpdateGridCheck(bool on) {
+  MenuAction(command::ShowGrid)->setChecked(on);
+  if (QAction* button = ToolButton(command::ShowGrid)) button->setChecked(on);
+}
+
+void CMainFrame::UpdateDetailsCheck(bool on) { MenuAction(command::ShowDetails)->setChecked(on); }
+
+void CMainFrame::UpdateObjectsCheck(bool on) { MenuAction(command::ShowObjects)->setChecked(on); }
+
+void CMainFrame::UpdateMapCheck(bool on) { MenuAction(command::ShowMap)->setChecked(on); }
+
+void CMainFrame::UpdateMinimapCheck(bool on) {
+  MenuAction(command::MinimapPreview)->setChecked(on);
+}
+
+bool CMainFrame::IsSnapToGrid() const {
+  QAction* button = ToolButton(command::SnapToGrid);
+  return button && button->isChecked();
+}
+
+void CMainFrame::OnPaint() {
+  if (scene && scene->modalDialogOpen) scene->Render();
+}
+
+void CMainFrame::OnActivateApp(bool active) {
+  ApplicationActive() = active ? 1 : 0;
+  engine.OnSetCursor();
+}
+
+void CMainFrame::OnDestroy() {
+  QSettings profile("Morvanta", "Morvanta");
+  profile.setValue("DockState", saveState());
+  profile.sync();
+}
+
+void CMainFrame::RecoverySave() {
+  GetLog().Line("Recovery: level saving is not available yet; nothing was saved.");
+}
+
+QAction* CMainFrame::MenuAction(int id) const {
+  auto found = menuActions_.find(id);
+  return found == menuActions_.end() ? nullptr : found->second;
+}
+
+QAction* CMainFrame::ToolButton(int id) const {
+  auto found = toolButtons_.find(id);
+  return found == toolButtons_.end() ? nullptr : found->second;
+}
+
+void CMainFrame::TearDown() {
+  if (tornDown_) return;
+  tornDown_ = true;
+  OnDestroy();
+  // The view's destruction releases the devices and ends the loop.
+  delete viewContainer_;
+  viewContainer_ = nullptr;
+  view_ = nullptr;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  TearDown();
+  event->accept();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/EditorScene.h"
+#include "platform/gfx/Backend.h"
+#include "platform/system/Result.h"
+#include "render/Engine.h"
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QWindow;
+class RenderView;
+
+// Makes the drawing backend for the view's window (OpenGL in the editor, a recording backend in
+// tests); fails with the reason when it cannot.
+using BackendFactory = std::function<sys::Result<std::unique_ptr<gfx::Backend>>(QWindow& window)>;
+
+// What the popup shown last offered; read when its choice arrives.
+enum class PopupKind : int {
+  None = 0,
+  Material = 1,
+  HeightBrushSize = 2,
+  HeightBrushSpeed = 3,
+  TextureBrushSize = 4,
+  TextureBrushOpacity = 5,
+  MaterialBrushSize = 6,
+};
+
+// The editor's one top-level window: the menu bar, the main tool bar and one tool bar per edit
+// mode, the engine whose view fills the client area, and the edited scene. No action carries a
+// keyboard shortcut: the view reads its keys itself, and a menu's key text is a hint. Menu checks
+// and enabled states change only where the frame sets them. Main thread only.
+class CMainFrame final : public QMainWindow {
+ public:
+  // The window as it is before it is first shown: titled, the screen's size, nothing inside.
+  // `postQuit` ends the application's loop with an exit code (the view's destruction asks it).
+  CMainFrame(BackendFactory backendFactory, std::function<void(int exitCode)> postQuit);
+  ~CMainFrame() override;
+
+  // The creation handler: the engine with its view, device and input devices; the tool bars; the
+  // scene, registered with the engine; Height mode; the brush popups. When the drawing device
+  // cannot be made it says so in a message box and returns false, with no scene.
+  bool OnCreate();
+
+  // The frame's side of a mode switch (1 Height, 2 Texture, 3 Object, 4 Material; other values
+  // change nothing): the mode's tool bar docked at the bottom and shown, the other three hidden;
+  // the mode pressed on the main tool bar and checked in the Mode menu; Undo and Redo available in
+  // Height and Material modes, Delete, Clone and Properties in Object mode.
+  void SetMode(int mode);
+
+  // The View menu's checks; the grid one also sets the main tool bar's grid button.
+  void UpdateGridCheck(bool on);
+  void UpdateDetailsCheck(bool on);
+  void UpdateObjectsCheck(bool on);
+  void UpdateMapCheck(bool on);
+  void UpdateMinimapCheck(bool on);
+  // Whether the object tool bar's Snap to grid button is pressed.
+  bool IsSnapToGrid() const;
+
+  // Runs the command of a menu item or tool-bar button.
+  void OnCommand(int id);
+  // The view was uncovered: drawn again only while a modal dialog stops the loop.
+  void OnPaint();
+  // The editor became the active application, or stopped being it.
+  void OnActivateApp(bool active);
+  // Saves the tool bars' layout to the profile ("DockState").
+  void OnDestroy();
+  // After a fault: the current scene saves itself as a recovery level.
+  void RecoverySave();
+
+  // The menu item, or the tool-bar button, of a command id; null when there is none.
+  QAction* MenuAction(int id) const;
+  QAction* ToolButton(int id) const;
+  RenderView* View() const { return view_; }
+
+  QToolBar* MainToolBar = nullptr;
+  QToolBar* HeightToolBar = nullptr;
+  QToolBar* TextureToolBar = nullptr;
+  QToolBar* MaterialToolBar = nullptr;
+  QToolBar* ObjectToolBar = nullptr;
+  Engine engine;
+  std::unique_ptr<EditorScene> scene;
+  QMenu* MaterialMenu = nullptr;
+  QMenu* BrushSizeMenu = nullptr;
+  QMenu* OpacityMenu = nullptr;
+  QMenu* SpeedMenu = nullptr;
+  PopupKind popupKind = PopupKind::None;
+
+ protected:
+  // The close request: the frame is taken down (layout saved, view destroyed, which ends the
+  // loop).
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildPopups();
+  QAction* MakeAction(int id, const QString& text);
+  void TearDown();
+
+  BackendFactory backendFactory_;
+  std::function<void(int)> postQuit_;
+  QWidget* viewContainer_ = nullptr;
+  RenderView* view_ = nullptr;
+  std::map<int, QAction*> menuActions_;
+  std::map<int, QAction*> toolButtons_;
+  bool tornDown_ = false;
+};

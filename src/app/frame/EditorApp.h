@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/frame/CMainFrame.h"
+#include "app/frame/QtUi.h"
+
+// The name of the log in the editor's directory, written fresh at every start.
+inline constexpr char kLogFileName[] = "Morvanta-Log.txt";
+
+// The application object: starts the editor and runs its loop. Made once, after the
+// QApplication, on the main thread.
+class EditorApp {
+ public:
+  // Opens the log at `logFile` (truncated; empty: no log). A log that cannot be created is not
+  // reported: the editor runs without one.
+  EditorApp(BackendFactory backendFactory, const std::filesystem::path& logFile);
+  ~EditorApp();
+  EditorApp(const EditorApp&) = delete;
+  EditorApp& operator=(const EditorApp&) = delete;
+
+  // The profile under "Morvanta", the message boxes (unless a UI is installed already), the main
+  // frame with its engine, tool bars
+  // and scene, shown maximised and in front. False when the frame could not be made (the reason
+  // was shown); the editor then ends.
+  bool InitInstance();
+
+  // The loop: pending events are handled; whenever none wait, one guarded idle pass drives the
+  // scene (see IdlePass). No timer drives it, so modal dialogs stop it. Ends when the view is
+  // destroyed (closing the frame), returning the exit code it asked for (0).
+  int Run();
+
+  // The About box, modal.
+  void OnAppAbout();
+
+  // Ends the loop with `exitCode` once the events being handled are done.
+  void PostQuit(int exitCode);
+
+  CMainFrame* MainFrame() const { return frame_.get(); }
+
+ private:
+  BackendFactory backendFactory_;
+  QtUi ui_;
+  std::unique_ptr<CMainFrame> frame_;
+  bool quit_ = false;
+  int exitCode_ = 0;
+};

@@ -1,0 +1,100 @@
+#include "app/frame/EditorApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTimer>
+
+#include "app/ApplicationState.h"
+#include "platform/gfx/RecordingBackend.h"
+#include "platform/system/Log.h"
+
+namespace {
+
+class EditorAppTest : public testing::Test {
+ protected:
+  BackendFactory Factory() {
+    return [this](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
+      auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
+      recording = backend.get();
+      return std::unique_ptr<gfx::Backend>(std::move(backend));
+    };
+  }
+
+  gfx::RecordingBackend* recording = nullptr;
+};
+
+TEST_F(EditorAppTest, LoopDrivesTheSceneUntilTheFrameClosesThenEndsWithZero) {
+  QSettings("Morvanta", "Morvanta").remove("DockState");
+  EditorApp app(Factory(), {});
+  ASSERT_TRUE(app.InitInstance());
+  CMainFrame* frame = app.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+
+  int presentsBeforeClose = -1;
+  QTimer::singleShot(300, [&] {
+    presentsBeforeClose = recording->PresentCount();
+    frame->close();
+  });
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(ApplicationActive(), 1) << "set when the loop starts";
+  // Passes ran between the events (an inactive editor draws about twice a second).
+  EXPECT_GE(presentsBeforeClose, 1);
+  EXPECT_FALSE(QSettings("Morvanta", "Morvanta").value("DockState").toByteArray().isEmpty());
+  EXPECT_EQ(GetDevices(), nullptr);
+}
+
+TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
+  EditorApp app(Factory(), {});
+  ASSERT_TRUE(app.InitInstance());
+  // Keep it active whatever the platform reports about the focus.
+  QObject guard;
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &guard,
+                   [] { ApplicationActive() = 1; });
+  int presents = 0;
+  QTimer::singleShot(300, [&] {
+    presents = recording->PresentCount();
+    app.MainFrame()->close();
+  });
+  EXPECT_EQ(app.Run(), 0);
+  // Far more passes than a timer-driven or vsync-capped loop would make in 300 ms.
+  EXPECT_GT(presents, 100);
+}
+
+TEST_F(EditorAppTest, LogIsWrittenFresh) {
+  const std::filesystem::path log =
+      std::filesystem::path(testing::TempDir()) / "morvanta-app-log-test.txt";
+  std::ofstream(log) << "a line from the previous run\n";
+  {
+    EditorApp app(Factory(), log);
+    GetLog().Line("first line of this run");
+  }
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "first line of this run\n");
+  GetLog().Close();
+  std::filesystem::remove(log);
+}
+
+TEST_F(EditorAppTest, WithoutADeviceTheStartFailsAndTheLoopDoesNotRun) {
+  ScriptedUi ui;
+  ScopedUi scopedUi(ui);
+  EditorApp app(
+      [](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
+        return sys::Fail("no context");
+      },
+      {});
+  EXPECT_FALSE(app.InitInstance());
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Vexel3D error");
+  EXPECT_EQ(app.MainFrame(), nullptr);
+  EXPECT_EQ(app.Run(), 1);
+}
+
+}  // namespace
