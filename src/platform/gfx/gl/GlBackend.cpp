@@ -257,6 +257,8 @@ class GlBackend final : public Backend {
   void InitContextObjects();
   void DropContext();
   void DestroyBackBuffer();
+  void MakeOffscreenBackBuffer(Size size, bool depthBuffer);
+  Size WindowPixels() const;
   void ForgetBinding(GLuint texture);
 
   // Binds the draw target and returns whether it has a depth buffer.
@@ -289,6 +291,8 @@ class GlBackend final : public Backend {
   GLuint vertexArray_ = 0;
   GLuint streamVertices_ = 0;  // user-memory draws
   GLuint streamIndices_ = 0;
+  // The back buffer: the window's own buffers when they have its size, else off-screen ones.
+  bool windowBackBuffer_ = false;
   GLuint backFramebuffer_ = 0;
   GLuint backColor_ = 0;
   GLuint backDepth_ = 0;
@@ -387,6 +391,7 @@ void GlBackend::InitContextObjects() {
   samplers_.fill(0);
   targetColors_.clear();
   backFramebuffer_ = backColor_ = backDepth_ = 0;
+  windowBackBuffer_ = false;
   seenAny_ = false;
 }
 
@@ -396,6 +401,7 @@ void GlBackend::DropContext() {
   lastProgram_ = nullptr;
   targetColors_.clear();
   backFramebuffer_ = backColor_ = backDepth_ = 0;
+  windowBackBuffer_ = false;
   vertexArray_ = streamVertices_ = streamIndices_ = 0;
   gl_ = nullptr;
   if (context_ != nullptr && QOpenGLContext::currentContext() == context_.get()) {
@@ -405,7 +411,14 @@ void GlBackend::DropContext() {
 }
 
 GlInfo GlBackend::Info() const {
-  return {renderer_, version_, clipControl_, s3tc_, static_cast<int>(programs_.size())};
+  GlInfo info;
+  info.renderer = renderer_;
+  info.version = version_;
+  info.clipControl = clipControl_;
+  info.s3tc = s3tc_;
+  info.windowBackBuffer = windowBackBuffer_;
+  info.programCount = static_cast<int>(programs_.size());
+  return info;
 }
 
 bool GlBackend::MakeCurrent() {
@@ -424,11 +437,18 @@ bool GlBackend::MakeCurrent() {
 // ---- Back buffer, loss and reset ----
 
 void GlBackend::DestroyBackBuffer() {
-  if (backFramebuffer_ != 0) gl_->glDeleteFramebuffers(1, &backFramebuffer_);
+  if (backFramebuffer_ != 0 && !windowBackBuffer_) gl_->glDeleteFramebuffers(1, &backFramebuffer_);
   if (backColor_ != 0) gl_->glDeleteRenderbuffers(1, &backColor_);
   if (backDepth_ != 0) gl_->glDeleteRenderbuffers(1, &backDepth_);
   backFramebuffer_ = backColor_ = backDepth_ = 0;
+  windowBackBuffer_ = false;
   applied_.framebuffer = kUnknown;
+}
+
+Size GlBackend::WindowPixels() const {
+  const qreal ratio = window_->devicePixelRatio();
+  return {static_cast<int>(std::lround(window_->width() * ratio)),
+          static_cast<int>(std::lround(window_->height() * ratio))};
 }
 
 sys::Result<Size> GlBackend::Reset(const PresentParameters& parameters) {
@@ -437,12 +457,9 @@ sys::Result<Size> GlBackend::Reset(const PresentParameters& parameters) {
   }
   if (!MakeCurrent()) return sys::Fail("the OpenGL context cannot be made current");
 
+  const Size window = WindowPixels();
   Size size{parameters.backBufferWidth, parameters.backBufferHeight};
-  if (size.width <= 0 || size.height <= 0) {
-    const qreal ratio = window_->devicePixelRatio();
-    size = {static_cast<int>(std::lround(window_->width() * ratio)),
-            static_cast<int>(std::lround(window_->height() * ratio))};
-  }
+  if (size.width <= 0 || size.height <= 0) size = window;
   GLint largest = 0;
   gl_->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
   if (size.width < 1 || size.height < 1 || size.width > largest || size.height > largest) {
@@ -451,20 +468,17 @@ sys::Result<Size> GlBackend::Reset(const PresentParameters& parameters) {
   }
 
   DestroyBackBuffer();
-  gl_->glGenRenderbuffers(1, &backColor_);
-  gl_->glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
-  gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
-  if (parameters.depthBuffer) {
-    gl_->glGenRenderbuffers(1, &backDepth_);
-    gl_->glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
-    gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.width, size.height);
-  }
-  gl_->glGenFramebuffers(1, &backFramebuffer_);
-  gl_->glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
-  gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
-  if (backDepth_ != 0) {
-    gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                   backDepth_);
+  // Drawing straight into a shown window of the back buffer's size saves a copy every frame;
+  // a hidden window, or one of another size, gets an off-screen back buffer.
+  const QSurfaceFormat format = context_->format();
+  if (window_->isExposed() && size.width == window.width && size.height == window.height &&
+      (!parameters.depthBuffer ||
+       (format.depthBufferSize() >= 24 && format.stencilBufferSize() >= 8))) {
+    windowBackBuffer_ = true;
+    backFramebuffer_ = context_->defaultFramebufferObject();
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+  } else {
+    MakeOffscreenBackBuffer(size, parameters.depthBuffer);
   }
   applied_.framebuffer = backFramebuffer_;
   applied_.viewportValid = false;
@@ -477,11 +491,29 @@ sys::Result<Size> GlBackend::Reset(const PresentParameters& parameters) {
   SetDepthMask(true);
   gl_->glClearColor(0, 0, 0, 0);
   gl_->glClearDepth(1.0);
-  gl_->glClear(GL_COLOR_BUFFER_BIT | (backDepth_ != 0 ? GL_DEPTH_BUFFER_BIT : 0));
+  gl_->glClear(GL_COLOR_BUFFER_BIT | (parameters.depthBuffer ? GL_DEPTH_BUFFER_BIT : 0));
   SetScissor(true);
   backSize_ = size;
   backDepthBuffer_ = parameters.depthBuffer;
   return size;
+}
+
+void GlBackend::MakeOffscreenBackBuffer(Size size, bool depthBuffer) {
+  gl_->glGenRenderbuffers(1, &backColor_);
+  gl_->glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
+  gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+  if (depthBuffer) {
+    gl_->glGenRenderbuffers(1, &backDepth_);
+    gl_->glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
+    gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.width, size.height);
+  }
+  gl_->glGenFramebuffers(1, &backFramebuffer_);
+  gl_->glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+  gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
+  if (backDepth_ != 0) {
+    gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                   backDepth_);
+  }
 }
 
 void GlBackend::ContextLost() { DropContext(); }
@@ -493,10 +525,10 @@ bool GlBackend::Restorable() {
 
 bool GlBackend::Present() {
   if (!MakeCurrent()) return false;
-  if (window_->isExposed()) {
-    const qreal ratio = window_->devicePixelRatio();
-    const int width = static_cast<int>(std::lround(window_->width() * ratio));
-    const int height = static_cast<int>(std::lround(window_->height() * ratio));
+  if (window_->isExposed() && windowBackBuffer_) {
+    context_->swapBuffers(window_);
+  } else if (window_->isExposed()) {
+    const auto [width, height] = WindowPixels();
     gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->defaultFramebufferObject());
     applied_.framebuffer = context_->defaultFramebufferObject();

@@ -24,10 +24,12 @@ QSurfaceFormat GlSurfaceFormat();
 // cap) and makes it current whenever it works. Fails with a reason when no such context can be
 // made.
 //
-// The back buffer is an off-screen colour and depth buffer of the size the device asks for
-// (PresentParameters width and height in device pixels; 0 takes the window's size times its
-// device pixel ratio); Present copies it into the window, stretched if the sizes differ, and
-// swaps. While the window is not exposed, Present only finishes the frame.
+// The back buffer has the size the device asks for (PresentParameters width and height in device
+// pixels; 0 takes the window's size times its device pixel ratio). When at the reset the window
+// is shown with exactly that size, as after every resize, the backend draws straight into the
+// window and Present swaps; otherwise it draws into an off-screen colour and depth buffer that
+// Present copies into the window, stretched if the sizes differ. While the window is not exposed,
+// Present only finishes the frame.
 //
 // The fixed-function states are emulated by generated shaders, one per combination of the states
 // that change the shader (cached); depth runs 0 .. 1 through glClipControl, or by remapping z in
@@ -59,7 +61,8 @@ struct GlInfo {
   std::string version;       // GL_VERSION
   bool clipControl = false;  // depth 0 .. 1 through glClipControl; false: remapped in the shader
   bool s3tc = false;         // compressed DXT textures
-  int programCount = 0;      // shader programs made so far
+  bool windowBackBuffer = false;  // drawing straight into the window (else off screen)
+  int programCount = 0;           // shader programs made so far
 };
 std::optional<GlInfo> GlInfoOf(Backend& backend);
 
