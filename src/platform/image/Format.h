@@ -55,4 +55,31 @@ struct Image {
 // An image of the given size with `levels` zeroed levels (0: the full chain).
 Image MakeImage(Format format, int width, int height, int levels);
 
+// A rectangle of texels: left and top included, right and bottom excluded.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool Empty() const { return right <= left || bottom <= top; }
+  bool operator==(const Rect&) const = default;
+};
+
+// Texels as 0xAARRGGBB words, row-major, `width` per row.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  Bitmap() = default;
+  Bitmap(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h) {}
+  std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  const std::uint32_t& At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * width + x];
+  }
+};
+
 }  // namespace image

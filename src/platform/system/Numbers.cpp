@@ -1,6 +1,7 @@
 #include "platform/system/Numbers.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale>
@@ -70,6 +71,13 @@ std::int32_t Atol(std::string_view text) {
   }
   if (magnitude > limit) magnitude = limit;
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::int32_t TruncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
 }
 
 std::string FormatNumber(double value) {

@@ -24,6 +24,11 @@ double Atof(std::string_view text);
 std::int32_t Atol(std::string_view text);
 inline int Atoi(std::string_view text) { return Atol(text); }
 
+// Cuts `value` toward zero to a 32-bit integer, as a cast does, but defined for every value:
+// beyond the 32-bit range it saturates at the nearest limit, and NaN gives 0. For numbers
+// read from files, where a plain cast of an out-of-range value would be undefined.
+std::int32_t TruncateToInt32(double value);
+
 // Writes a floating-point value as a C++ stream does by default: printf's %g with 6
 // significant digits ("0.5", "1e-07", "100000", "1e+06", "-0"; "inf", "-inf", "nan").
 std::string FormatNumber(double value);

@@ -12,19 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/Ascii.h"
 #include "platform/system/Numbers.h"
 
 namespace sys {
 
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
-}
 
 std::string ErrnoText(int error) {
   return std::error_code(error, std::generic_category()).message();

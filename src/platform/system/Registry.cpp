@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/system/Ascii.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
 
@@ -13,14 +14,6 @@ namespace sys {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FoldAscii(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -206,8 +199,8 @@ Result<std::string> ReadMachineString(const fs::path& prefix, std::string_view k
                 Quoted(file.string()) + " is not a Wine registry file");
   }
 
-  const std::string plain = FoldAscii(TrimSeparators(key));
-  const std::string wantedName = FoldAscii(name);
+  const std::string plain = ToLowerAscii(TrimSeparators(key));
+  const std::string wantedName = ToLowerAscii(name);
   std::vector<Candidate> candidates;
   if (plain.starts_with("software\\") && !plain.starts_with("software\\wow6432node\\")) {
     candidates.push_back({"software\\wow6432node\\" + plain.substr(9), false, {}});
@@ -221,7 +214,7 @@ Result<std::string> ReadMachineString(const fs::path& prefix, std::string_view k
       std::size_t i = 1;
       auto sectionKey = ReadEscaped(line, i, ']');
       if (!sectionKey) continue;
-      const std::string folded = FoldAscii(TrimSeparators(*sectionKey));
+      const std::string folded = ToLowerAscii(TrimSeparators(*sectionKey));
       for (Candidate& c : candidates) {
         if (folded == c.key) {
           c.keySeen = true;
@@ -243,7 +236,7 @@ Result<std::string> ReadMachineString(const fs::path& prefix, std::string_view k
       valueName = ReadEscaped(line, i, '"');
     }
     if (!valueName || i >= line.size() || line[i] != '=') continue;
-    if (FoldAscii(*valueName) == wantedName) section->data = line.substr(i + 1);
+    if (ToLowerAscii(*valueName) == wantedName) section->data = line.substr(i + 1);
   }
   if (reader->Failed()) {
     return fail(RegistryFailure::kNoRegistry, "cannot read " + Quoted(file.string()));
@@ -269,7 +262,7 @@ Result<fs::path> MapWindowsPath(const fs::path& prefix, std::string_view windows
                          (windowsPath[0] >= 'A' && windowsPath[0] <= 'Z'));
   if (!hasDrive) return Fail(Quoted(windowsPath) + " is not a path on a drive");
 
-  std::string drive = FoldAscii(windowsPath.substr(0, 2));
+  std::string drive = ToLowerAscii(windowsPath.substr(0, 2));
   auto link = ResolveExisting(prefix / "dosdevices" / drive);
   std::error_code ec;
   if (!link || !fs::is_directory(*link, ec)) {

@@ -81,6 +81,29 @@ TEST(NumbersTest, AtolSaturatesAtThe32BitLimits) {
   }
 }
 
+TEST(NumbersTest, TruncateToInt32CutsTowardZeroAndSaturates) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    double value;
+    std::int32_t result;
+  };
+  const Case cases[] = {
+      {100.7, 100},
+      {-100.7, -100},
+      {-0.5, 0},
+      {2147483647.9, kMax},
+      {2147483648.0, kMax},
+      {-2147483648.9, kMin},
+      {1e30, kMax},
+      {-1e30, kMin},
+      {std::numeric_limits<double>::infinity(), kMax},
+      {-std::numeric_limits<double>::infinity(), kMin},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sys::TruncateToInt32(c.value), c.result) << c.value;
+}
+
 TEST(NumbersTest, FormatNumberWritesAsTheStreamDefault) {
   struct Case {
     double value;

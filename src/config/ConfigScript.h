@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The line-based script dialect of the game and of the editor's own settings: one command per
+// line, a keyword, blanks, then the arguments; "run <name>" includes another script.
+
+// The blanks of the script dialect.
+inline constexpr std::string_view kBlanks = " \t\n\r";
+
+// The longest script line a reader keeps; the rest of a longer line is dropped.
+inline constexpr std::size_t kMaxScriptLine = 1023;
+
+// How deep "run" includes may nest. A script that includes itself, directly or through others,
+// stops here instead of recursing without end.
+inline constexpr int kMaxIncludeDepth = 16;
+
+// Removes blanks (" \t\n\r") from both ends of `text`, in place. Returns `text`.
+std::string& Trim(std::string& text);
+
+// Replaces every occurrence of `find` in `text` by `replacement`, in place, left to right.
+// Matches are exact and do not overlap; text a replacement inserted is not searched again,
+// so a replacement that contains `find` does not repeat. An empty `find` changes nothing.
+// `find` and `replacement` are copies, so either may be taken from `text` itself.
+std::string& ReplaceAll(std::string& text, std::string find, std::string replacement);
+
+// Which ends SplitKeyValue trims.
+enum class SplitForm {
+  // Trims characters of the separator set: the line at both ends, the value at its start.
+  // Used by the readers of the game's scripts and by the level configuration's rewrite.
+  kTrimSeparators,
+  // Trims blanks, whatever the separator set holds: the line, the key and the value at both
+  // ends. Used by the readers of the configuration scripts.
+  kTrimBlanks,
+};
+
+// Splits `line` at the first character that is in `separators` into the key before it and the
+// value after it; without such a character the key is the whole (trimmed) line and the value
+// empty. `key` and `value` are always overwritten.
+// With the blank set both forms give the first word and the rest of the line; with "/" the
+// text "1.0 / 2.0 / 3.0" gives "1.0 " and " 2.0 / 3.0" (kTrimSeparators) or "1.0" and
+// "2.0 / 3.0" (kTrimBlanks). Splitting the value again walks a list.
+void SplitKeyValue(std::string line, std::string& key, std::string& value,
+                   std::string_view separators, SplitForm form);
+
+// A script's lines with its "run" includes spliced in, each line trimmed. The base of the
+// editor's settings (EditorConfig) and of a level's configuration (LevelConfig), which
+// interpret the lines after the base load has collected them.
+class ConfigScript {
+ public:
+  virtual ~ConfigScript() = default;
+
+  // Reads the script at `path` (found without regard to case, '\' taken as '/') and appends
+  // its lines to `lines`. A line whose first four characters are exactly "run " is replaced by
+  // the lines of the script it names: the name is taken from the folder of the including
+  // script, and ".con" is appended unless it already ends so (case-sensitive). Missing
+  // includes are logged and contribute nothing. Lines are cut at kMaxScriptLine characters.
+  // Returns false, logging "Error : config not found.", when `path` cannot be opened.
+  virtual bool Load(const std::string& path);
+
+  // The script's lines in file order after include expansion, each trimmed; empty lines and
+  // comments included.
+  std::vector<std::string> lines;
+
+ private:
+  bool LoadScript(const std::string& path, int depth);
+};

@@ -1,0 +1,270 @@
+#include "config/EditorConfig.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "config/UserPrompt.h"
+#include "platform/system/Ascii.h"
+#include "platform/system/Log.h"
+#include "platform/system/Numbers.h"
+#include "platform/system/Path.h"
+#include "platform/system/Registry.h"
+#include "platform/system/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Shown when the game's install entry has no usable folder.
+constexpr char kDetectCaption[] = "Morvanta";
+constexpr char kDetectText[] = "Morvanta could not detect Korrandal installation.\n\nAlthough";
+
+// The registry value is read into a buffer of this many bytes, its terminating NUL included.
+constexpr std::size_t kGameDirBuffer = 1024;
+
+bool IsTrueFlag(std::string_view text) {
+  return sys::EqualsNoCase(text, "1") || sys::EqualsNoCase(text, "yes") ||
+         sys::EqualsNoCase(text, "true");
+}
+
+}  // namespace
+
+std::array<std::string, 5> EditorConfig::DefaultPlanterTemplates() {
+  return {"eu_asp2_m1", "eu_birtch2_m1", "eu_spruce_large_m1", "eu_spruce2_m1", "eu_pine3_m1"};
+}
+
+UserPrompt& EditorConfig::Prompt() const { return prompt ? *prompt : GetLoggingPrompt(); }
+
+std::string EditorConfig::SettingsPath() const {
+  if (editorPath.empty() || editorPath.ends_with('/')) return editorPath + fileName;
+  return editorPath + "/" + fileName;
+}
+
+bool EditorConfig::Load(const std::string& name) {
+  std::error_code ec;
+  fs::path current = fs::current_path(ec);
+  if (ec) current = ".";
+  return LoadFrom(current, name);
+}
+
+bool EditorConfig::LoadFrom(const fs::path& editorDir, const std::string& name) {
+  fileName = name;
+  editorPath = editorDir.string();
+  while (editorPath.size() > 1 && editorPath.back() == '/') editorPath.pop_back();
+  const std::string settings = SettingsPath();
+
+  GetLog().Line("Reading init.con@editor : ", settings);
+  const std::size_t firstLine = lines.size();
+  const bool loaded = ConfigScript::Load(settings);
+
+  SetDefaults();
+  std::string key, value;
+  for (std::size_t i = firstLine; i < lines.size(); ++i) {
+    SplitKeyValue(lines[i], key, value, kBlanks, SplitForm::kTrimBlanks);
+    Interpret(key, value);
+  }
+
+  rawBasePath = basePath;
+  rawLevelPath = levelPath;
+  rawTexturePath = texturePath;
+  rawObjectPath = objectPath;
+  rawStandardMeshPath = standardMeshPath;
+  rawToolPath = toolPath;
+
+  // The game is looked up before the folders are expanded, so a detected folder already
+  // stands in for "$gamePath" in this load's folders.
+  if (gamePath == "!detect") {
+    DetectGame();
+    SavePaths(settings);
+  }
+
+  ExpandPaths();
+
+  if (basePath == "!prompt") Prompt().AskForFolders(*this);
+  return loaded;
+}
+
+void EditorConfig::SetDefaults() {
+  forceDefaultMesh = false;
+  openLevel = false;
+  defaultFogEnable = false;
+  objectMaxDistance = 300;
+  fov = 90;
+  gridLinesWidth = 8;
+  planterTemplates = DefaultPlanterTemplates();
+  planterWeights = {20, 20, 20, 20, 20};
+}
+
+void EditorConfig::Interpret(const std::string& key, const std::string& value) {
+  // The two level keys match exactly; every other key without regard to case.
+  if (key == "editor.openLevel") {
+    openLevel = true;
+    if (takeLevelFromConfig) levelName = value;
+    return;
+  }
+  if (key == "editor.newLevel") {
+    if (takeLevelFromConfig) levelName = value;
+    return;
+  }
+  auto is = [&key](std::string_view name) { return sys::EqualsNoCase(key, name); };
+
+  if (is("editor.path.game")) {
+    gamePath = sys::ToSlashes(value);
+  } else if (is("editor.path.level")) {
+    levelPath = sys::ToSlashes(value);
+  } else if (is("editor.path.base")) {
+    basePath = sys::ToSlashes(value);
+  } else if (is("editor.path.texture")) {
+    texturePath = sys::ToSlashes(value);
+  } else if (is("editor.path.tool")) {
+    toolPath = sys::ToSlashes(value);
+  } else if (is("editor.path.standardMesh")) {
+    standardMeshPath = sys::ToSlashes(value);
+  } else if (is("editor.path.object")) {
+    objectPath = sys::ToSlashes(value);
+  } else if (is("editor.display.objectMaxDistance")) {
+    objectMaxDistance = sys::Atol(value);
+  } else if (is("editor.planter.setTemplate")) {
+    std::string slot, rest, name, weight;
+    SplitKeyValue(value, slot, rest, kBlanks, SplitForm::kTrimSeparators);
+    SplitKeyValue(rest, name, weight, kBlanks, SplitForm::kTrimSeparators);
+    if (slot.size() == 1 && slot[0] >= '1' && slot[0] <= '5') {
+      const std::size_t index = static_cast<std::size_t>(slot[0] - '1');
+      planterTemplates[index] = name;
+      planterWeights[index] = sys::Atol(weight);
+    }
+  } else if (is("editor.display.fov")) {
+    fov = std::clamp(sys::Atol(value), 10, 170);
+  } else if (is("editor.display.gridLinesWidth")) {
+    gridLinesWidth = sys::Atol(value);
+  } else if (is("editor.forceDefaultMesh")) {
+    if (IsTrueFlag(value)) forceDefaultMesh = true;
+  } else if (is("editor.display.defaultFogEnable")) {
+    if (IsTrueFlag(value)) defaultFogEnable = true;
+  } else if (is("editor.templates.add")) {
+    templateList[sys::ToLowerAscii(value)] = "include";
+  } else if (is("editor.templates.remove")) {
+    templateList.erase(sys::ToLowerAscii(value));
+  }
+}
+
+void EditorConfig::ExpandPaths() {
+  // Folders use '/' inside the editor, whichever separator the settings or a variable used.
+  ReplaceAll(basePath, "$editorPath", editorPath);
+  ReplaceAll(basePath, "$gamePath", gamePath);
+  basePath = sys::ToSlashes(basePath);
+
+  ReplaceAll(toolPath, "$basePath", basePath);
+  ReplaceAll(toolPath, "$editorPath", editorPath);
+  ReplaceAll(toolPath, "$gamePath", gamePath);
+  toolPath = sys::ToSlashes(toolPath);
+
+  ReplaceAll(levelPath, "$basePath", basePath);
+  ReplaceAll(levelPath, "$editorPath", editorPath);
+  ReplaceAll(levelPath, "$gamePath", gamePath);
+  ReplaceAll(levelPath, "$toolPath", toolPath);
+  levelPath = sys::ToSlashes(levelPath);
+
+  // The level folder setting ends with a separator when it names the folder that holds the
+  // levels; the level name is appended as it stands.
+  levelsRoot = levelPath;
+  levelPath = levelPath + levelName + "/";
+
+  for (std::string* folder : {&texturePath, &objectPath, &standardMeshPath}) {
+    ReplaceAll(*folder, "$basePath", basePath);
+    ReplaceAll(*folder, "$editorPath", editorPath);
+    ReplaceAll(*folder, "$gamePath", gamePath);
+    ReplaceAll(*folder, "$levelPath", levelPath);
+    ReplaceAll(*folder, "$levelName", levelName);
+    *folder = sys::ToSlashes(*folder);
+  }
+}
+
+std::string EditorConfig::ExpandToolVars(std::string text) const {
+  ReplaceAll(text, "$levelPath", levelPath);
+  ReplaceAll(text, "$levelName", levelName);
+  ReplaceAll(text, "$basePath", basePath);
+  ReplaceAll(text, "$editorPath", editorPath);
+  ReplaceAll(text, "$gamePath", gamePath);
+  ReplaceAll(text, "$toolPath", toolPath);
+  return text;
+}
+
+void EditorConfig::DetectGame() {
+  const fs::path prefix = winePrefix.empty() ? sys::DefaultWinePrefix() : winePrefix;
+  sys::RegistryFailure failure{};
+  auto value = sys::ReadMachineString(prefix, kGameRegistryKey, kGameRegistryValue, &failure);
+  if (!value) {
+    GetLog().Line("Game detection : ", value.reason());
+    // A prefix or key that is not there means the game is not installed: nothing to say.
+    if (failure == sys::RegistryFailure::kNoRegistry || failure == sys::RegistryFailure::kNoKey) {
+      return;
+    }
+    Prompt().ShowMessage(kDetectCaption, kDetectText);
+    return;
+  }
+  if (value->size() >= kGameDirBuffer) {
+    GetLog().Line("Game detection : the install folder is longer than ", kGameDirBuffer - 1,
+                  " characters");
+    Prompt().ShowMessage(kDetectCaption, kDetectText);
+    return;
+  }
+  // The entry names a Windows folder; the editor reads the same folder through the prefix.
+  auto folder = sys::MapWindowsPath(prefix, *value);
+  if (!folder) {
+    GetLog().Line("Game detection : ", folder.reason());
+    Prompt().ShowMessage(kDetectCaption, kDetectText);
+    return;
+  }
+  gamePath = folder->string();
+  GetLog().Line("Game detection : ", gamePath);
+}
+
+sys::Status EditorConfig::SavePaths(const std::string& path) {
+  const std::string file = sys::ToSlashes(path);
+  std::vector<std::string> read;
+  if (sys::ResolveExisting(file)) {
+    // A file that is there but cannot be read is left alone rather than emptied.
+    auto existing = sys::ReadLines(file);
+    if (!existing) {
+      GetLog().Line("Error : settings not saved : ", existing.reason());
+      return existing.error();
+    }
+    read = std::move(*existing);
+  }
+
+  struct Folder {
+    std::string_view key;
+    const std::string& setting;
+  };
+  const Folder folders[] = {
+      {"editor.path.game", gamePath},        {"editor.path.level", rawLevelPath},
+      {"editor.path.base", rawBasePath},     {"editor.path.texture", rawTexturePath},
+      {"editor.path.tool", rawToolPath},     {"editor.path.standardMesh", rawStandardMeshPath},
+      {"editor.path.object", rawObjectPath},
+  };
+
+  std::string text;
+  std::string key, value;
+  for (std::string& line : read) {
+    Trim(line);
+    SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
+    const auto folder =
+        std::find_if(std::begin(folders), std::end(folders),
+                     [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
+    if (folder != std::end(folders)) {
+      text += folder->key;
+      text += ' ';
+      text += folder->setting;
+    } else {
+      text += line;
+    }
+    text += sys::kCrLf;
+  }
+
+  sys::Status written = sys::WriteFileAtomic(file, text);
+  if (!written) GetLog().Line("Error : settings not saved : ", written.reason());
+  return written;
+}

@@ -1,0 +1,244 @@
+#include "config/LevelConfig.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "platform/system/Ascii.h"
+#include "platform/system/Log.h"
+#include "platform/system/Numbers.h"
+#include "platform/system/Path.h"
+#include "platform/system/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+float ReadReal(std::string_view text) { return static_cast<float>(sys::Atof(text)); }
+
+// A colour component from 0 to 1 as a channel byte: times 255, cut toward zero, low 8 bits.
+std::uint32_t ChannelByte(std::string_view text) {
+  return static_cast<std::uint32_t>(sys::TruncateToInt32(sys::Atof(text) * 255.0)) & 0xFFu;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         sys::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The folder part of a path with '/', up to and including its last '/'; empty without one.
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string SunLine(const std::array<float, 3>& sun) {
+  return "sky.sunLightDirectionVec " + sys::FormatNumber(sun[0]) + "/" + sys::FormatNumber(sun[1]) +
+         "/" + sys::FormatNumber(sun[2]);
+}
+
+}  // namespace
+
+bool LevelConfig::Load(const std::string& path) {
+  const std::string file = sys::ToSlashes(path);
+  if (auto existing = sys::ResolveExisting(file)) {
+    // The backup sits beside the script under the script's own spelling.
+    const fs::path backup = existing->string() + ".backup";
+    if (sys::Status copied = sys::CopyFile(*existing, backup); !copied) {
+      GetLog().Line("Error : no backup of the level config : ", copied.reason());
+    }
+  }
+
+  skyRotation = 0.0f;
+  combatMinX = -1;  // marks an unset combat area
+  fogEnd = 0.0f;
+  fogStart = 0.0f;
+  mapId.clear();
+  // Which geometry template the following template lines describe.
+  bool terrainBlock = false;
+  bool skyBlock = false;
+
+  const std::size_t firstLine = lines.size();
+  const bool loaded = ConfigScript::Load(path);
+
+  std::string key, value, rest;
+  for (std::size_t i = firstLine; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
+    auto is = [&key](std::string_view name) { return sys::EqualsNoCase(key, name); };
+
+    if (is("game.SetActiveCombatArea")) {
+      std::string x, z, width, depth;
+      SplitKeyValue(value, x, rest, kBlanks, SplitForm::kTrimBlanks);
+      SplitKeyValue(rest, z, rest, kBlanks, SplitForm::kTrimBlanks);
+      SplitKeyValue(rest, width, depth, kBlanks, SplitForm::kTrimBlanks);
+      combatMinX = sys::TruncateToInt32(sys::Atof(x));
+      combatMinZ = sys::TruncateToInt32(sys::Atof(z));
+      combatMaxX = sys::TruncateToInt32(sys::Atof(width) + combatMinX);
+      combatMaxZ = sys::TruncateToInt32(sys::Atof(depth) + combatMinZ);
+    }
+    if (is("GeometryTemplate.create")) {
+      GetLog().Line("CREATE");
+      std::string type, name;
+      SplitKeyValue(value, type, name, kBlanks, SplitForm::kTrimBlanks);
+      terrainBlock = sys::EqualsNoCase(type, "patchTerrain");
+      if (terrainBlock) {
+        GetLog().Line("Terrain : ");
+        skyBlock = false;
+      }
+      // A terrain template named "skybox" counts as the sky.
+      skyBlock = sys::EqualsNoCase(name, "skybox");
+      if (skyBlock) terrainBlock = false;
+    }
+    if (is("sky.sunLightDirectionVec")) {
+      std::string x, y, z;
+      SplitKeyValue(value, x, rest, "/", SplitForm::kTrimBlanks);
+      SplitKeyValue(rest, y, z, "/", SplitForm::kTrimBlanks);
+      sunDirection = {ReadReal(x), ReadReal(y), ReadReal(z)};
+      GetLog().Line("sx:", x, " fx:", sunDirection[0]);
+      GetLog().Line("sy:", y, " fy:", sunDirection[1]);
+      GetLog().Line("sz:", z, " fz:", sunDirection[2]);
+    }
+    if (is("Sky.setRotAngle")) skyRotation = ReadReal(value);
+    if (is("renderer.fogColorVec")) {
+      std::string r, g, b;
+      SplitKeyValue(value, r, rest, "/", SplitForm::kTrimBlanks);
+      SplitKeyValue(rest, g, b, "/", SplitForm::kTrimBlanks);
+      fogColor = 0xFF000000u + ChannelByte(r) * 65536u + ChannelByte(g) * 256u + ChannelByte(b);
+    }
+    // Fog distances are whole numbers.
+    if (is("renderer.fogLinearStart") || is("renderer.fogStart")) {
+      fogStart = static_cast<float>(sys::Atol(value));
+    }
+    if (is("renderer.fogLinearEnd") || is("renderer.fogEnd")) {
+      fogEnd = static_cast<float>(sys::Atol(value));
+    }
+    if (is("game.setMapId")) {
+      mapId = value;
+      std::erase(mapId, '"');
+    }
+    if (is("GeometryTemplate.file") && skyBlock) skyGeometry = sys::ToLowerAscii(value);
+    if (terrainBlock) {
+      if (is("GeometryTemplate.texOffsetX")) {
+        texOffsetX = sys::Atol(value);
+        GetLog().Line("offx=", texOffsetX);
+      }
+      if (is("GeometryTemplate.texOffsetY")) {
+        texOffsetY = sys::Atol(value);
+        GetLog().Line("offy=", texOffsetY);
+      }
+      if (is("GeometryTemplate.yScale")) {
+        yScale = ReadReal(value);
+        GetLog().Line("yScale=", yScale);
+      }
+      if (is("GeometryTemplate.waterLevel")) {
+        waterLevel = ReadReal(value);
+        GetLog().Line("waterLevel=", waterLevel);
+      }
+      if (is("GeometryTemplate.worldSize")) worldSize = sys::Atol(value);
+      // The terrain's lod distance stands in for a fog end the script has not given yet.
+      if (is("GeometryTemplate.lodDistance") && fogEnd == 0.0f) {
+        fogEnd = static_cast<float>(std::int64_t{sys::Atol(value)} - 100);
+      }
+    }
+  }
+
+  if (combatMinX == -1) {
+    combatMinX = 0;
+    combatMinZ = 0;
+    combatMaxX = worldSize;
+    combatMaxZ = worldSize;
+  }
+  if (fogEnd == 0.0f) fogEnd = 400.0f;
+  if (fogStart == 0.0f) fogStart = fogEnd - 200.0f;
+  return loaded;
+}
+
+sys::Status LevelConfig::WriteMinimal(const std::string& path) {
+  sys::Status written = sys::WriteFileAtomic(sys::ToSlashes(path), [this](std::ostream& out) {
+    sys::LineWriter w(out);
+    w.Line("rem This is a minimal configuration file created by Morvanta");
+    w.Line("rem so that it can load back levels it has created.");
+    w.Line("rem This level will not load in Korrandal with this config.");
+    w.Line("rem Replace this config with a template or from one of another level.");
+    w.Line();
+    w.Line("rem These settings are usually in /init/sky&sun.con");
+    w.Line(SunLine(sunDirection));
+    w.Line();
+    w.Line("rem These settings are usually in /init/terrain.con");
+    w.Line("GeometryTemplate.create PatchTerrain terrainGeometry");
+    w.Line("GeometryTemplate.waterLevel ", sys::FormatNumber(waterLevel));
+    w.Line("GeometryTemplate.texOffsetX ", sys::FormatNumber(texOffsetX));
+    w.Line("GeometryTemplate.texOffsetY ", sys::FormatNumber(texOffsetY));
+    w.Line("GeometryTemplate.yScale ", sys::FormatNumber(yScale));
+    w.Line("GeometryTemplate.worldSize ", sys::FormatNumber(worldSize));
+    w.Line("game.setMapId \"", mapId, "\"");
+    return true;
+  });
+  if (!written) GetLog().Line("Error : level config not written : ", written.reason());
+  return written;
+}
+
+sys::Status LevelConfig::UpdateFile(const std::string& path) {
+  std::vector<fs::path> rewriting;
+  return UpdateScript(sys::ToSlashes(path), rewriting);
+}
+
+sys::Status LevelConfig::UpdateScript(const fs::path& path, std::vector<fs::path>& rewriting) {
+  // A script is known by its folder-resolved, canonical path, so a cycle through another
+  // spelling or a linked folder is still found.
+  const fs::path target = sys::ResolveForWrite(path);
+  std::error_code ec;
+  fs::path identity = fs::weakly_canonical(target, ec);
+  if (ec) identity = target;
+  if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
+    GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
+    return {};
+  }
+  if (rewriting.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
+    GetLog().Line("Error : includes nested too deep, not rewritten : ", path.string());
+    return {};
+  }
+
+  std::vector<std::string> lines;
+  if (sys::ResolveExisting(path)) {
+    // A script that is there but cannot be read is left alone rather than emptied.
+    auto read = sys::ReadLines(path);
+    if (!read) {
+      GetLog().Line("Error : level config not rewritten : ", read.reason());
+      return read.error();
+    }
+    lines = std::move(*read);
+  }
+
+  rewriting.push_back(identity);
+  sys::Status result;
+  const std::string folder = FolderOf(path.string());
+  std::string text;
+  std::string key, value;
+  for (const std::string& line : lines) {
+    SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimSeparators);
+    if (sys::EqualsNoCase(key, "run")) {
+      std::string include = folder + sys::ToSlashes(value);
+      if (!EndsWithNoCase(include, ".con")) include += ".con";
+      sys::Status included = UpdateScript(include, rewriting);
+      if (!included && result) result = included;
+      text += line;
+    } else if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
+      text += "GeometryTemplate.waterLevel " + sys::FormatNumber(waterLevel);
+    } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
+      text += SunLine(sunDirection);
+    } else {
+      text += line;
+    }
+    text += sys::kCrLf;
+  }
+  rewriting.pop_back();
+
+  sys::Status written = sys::WriteFileAtomic(path, text);
+  if (!written) {
+    GetLog().Line("Error : level config not rewritten : ", written.reason());
+    if (result) result = written;
+  }
+  return result;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/ConfigScript.h"
+#include "platform/system/Result.h"
+
+// The few settings the editor takes from a level's configuration script "init.con" (terrain
+// geometry, water level, sun, sky, fog, combat area, map id), the minimal script it writes for
+// a level it creates, and the in-place rewrite of the water level and sun direction on every
+// full save. Everything else in the script and in the scripts it includes belongs to the game
+// and is written back unchanged.
+//
+// Before any file is read every number holds the value of a new 512 by 512 level, so a field
+// that a level's script does not set is still defined (the world size is never 0 unless a
+// script says so).
+class LevelConfig : public ConfigScript {
+ public:
+  // Reads the level script at `path` (the level folder followed by "init.con"): first copies
+  // it to `path` followed by ".backup" (a failed copy is only logged), then resets the sky
+  // rotation, fog distances, combat area and map id, interprets every line and applies the
+  // defaults for what the script left unset (combat area 0, 0, worldSize, worldSize; fog end
+  // 400, or the terrain's lod distance less 100; fog start fog end less 200). Fields the
+  // script does not set otherwise keep their values. Returns false when the script cannot be
+  // opened; the defaults are applied either way. Only the lines this load adds are read.
+  bool Load(const std::string& path) override;
+
+  // Writes a new minimal script to `path` (the folder must exist) with the sun, the terrain's
+  // water level, tile offsets, vertical scale and world size, and the map id; lines end with
+  // CR LF. The file is replaced through a temporary file.
+  virtual sys::Status WriteMinimal(const std::string& path);
+
+  // Rewrites the script at `path` and, first, every script it includes (a line whose first
+  // word is "run" in any case): every "GeometryTemplate.waterLevel" line, whatever template
+  // block it stands in, gets waterLevel, every "sky.sunLightDirectionVec" line the sun; every
+  // other line is kept byte for byte, each ended with CR LF. A missing script is created
+  // empty; one that exists but cannot be read is left alone. A script already being rewritten
+  // higher up the include chain is not rewritten again. Each file is replaced through a
+  // temporary file, so a failed write leaves it whole. Returns the first failure.
+  virtual sys::Status UpdateFile(const std::string& path);
+
+  std::uint32_t fogColor = 0xFF000000;  // 0xAARRGGBB
+  float fogStart = 300.0f;              // world units
+  float fogEnd = 500.0f;
+  float waterLevel = 10.0f;     // height of the water surface, world units
+  std::int32_t texOffsetX = 0;  // position of the colour texture's tile grid, in tiles
+  std::int32_t texOffsetY = 0;
+  float yScale = 0.6f;            // vertical scale of the heightmap
+  std::int32_t worldSize = 2048;  // side of the level, world units
+  // The playable area in world units (x and z), as corners.
+  std::int32_t combatMinX = 0;
+  std::int32_t combatMinZ = 0;
+  std::int32_t combatMaxX = 2048;
+  std::int32_t combatMaxZ = 2048;
+  std::string skyGeometry;   // lower-cased geometry template name of the sky
+  float skyRotation = 0.0f;  // as written by "Sky.setRotAngle"
+  std::string mapId;
+  std::array<float, 3> sunDirection = {0.577f, 0.577f, -0.577f};  // x, y, z as written
+
+ private:
+  sys::Status UpdateScript(const std::filesystem::path& path,
+                           std::vector<std::filesystem::path>& rewriting);
+};

@@ -1,0 +1,77 @@
+#include "platform/image/ImageFile.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/image/Convert.h"
+#include "platform/image/DdsFile.h"
+#include "platform/system/Path.h"
+#include "platform/image/Mips.h"
+
+namespace image {
+namespace {
+
+bool IsDds(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0;
+}
+
+sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return sys::Fail("image file too large");
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                        &height, &channels, 4);
+  if (rgba == nullptr) {
+    const char* why = stbi_failure_reason();
+    return sys::Fail(std::string("unreadable image (") + (why ? why : "unknown format") + ")");
+  }
+  Bitmap out(width, height);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const stbi_uc* p = rgba + 4 * i;
+    out.pixels[i] = (static_cast<std::uint32_t>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+  stbi_image_free(rgba);
+  return out;
+}
+
+template <class T>
+sys::Result<T> WithPath(const std::string& path, sys::Result<T> result) {
+  if (!result) return sys::Fail(path + ": " + result.reason());
+  return result;
+}
+
+}  // namespace
+
+sys::Result<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
+  if (!IsDds(bytes)) return DecodeOther(bytes);
+  const sys::Result<Image> dds = ReadDds(bytes);
+  if (!dds) return dds.error();
+  return Decode(dds->format, dds->levels.front());
+}
+
+sys::Result<Image> DecodeTexture(std::span<const std::uint8_t> bytes, int levels) {
+  if (IsDds(bytes)) return ReadDds(bytes);
+  const sys::Result<Bitmap> texels = DecodeOther(bytes);
+  if (!texels) return texels.error();
+  const int full = FullMipCount(texels->width, texels->height);
+  Image image = MakeImage(Format::A8R8G8B8, texels->width, texels->height,
+                          levels <= 0 ? full : std::min(levels, full));
+  BuildMipChain(image, *texels);
+  return image;
+}
+
+sys::Result<Bitmap> LoadImageFile(const std::string& path) {
+  const auto bytes = sys::ReadFileBytes(path);
+  if (!bytes) return bytes.error();
+  return WithPath(path, DecodeImage(*bytes));
+}
+
+sys::Result<Image> LoadTextureFile(const std::string& path, int levels) {
+  const auto bytes = sys::ReadFileBytes(path);
+  if (!bytes) return bytes.error();
+  return WithPath(path, DecodeTexture(*bytes, levels));
+}
+
+}  // namespace image

@@ -1,0 +1,245 @@
+#include "terrain/TerrainColorTexture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/image/Convert.h"
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+#include "platform/image/Mips.h"
+#include "platform/system/Log.h"
+#include "platform/system/Path.h"
+#include "terrain/Heightmap.h"
+#include "terrain/MapGrid.h"
+
+namespace {
+
+// The header patch of a saved tile: the linear-size flag (0x00080000 of the flags at bytes
+// 8 .. 11, bit 0x08 of byte 10) and the byte size of level 0 in bytes 20 .. 23.
+void PatchTileHeader(std::vector<std::uint8_t>& file, int width) {
+  file[10] = static_cast<std::uint8_t>(file[10] | 0x08);
+  const std::uint32_t linearSize = static_cast<std::uint32_t>(width) * width / 2;
+  for (int i = 0; i < 4; ++i) {
+    file[image::kDdsPitchOrLinearSizeOffset + i] = static_cast<std::uint8_t>(linearSize >> (8 * i));
+  }
+}
+
+// The DXT1 file of one tile: level 0 as it is (encoded once when the tile is in another
+// format), the lower levels rebuilt from it.
+std::vector<std::uint8_t> TileFile(const gfx::Texture& tile) {
+  const image::Level& top = tile.Pixels().levels[0];
+  const int width = top.width;
+  image::Image dxt = image::MakeImage(image::Format::DXT1, width, width, 0);
+  if (tile.Format() == image::Format::DXT1) {
+    dxt.levels[0].bytes = top.bytes;
+  } else {
+    dxt.levels[0] = image::EncodeDxt1(image::Decode(tile.Format(), top));
+  }
+  image::BuildMipChain(dxt, 0, 1);
+  std::vector<std::uint8_t> file = image::WriteDds(dxt);
+  PatchTileHeader(file, width);
+  return file;
+}
+
+// Fills the levels a DDS file left out, so every tile has its full mip chain.
+void CompleteMipChain(image::Image& pixels) {
+  const image::Level& top = pixels.levels[0];
+  const int full = image::FullMipCount(top.width, top.height);
+  const int have = static_cast<int>(pixels.levels.size());
+  if (have >= full) return;
+  const bool filterable = pixels.format == image::Format::DXT1 ||
+                          pixels.format == image::Format::A8R8G8B8 ||
+                          pixels.format == image::Format::X8R8G8B8;
+  if (!filterable) return;
+  image::Image chain = image::MakeImage(pixels.format, top.width, top.height, 0);
+  for (int i = 0; i < have; ++i) chain.levels[i] = std::move(pixels.levels[i]);
+  image::BuildMipChain(chain, have - 1, 1);
+  pixels = std::move(chain);
+}
+
+}  // namespace
+
+std::string TerrainColorTexture::TileFileName(int column, int row) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Tx%.2ux%.2u.dds", static_cast<unsigned>(column),
+                static_cast<unsigned>(row));
+  return name;
+}
+
+std::string TerrainColorTexture::TilePath(int column, int row) const {
+  return (std::filesystem::path(folder_) / "textures" / TileFileName(column, row)).string();
+}
+
+int TerrainColorTexture::MapBlocks() const {
+  return heightmap_ != nullptr ? heightmap_->Width() / kMapBlock : 0;
+}
+
+sys::Status TerrainColorTexture::InitScratch(gfx::Device* device) {
+  device_ = device;
+  tiles_.clear();
+  tiles_.resize(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
+  tilesX_ = 1;
+  tilesY_ = 1;
+  tileWidth_ = kNewTileWidth;
+  scratch_.reset();
+  if (device_ == nullptr) return sys::Fail("no device for the colour texture");
+  auto scratch = device_->CreateTexture(kScratchSize, kScratchSize, 0, image::Format::A8R8G8B8,
+                                        gfx::Pool::SystemMemory);
+  if (!scratch) return sys::Fail(scratch.reason());
+  scratch_ = std::move(scratch).value();
+  return {};
+}
+
+void TerrainColorTexture::LoadTiles() {
+  tiles_.clear();
+  tiles_.resize(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
+  tileWidth_ = 0;
+  const int blocks = MapBlocks();
+  int lastColumn = -1;
+  int lastRow = -1;
+  for (int r = 0; r < kSlotsPerSide; ++r) {
+    for (int c = 0; c < kSlotsPerSide; ++c) {
+      const std::string path = TilePath(c, r);
+      auto bytes = sys::ReadFileBytes(path);
+      if (!bytes) continue;  // no tile here
+      const std::string name = TileFileName(c, r);
+      auto pixels = image::ReadDds(*bytes);
+      if (!pixels) {
+        GetLog().Line("Tile ", name, " not loaded: ", pixels.reason());
+        continue;
+      }
+      const int width = pixels->levels[0].width;
+      if (width != pixels->levels[0].height || width % 4 != 0) {
+        GetLog().Line("Tile ", name, " not loaded: ", width, " x ", pixels->levels[0].height,
+                      " texels is not a square of whole 4 x 4 blocks");
+        continue;
+      }
+      if (tileWidth_ != 0 && width != tileWidth_) {
+        GetLog().Line("Tile ", name, " not loaded: it is ", width, " texels wide, the tiles ",
+                      tileWidth_);
+        continue;
+      }
+      const int blockX = tileOffsetX_ + c;
+      const int blockY = tileOffsetY_ + r;
+      if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) {
+        GetLog().Line("Tile ", name, " not loaded: block ", blockX, ",", blockY,
+                      " lies outside the map of ", blocks, " x ", blocks, " blocks");
+        continue;
+      }
+      CompleteMipChain(*pixels);
+      if (device_ == nullptr) continue;
+      auto texture = device_->CreateTexture(std::move(*pixels), gfx::Pool::Managed);
+      if (!texture) {
+        GetLog().Line("Tile ", name, " not loaded: ", texture.reason());
+        continue;
+      }
+      tiles_[static_cast<std::size_t>(r * kSlotsPerSide + c)] = std::move(texture).value();
+      if (tileWidth_ == 0) tileWidth_ = width;
+      lastColumn = std::max(lastColumn, c);
+      lastRow = std::max(lastRow, r);
+    }
+  }
+  // Painting divides by the tile width, so a level without tiles keeps the new-level width.
+  if (tileWidth_ == 0) tileWidth_ = kNewTileWidth;
+  tilesX_ = lastColumn + 1 > 0 ? lastColumn + 1 : 1;
+  tilesY_ = lastRow + 1 > 0 ? lastRow + 1 : 1;
+  GetLog().Line("texWidth=", tilesX_, " ", "texHeight=", tilesY_, " ");
+}
+
+sys::Status TerrainColorTexture::CreateTiles(int offset, int count) {
+  tiles_.clear();
+  tiles_.resize(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
+  const int blocks = MapBlocks();
+  if (count < 1 || count > kSlotsPerSide || offset < 0 || offset + count > blocks) {
+    const std::string reason = std::to_string(count) + " x " + std::to_string(count) +
+                               " tiles from block " + std::to_string(offset) +
+                               " do not fit a map of " + std::to_string(blocks) + " blocks";
+    GetLog().Line("Tiles not created: ", reason);
+    return sys::Fail(reason);
+  }
+  tileOffsetX_ = offset;
+  tileOffsetY_ = offset;
+  tilesX_ = count;
+  tilesY_ = count;
+  tileWidth_ = kNewTileWidth;
+  if (device_ == nullptr) return sys::Fail("no device for the colour texture");
+  for (int r = 0; r < count; ++r) {
+    for (int c = 0; c < count; ++c) {
+      auto tile = device_->CreateTexture(kNewTileWidth, kNewTileWidth, 0, image::Format::DXT1,
+                                         gfx::Pool::Managed);
+      if (!tile) return sys::Fail(tile.reason());
+      tiles_[static_cast<std::size_t>(r * kSlotsPerSide + c)] = std::move(tile).value();
+    }
+  }
+  return {};
+}
+
+sys::Status TerrainColorTexture::SaveTiles(int threads) const {
+  std::vector<int> slots;
+  for (int r = 0; r < tilesY_; ++r) {
+    for (int c = 0; c < tilesX_; ++c) {
+      if (Tile(c, r) != nullptr) slots.push_back(r * kSlotsPerSide + c);
+    }
+  }
+  if (slots.empty()) return {};
+  auto folder = sys::CreateFolders(std::filesystem::path(folder_) / "textures");
+  if (!folder) return sys::Fail("the tiles were not saved: " + folder.reason());
+
+  std::vector<sys::Status> results(slots.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < slots.size(); i = next.fetch_add(1)) {
+      const int c = slots[i] % kSlotsPerSide;
+      const int r = slots[i] / kSlotsPerSide;
+      const std::vector<std::uint8_t> file = TileFile(*Tile(c, r));
+      results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
+    }
+  };
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min<int>(threads, static_cast<int>(slots.size()));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+
+  std::string failures;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (results[i].ok()) continue;
+    if (!failures.empty()) failures += "; ";
+    failures += TileFileName(slots[i] % kSlotsPerSide, slots[i] / kSlotsPerSide) + ": " +
+                results[i].reason();
+  }
+  if (!failures.empty()) return sys::Fail("tiles not saved: " + failures);
+  return {};
+}
+
+void TerrainColorTexture::ReleaseTiles() {
+  scratch_.reset();
+  tiles_.clear();
+}
+
+void TerrainColorTexture::PixelToTile(int& index, int& x, int& y) const {
+  const int w = MapBlocks() * tileWidth_;
+  if (w <= 0 || tileWidth_ <= 0) {
+    index = x = y = -1;
+    return;
+  }
+  x = WrapCoord(x, w) - tileOffsetX_ * tileWidth_;
+  y = WrapCoord(y, w) - tileOffsetY_ * tileWidth_;
+  index = (y / tileWidth_) * kSlotsPerSide + (x / tileWidth_);
+  x %= tileWidth_;
+  y %= tileWidth_;
+}
+
+gfx::Texture* TerrainColorTexture::Tile(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= tiles_.size()) return nullptr;
+  return tiles_[static_cast<std::size_t>(index)].get();
+}
+
+gfx::Texture* TerrainColorTexture::Tile(int column, int row) const {
+  if (column < 0 || row < 0 || column >= kSlotsPerSide || row >= kSlotsPerSide) return nullptr;
+  return Tile(row * kSlotsPerSide + column);
+}

@@ -1,0 +1,254 @@
+#include "config/ConfigScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "platform/system/Log.h"
+
+namespace {
+
+using config_test::TempDir;
+using Lines = std::vector<std::string>;
+
+TEST(ConfigScriptTest, RunsUnderACommaDecimalLocale) {
+  if (!config_test::CommaLocaleActive()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  SUCCEED();
+}
+
+TEST(TrimTest, RemovesBlanksAtBothEnds) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  };
+  const Case cases[] = {
+      {"  key value \t\r\n", "key value"},
+      {"\t\r\n ", ""},
+      {"", ""},
+      {"a", "a"},
+      {" a \t b ", "a \t b"},
+      {"\va\v", "\va\v"},  // a vertical tab is not one of the script's blanks
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(&Trim(text), &text);
+    EXPECT_EQ(text, c.trimmed) << '"' << c.text << '"';
+  }
+}
+
+TEST(ReplaceAllTest, ReplacesEachOccurrencePresentBeforeTheCallOnce) {
+  struct Case {
+    const char* text;
+    const char* find;
+    const char* replacement;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"$gamePath\\Mods;$gamePath", "$gamePath", "D:\\KX", "D:\\KX\\Mods;D:\\KX"},
+      // A replacement that contains what is searched for does not repeat.
+      {"$gamePath/x", "$gamePath", "/games/$gamePath", "/games/$gamePath/x"},
+      {"aaaa", "aa", "a", "aa"},
+      {"aaa", "aa", "X", "Xa"},                       // matches do not overlap
+      {"$GamePath", "$gamePath", "D:", "$GamePath"},  // case-sensitive
+      {"abc", "", "X", "abc"},                        // an empty find changes nothing
+      {"abc", "b", "", "ac"},
+      {"", "a", "b", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(&ReplaceAll(text, c.find, c.replacement), &text);
+    EXPECT_EQ(text, c.result) << '"' << c.text << "\" " << c.find << " -> " << c.replacement;
+  }
+  // The arguments may come from the text itself.
+  std::string text = "ab";
+  ReplaceAll(text, text, text + text);
+  EXPECT_EQ(text, "abab");
+}
+
+struct SplitCase {
+  const char* line;
+  const char* separators;
+  SplitForm form;
+  const char* key;
+  const char* value;
+};
+
+constexpr SplitForm kSep = SplitForm::kTrimSeparators;
+constexpr SplitForm kBlank = SplitForm::kTrimBlanks;
+
+TEST(SplitKeyValueTest, SplitsAtTheFirstSeparatorInBothForms) {
+  const SplitCase cases[] = {
+      // With the blank set both forms give the first word and the rest.
+      {"ObjectTemplate.create  Bundle  tank_a", " \t\n\r", kSep, "ObjectTemplate.create",
+       "Bundle  tank_a"},
+      {"ObjectTemplate.create  Bundle  tank_a", " \t\n\r", kBlank, "ObjectTemplate.create",
+       "Bundle  tank_a"},
+      {" \tkey\t value \r", " \t\n\r", kSep, "key", "value"},
+      {" \tkey\t value \r", " \t\n\r", kBlank, "key", "value"},
+      // With another set they differ.
+      {"1.0 / 2.0 / 3.0", "/", kSep, "1.0 ", " 2.0 / 3.0"},
+      {"1.0 / 2.0 / 3.0", "/", kBlank, "1.0", "2.0 / 3.0"},
+      {"0.5/0.5/0.5", "/", kSep, "0.5", "0.5/0.5"},
+      {"0.5/0.5/0.5", "/", kBlank, "0.5", "0.5/0.5"},
+      {"//a//b//", "/", kSep, "a", "b"},
+      {"//a//b//", "/", kBlank, "", "/a//b//"},
+      {"a;b; c", ";", kSep, "a", "b; c"},
+      {" 1 / 2 ", " ", kSep, "1", "/ 2"},
+      {"\tkey value", " ", kSep, "\tkey", "value"},  // only the given set is trimmed
+      {"\tkey value", " ", kBlank, "key", "value"},  // blanks are trimmed whatever the set
+      // No separator: the whole (trimmed) line is the key.
+      {"keyonly", " \t\n\r", kSep, "keyonly", ""},
+      {"  keyonly\r", " \t\n\r", kBlank, "keyonly", ""},
+      {"a b", "/", kBlank, "a b", ""},
+      {"", " ", kSep, "", ""},
+      {"   ", " ", kSep, "", ""},
+      {"   ", "/", kBlank, "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    std::string key = "old key";
+    std::string value = "old value";
+    SplitKeyValue(c.line, key, value, c.separators, c.form);
+    const char* form = c.form == kSep ? "separator-trimming" : "blank-trimming";
+    EXPECT_EQ(key, c.key) << '"' << c.line << "\" " << form;
+    EXPECT_EQ(value, c.value) << '"' << c.line << "\" " << form;
+  }
+}
+
+TEST(SplitKeyValueTest, SplittingTheValueAgainWalksAList) {
+  std::string key, rest = "0.5/0.25/-1";
+  std::vector<std::string> parts;
+  while (!rest.empty()) {
+    SplitKeyValue(rest, key, rest, "/", kSep);
+    parts.push_back(key);
+  }
+  EXPECT_EQ(parts, (Lines{"0.5", "0.25", "-1"}));
+}
+
+class ConfigScriptLoadTest : public testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
+
+  TempDir dir_;
+  sys::LogCapture log_;
+};
+
+TEST_F(ConfigScriptLoadTest, SplicesIncludesWhereTheyStandAndKeepsEveryOtherLineTrimmed) {
+  // Written on Windows: CR LF, '\' in names, names in another case than on disk.
+  dir_.Write("levels/map1/init.con",
+             "a\r\nrun sub\\x\r\n run after a blank\r\nrun sub/X\r\nRUN caps\r\n"
+             "run\ttab\r\n\r\n  rem comment \r\nb\r\n");
+  dir_.Write("levels/map1/Sub/X.con", "x1\r\nrun y\r\nx2");  // no line end after the last
+  dir_.Write("levels/map1/Sub/Y.CON", "y1\n");
+
+  ConfigScript script;
+  script.lines = {"kept"};  // loading appends
+  EXPECT_TRUE(script.Load(dir_.path().string() + "/levels\\map1\\init.con"));
+  EXPECT_EQ(script.lines, (Lines{"kept", "a", "x1", "y1", "x2", "run after a blank", "x1", "y1",
+                                 "x2", "RUN caps", "run\ttab", "", "rem comment", "b"}));
+  EXPECT_NE(log_.Text().find("Running config : " + Path("levels/map1/sub/y.con") + "\n"),
+            std::string::npos)
+      << log_.Text();
+}
+
+TEST_F(ConfigScriptLoadTest, NamesIncludesFromTheIncludingScriptsFolder) {
+  struct Case {
+    const char* line;
+    const char* loads;  // relative to the test folder
+    bool exists;
+  };
+  const Case cases[] = {
+      {"run sub/terrain", "levels/map1/sub/terrain.con", true},
+      {"run sub\\terrain", "levels/map1/sub/terrain.con", true},
+      {"run   sub/terrain  ", "levels/map1/sub/terrain.con", true},
+      {"run terrain.con", "levels/map1/terrain.con", true},       // no second ".con"
+      {"run terrain.CON", "levels/map1/terrain.CON.con", false},  // the suffix test has case
+      {"run ../shared", "levels/map1/../shared.con", true},
+      {"run ", "levels/map1/.con", false},  // the folder followed by ".con"
+  };
+  dir_.Write("levels/map1/sub/terrain.con", "t\r\n");
+  dir_.Write("levels/map1/terrain.con", "t\r\n");
+  dir_.Write("levels/shared.con", "t\r\n");
+  for (const Case& c : cases) {
+    dir_.Write("levels/map1/init.con", std::string(c.line) + "\r\nafter\r\n");
+    sys::LogCapture log;
+    ConfigScript script;
+    EXPECT_TRUE(script.Load(Path("levels/map1/init.con"))) << c.line;
+    const std::string expected = "Running config : " + Path("levels/map1/init.con") +
+                                 "\nRunning config : " + Path(c.loads) + "\n" +
+                                 (c.exists ? "" : "Error : config not found.\n");
+    EXPECT_EQ(log.Text(), expected) << c.line;
+    EXPECT_EQ(script.lines, (c.exists ? Lines{"t", "after"} : Lines{"after"})) << c.line;
+  }
+}
+
+TEST_F(ConfigScriptLoadTest, IncludeRuleWithoutAFolderUsesTheNameAlone) {
+  dir_.Write("main.con", "run part\n");
+  dir_.Write("part.con", "p\n");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  ConfigScript script;
+  const bool loaded = script.Load("main.con");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(script.lines, Lines{"p"});
+  EXPECT_NE(log_.Text().find("Running config : part.con\n"), std::string::npos);
+}
+
+TEST_F(ConfigScriptLoadTest, MissingOrEmptyScripts) {
+  ConfigScript missing;
+  missing.lines = {"kept"};
+  EXPECT_FALSE(missing.Load(Path("nothing.con")));
+  EXPECT_EQ(missing.lines, Lines{"kept"});
+  EXPECT_EQ(log_.Text(),
+            "Running config : " + Path("nothing.con") + "\nError : config not found.\n");
+
+  dir_.Write("folder.con/file", "");
+  ConfigScript folder;
+  EXPECT_FALSE(folder.Load(Path("folder.con")));
+
+  dir_.Write("empty.con", "");
+  ConfigScript empty;
+  EXPECT_TRUE(empty.Load(Path("empty.con")));
+  EXPECT_TRUE(empty.lines.empty());
+}
+
+TEST_F(ConfigScriptLoadTest, CutsLinesAfter1023CharactersAndReadsOn) {
+  const std::string exact(kMaxScriptLine, 'a');
+  const std::string longLine = "key " + std::string(2000, 'b');
+  dir_.Write("long.con", exact + "\r\n" + longLine + "\r\nnext\r\n");
+  ConfigScript script;
+  ASSERT_TRUE(script.Load(Path("long.con")));
+  EXPECT_EQ(script.lines, (Lines{exact, longLine.substr(0, kMaxScriptLine), "next"}));
+}
+
+TEST_F(ConfigScriptLoadTest, IncludeCyclesStopAtTheDepthBound) {
+  dir_.Write("self.con", "s\r\nrun self\r\n");
+  ConfigScript self;
+  EXPECT_TRUE(self.Load(Path("self.con")));
+  EXPECT_EQ(self.lines, Lines(kMaxIncludeDepth + 1, "s"));
+  EXPECT_NE(log_.Text().find("Error : includes nested too deep, not read : " + Path("self.con")),
+            std::string::npos);
+
+  dir_.Write("a.con", "a\r\nrun b\r\n");
+  dir_.Write("b.con", "b\r\nrun a\r\nb end\r\n");
+  ConfigScript cycle;
+  EXPECT_TRUE(cycle.Load(Path("a.con")));
+  ASSERT_EQ(cycle.lines.size(), std::size_t{kMaxIncludeDepth + 1 + kMaxIncludeDepth / 2});
+  EXPECT_EQ(cycle.lines.front(), "a");
+  EXPECT_EQ(cycle.lines.back(), "b end");
+}
+
+TEST_F(ConfigScriptLoadTest, HostileBytesAreOrdinaryText) {
+  // An include name with a NUL, bytes outside ASCII, a line of carriage returns.
+  static constexpr char kBytes[] = "run \0x\r\n\xff\xfe\x01 \0\0\r\n\r\r\r\n";
+  dir_.Write("junk.con", std::string_view(kBytes, sizeof kBytes - 1));
+  ConfigScript script;
+  EXPECT_TRUE(script.Load(Path("junk.con")));
+  ASSERT_EQ(script.lines.size(), 2u);
+  EXPECT_EQ(script.lines[0], std::string("\xff\xfe\x01 \0\0", 6));
+  EXPECT_EQ(script.lines[1], "");
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include "config/LevelConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "ConfigTestSupport.h"
+#include "platform/system/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using config_test::Fixture;
+using config_test::ReadFile;
+using config_test::TempDir;
+
+// Every file under `folder`, by path relative to it.
+std::set<std::string> FilesUnder(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), folder).string());
+  }
+  return files;
+}
+
+class LevelConfigTest : public testing::Test {
+ protected:
+  // Loads `script` as a level's "init.con".
+  LevelConfig LoadText(const std::string& script) {
+    dir_.Write("level/init.con", script);
+    LevelConfig config;
+    config.Load((dir_.path() / "level" / "init.con").string());
+    return config;
+  }
+
+  TempDir dir_;
+  sys::LogCapture log_;
+};
+
+TEST_F(LevelConfigTest, ReadsALevelWithItsIncludes) {
+  dir_.CopyFixture("level/Abc");
+  LevelConfig config;
+  // Written on Windows: the path with '\', names in another case than on disk.
+  ASSERT_TRUE(config.Load(dir_.path().string() + "\\level\\Abc\\init.con"));
+
+  EXPECT_EQ(config.mapId, "XL_Map");
+  EXPECT_EQ(config.combatMinX, 100);
+  EXPECT_EQ(config.combatMinZ, 200);
+  EXPECT_EQ(config.combatMaxX, 400);
+  EXPECT_EQ(config.combatMaxZ, 600);
+  EXPECT_EQ(config.texOffsetX, 2);
+  EXPECT_EQ(config.texOffsetY, 3);
+  EXPECT_FLOAT_EQ(config.yScale, 0.75f);
+  EXPECT_FLOAT_EQ(config.waterLevel, 12.5f);  // the decoration's water level is not the terrain's
+  EXPECT_EQ(config.worldSize, 4096);
+  EXPECT_FLOAT_EQ(config.fogEnd, 600.0f);  // the fog end after the lod distance wins
+  EXPECT_FLOAT_EQ(config.fogStart, 400.0f);
+  EXPECT_EQ(config.fogColor, 0xFFFF7F00u);
+  EXPECT_FLOAT_EQ(config.sunDirection[0], 0.5f);
+  EXPECT_FLOAT_EQ(config.sunDirection[1], 0.6f);
+  EXPECT_FLOAT_EQ(config.sunDirection[2], -0.7f);
+  EXPECT_EQ(config.skyGeometry, "sky_dome_a");
+  EXPECT_FLOAT_EQ(config.skyRotation, 45.5f);
+
+  const std::string& log = log_.Text();
+  for (const char* line :
+       {"CREATE\n", "Terrain : \n", "offx=2\n", "offy=3\n", "yScale=0.75\n", "waterLevel=12.5\n",
+        "sx:0.5 fx:0.5\n", "sy:0.6 fy:0.6\n", "sz:-0.7 fz:-0.7\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  }
+
+  // The backup is a copy of the script alone, under the script's own spelling.
+  EXPECT_EQ(ReadFile(dir_.path() / "level/Abc/init.con.backup"),
+            ReadFile(Fixture("level/Abc/init.con")));
+  EXPECT_FALSE(fs::exists(dir_.path() / "level/Abc/init/terrain.con.backup"));
+}
+
+TEST_F(LevelConfigTest, CombatAreaAndFogColour) {
+  struct Case {
+    const char* script;
+    std::int32_t minX, minZ, maxX, maxZ;
+    std::uint32_t fogColor;
+  };
+  const Case cases[] = {
+      {"game.SetActiveCombatArea 100.7 200 300.5 400", 100, 200, 400, 600, 0xFF000000},
+      {"GAME.setactivecombatarea\t-10.5  -20.9 50.9 60", -10, -20, 40, 40, 0xFF000000},
+      {"game.SetActiveCombatArea 5", 5, 0, 5, 0, 0xFF000000},
+      {"game.SetActiveCombatArea 1e30 -1e30 1e30 0", 2147483647, -2147483647 - 1, 2147483647,
+       -2147483647 - 1, 0xFF000000},
+      {"renderer.fogColorVec 1/0.5/0", 0, 0, 2048, 2048, 0xFFFF7F00},
+      {"renderer.fogColorVec 0.2 / 0.4 / 0.6", 0, 0, 2048, 2048, 0xFF336699},
+      // Each channel keeps the low 8 bits of its product.
+      {"renderer.fogColorVec 2/-0.5/1e30", 0, 0, 2048, 2048, 0xFFFE81FF},
+      {"renderer.fogColorVec", 0, 0, 2048, 2048, 0xFF000000},
+  };
+  for (const Case& c : cases) {
+    LevelConfig config = LoadText(std::string(c.script) + "\r\n");
+    EXPECT_EQ(config.combatMinX, c.minX) << c.script;
+    EXPECT_EQ(config.combatMinZ, c.minZ) << c.script;
+    EXPECT_EQ(config.combatMaxX, c.maxX) << c.script;
+    EXPECT_EQ(config.combatMaxZ, c.maxZ) << c.script;
+    EXPECT_EQ(config.fogColor, c.fogColor) << c.script;
+  }
+}
+
+TEST_F(LevelConfigTest, FogDistancesAndTheirDefaults) {
+  struct Case {
+    const char* script;
+    float fogStart, fogEnd;
+  };
+  const Case cases[] = {
+      {"renderer.fogEnd 600", 400, 600},
+      {"GeometryTemplate.create patchterrain t\nGeometryTemplate.lodDistance 1000", 700, 900},
+      {"", 200, 400},
+      {"renderer.fogEnd 0", 200, 400},  // an explicit 0 counts as unset
+      {"GeometryTemplate.create PatchTerrain t\nGeometryTemplate.lodDistance 1000\n"
+       "renderer.fogEnd 800",
+       600, 800},
+      {"renderer.fogEnd 800\nGeometryTemplate.create PatchTerrain t\n"
+       "GeometryTemplate.lodDistance 1000",
+       600, 800},
+      // The lod distance of a template that is not the terrain is ignored.
+      {"GeometryTemplate.create Bundle t\nGeometryTemplate.lodDistance 1000", 200, 400},
+      {"renderer.fogLinearStart 100\nrenderer.fogLinearEnd 300", 100, 300},
+      {"renderer.fogStart 50.9\nrenderer.FOGEND 700.6", 50, 700},  // whole numbers
+      {"renderer.fogStart 0\nrenderer.fogEnd 100", -100, 100},
+      {"GeometryTemplate.create PatchTerrain t\nGeometryTemplate.lodDistance -2147483648",
+       -2147483748.0f - 200, -2147483748.0f},
+  };
+  for (const Case& c : cases) {
+    LevelConfig config = LoadText(c.script);
+    EXPECT_FLOAT_EQ(config.fogStart, c.fogStart) << c.script;
+    EXPECT_FLOAT_EQ(config.fogEnd, c.fogEnd) << c.script;
+  }
+}
+
+TEST_F(LevelConfigTest, TemplateBlocksDecideWhichLinesCount) {
+  const std::string script =
+      "GeometryTemplate.create Bundle water_decoration\n"
+      "GeometryTemplate.waterLevel 99\n"
+      "GeometryTemplate.worldSize 99\n"
+      "GeometryTemplate.file not_the_sky\n"
+      "geometrytemplate.create PATCHTERRAIN terrain\n"
+      "GeometryTemplate.WorldSize 1024\n"
+      "GEOMETRYTEMPLATE.WATERLEVEL -3.25\n"
+      "GeometryTemplate.file not_the_sky_either\n"
+      "GeometryTemplate.create PatchTerrain SKYBOX\n"  // a terrain named skybox is the sky
+      "GeometryTemplate.yScale 99\n"
+      "GeometryTemplate.file Sky_Night\n"
+      "GeometryTemplate.create Bundle other\n"
+      "GeometryTemplate.file not_the_sky\n"
+      "GeometryTemplate.texOffsetX 99\n";
+  LevelConfig config = LoadText(script);
+  EXPECT_EQ(config.worldSize, 1024);
+  EXPECT_FLOAT_EQ(config.waterLevel, -3.25f);
+  EXPECT_FLOAT_EQ(config.yScale, 0.6f);
+  EXPECT_EQ(config.texOffsetX, 0);
+  EXPECT_EQ(config.skyGeometry, "sky_night");
+  EXPECT_EQ(config.combatMaxX, 1024);  // the default area follows the world size
+}
+
+TEST_F(LevelConfigTest, FieldsAreDefinedBeforeAnyFileAndKeptWhenUnset) {
+  LevelConfig fresh;
+  EXPECT_EQ(fresh.worldSize, 2048);
+  EXPECT_FLOAT_EQ(fresh.yScale, 0.6f);
+  EXPECT_FLOAT_EQ(fresh.waterLevel, 10.0f);
+  EXPECT_EQ(fresh.fogColor, 0xFF000000u);
+
+  LevelConfig config = LoadText("game.setMapId  \"XL_\"Map\"\" \r\nSky.setRotAngle 30\r\n");
+  EXPECT_EQ(config.mapId, "XL_Map");
+  EXPECT_EQ(config.worldSize, 2048);
+  EXPECT_EQ(config.combatMaxZ, 2048);
+  EXPECT_FLOAT_EQ(config.sunDirection[2], -0.577f);
+
+  // A second load resets what every load resets and keeps the rest.
+  config.texOffsetX = 5;
+  config.Load((dir_.path() / "level" / "nothing.con").string());
+  EXPECT_EQ(config.mapId, "");
+  EXPECT_FLOAT_EQ(config.skyRotation, 0.0f);
+  EXPECT_EQ(config.texOffsetX, 5);
+}
+
+TEST_F(LevelConfigTest, AMissingScriptStillGetsTheDefaults) {
+  LevelConfig config;
+  config.worldSize = 4096;
+  const fs::path path = dir_.path() / "missing" / "init.con";
+  EXPECT_FALSE(config.Load(path.string()));
+  EXPECT_EQ(config.combatMaxX, 4096);
+  EXPECT_FLOAT_EQ(config.fogEnd, 400.0f);
+  EXPECT_FLOAT_EQ(config.fogStart, 200.0f);
+  EXPECT_FALSE(fs::exists(path.string() + ".backup"));
+  EXPECT_EQ(log_.Text(), "Running config : " + path.string() + "\nError : config not found.\n");
+}
+
+TEST_F(LevelConfigTest, WriteMinimalForANew512Level) {
+  LevelConfig config;  // a new level's values are the defaults
+  const fs::path path = dir_.path() / "init.con";
+  ASSERT_TRUE(config.WriteMinimal(path.string()));
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("level/minimal512.con")));
+}
+
+TEST_F(LevelConfigTest, AMinimalScriptLoadsBack) {
+  LevelConfig written;
+  written.sunDirection = {0.25f, -0.125f, 0.333333f};
+  written.waterLevel = 12.75f;
+  written.texOffsetX = 2;
+  written.texOffsetY = 3;
+  written.yScale = 1.5f;
+  written.worldSize = 4096;
+  written.mapId = "XL_Map";
+  const fs::path path = dir_.path() / "init.con";
+  ASSERT_TRUE(written.WriteMinimal(path.string()));
+
+  LevelConfig read;
+  read.worldSize = 1;
+  ASSERT_TRUE(read.Load(path.string()));
+  EXPECT_EQ(read.sunDirection, written.sunDirection);
+  EXPECT_EQ(read.waterLevel, written.waterLevel);
+  EXPECT_EQ(read.texOffsetX, 2);
+  EXPECT_EQ(read.texOffsetY, 3);
+  EXPECT_EQ(read.yScale, written.yScale);
+  EXPECT_EQ(read.worldSize, 4096);
+  EXPECT_EQ(read.mapId, "XL_Map");
+  EXPECT_FLOAT_EQ(read.fogEnd, 400.0f);
+  EXPECT_FLOAT_EQ(read.fogStart, 200.0f);
+  EXPECT_EQ(read.combatMinX, 0);
+  EXPECT_EQ(read.combatMaxZ, 4096);
+}
+
+TEST_F(LevelConfigTest, UpdateFileRewritesOnlyTheWaterAndSunLines) {
+  dir_.CopyFixture("level/Abc");
+  const fs::path level = dir_.path() / "level" / "Abc";
+  const std::set<std::string> before = FilesUnder(level);
+
+  LevelConfig config;
+  config.waterLevel = 7.25f;
+  config.sunDirection = {0.1f, 0.2f, -0.3f};
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass changes nothing
+    ASSERT_TRUE(config.UpdateFile((level / "init.con").string())) << log_.Text();
+    EXPECT_EQ(FilesUnder(level), before);
+    for (const std::string& file : FilesUnder(Fixture("level/updated"))) {
+      EXPECT_EQ(ReadFile(level / file), ReadFile(Fixture("level/updated") / file))
+          << file << " after pass " << pass;
+    }
+  }
+}
+
+TEST_F(LevelConfigTest, UpdateFileKeepsLongLinesWholeAndCreatesMissingIncludes) {
+  const std::string longLine = "rem " + std::string(3000, 'x');
+  dir_.Write("level/init.con", longLine + "\nrun Missing\nGeometryTemplate.waterLevel 1");
+  LevelConfig config;
+  config.waterLevel = 2.5f;
+  ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "init.con"),
+            longLine + "\r\nrun Missing\r\nGeometryTemplate.waterLevel 2.5\r\n");
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "Missing.con"), "");
+}
+
+TEST_F(LevelConfigTest, UpdateFileNeverRewritesAFileItIsRewriting) {
+  dir_.Write("level/init.con", "run init\r\nrun A.con\r\nGeometryTemplate.waterLevel 1\r\n");
+  dir_.Write("level/a.con", "  Run b\r\nGeometryTemplate.waterLevel 1\r\n");
+  dir_.Write("level/b.con", "run ../level/INIT\r\nrun a\r\nsky.sunLightDirectionVec 1/1/1\r\n");
+  LevelConfig config;
+  config.waterLevel = 3.0f;
+  config.sunDirection = {0.0f, 1.0f, 0.0f};
+  ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "init.con"),
+            "run init\r\nrun A.con\r\nGeometryTemplate.waterLevel 3\r\n");
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "a.con"),
+            "  Run b\r\nGeometryTemplate.waterLevel 3\r\n");
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "b.con"),
+            "run ../level/INIT\r\nrun a\r\nsky.sunLightDirectionVec 0/1/0\r\n");
+  EXPECT_NE(log_.Text().find("Error : config includes itself, not rewritten again : "),
+            std::string::npos);
+}
+
+TEST_F(LevelConfigTest, UpdateFileLeavesAScriptItCannotReadAlone) {
+  dir_.Write("level/init.con", "run sub\r\nGeometryTemplate.waterLevel 1\r\n");
+  dir_.Write("level/sub.con/inside", "kept");  // a folder where a script should be
+  LevelConfig config;
+  config.waterLevel = 4.0f;
+  EXPECT_FALSE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "sub.con" / "inside"), "kept");
+  // The including script is still brought up to date.
+  EXPECT_EQ(ReadFile(dir_.path() / "level" / "init.con"),
+            "run sub\r\nGeometryTemplate.waterLevel 4\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "platform/image/ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TestImages.h"
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+
+namespace image {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  return std::string(MORVANTA_FIXTURES) + "/platform/image/" + name;
+}
+
+// The 4 x 2 fixtures hold red, green, blue, white / black, grey, yellow, (10, 20, 30); the PNG
+// adds alpha 255, 128, 0, 64 to the first row.
+const std::uint32_t kColours[8] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu,
+                                   0xFF000000u, 0xFF808080u, 0xFFFFFF00u, 0xFF0A141Eu};
+
+class LosslessImageFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LosslessImageFiles, DecodeToArgbWithOpaqueAlpha) {
+  const sys::Result<Bitmap> image = LoadImageFile(Fixture(GetParam()));
+  ASSERT_TRUE(image.ok()) << image.reason();
+  ASSERT_EQ(image->width, 4);
+  ASSERT_EQ(image->height, 2);
+  EXPECT_EQ(image->pixels, std::vector<std::uint32_t>(std::begin(kColours), std::end(kColours)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LosslessImageFiles,
+                         ::testing::Values("rgb4x2.bmp", "rgb4x2.tga", "rgb4x2.gif"));
+
+TEST(ImageFiles, PngKeepsItsAlpha) {
+  const sys::Result<Bitmap> image = LoadImageFile(Fixture("rgba4x2.png"));
+  ASSERT_TRUE(image.ok()) << image.reason();
+  std::vector<std::uint32_t> expected(std::begin(kColours), std::end(kColours));
+  expected[1] = 0x8000FF00u;
+  expected[2] = 0x000000FFu;
+  expected[3] = 0x40FFFFFFu;
+  EXPECT_EQ(image->pixels, expected);
+}
+
+TEST(ImageFiles, JpegDecodesNearItsColour) {
+  const sys::Result<Bitmap> image = LoadImageFile(Fixture("flat16.jpg"));
+  ASSERT_TRUE(image.ok()) << image.reason();
+  ASSERT_EQ(image->pixels.size(), 256u);
+  for (const std::uint32_t p : image->pixels) {
+    EXPECT_LE(testing::MaxDifference(p, testing::Rgb(200, 120, 40)), 3);
+  }
+}
+
+TEST(ImageFiles, DdsGivesItsTopLevel) {
+  Image dds = MakeImage(Format::DXT1, 8, 8, 0);
+  dds.levels[0] = EncodeDxt1(testing::Terrain(8, 8));
+  const std::vector<std::uint8_t> file = WriteDds(dds);
+  const sys::Result<Bitmap> image = DecodeImage(file);
+  ASSERT_TRUE(image.ok()) << image.reason();
+  EXPECT_EQ(image->pixels, DecodeDxt1(dds.levels[0]).pixels);
+
+  const sys::Result<Image> texture = DecodeTexture(file);
+  ASSERT_TRUE(texture.ok()) << texture.reason();
+  EXPECT_EQ(texture->format, Format::DXT1);
+  EXPECT_EQ(texture->levels.size(), 4u);
+}
+
+TEST(ImageFiles, OtherImagesBecomeA8R8G8B8Textures) {
+  std::ifstream in(Fixture("rgb4x2.bmp"), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  const sys::Result<Image> full = DecodeTexture(bytes);
+  ASSERT_TRUE(full.ok()) << full.reason();
+  EXPECT_EQ(full->format, Format::A8R8G8B8);
+  ASSERT_EQ(full->levels.size(), 3u);  // 4 x 2, 2 x 1, 1 x 1
+  EXPECT_EQ(full->levels[2].width, 1);
+  const sys::Result<Image> one = DecodeTexture(bytes, 1);
+  ASSERT_TRUE(one.ok());
+  EXPECT_EQ(one->levels.size(), 1u);
+  const sys::Result<Image> many = DecodeTexture(bytes, 20);
+  ASSERT_TRUE(many.ok());
+  EXPECT_EQ(many->levels.size(), 3u);
+}
+
+TEST(ImageFiles, UnreadableFilesAreRefusedWithAReason) {
+  const sys::Result<Bitmap> missing = LoadImageFile(Fixture("missing.png"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.reason().find("missing.png"), std::string::npos);
+
+  EXPECT_FALSE(DecodeImage({}).ok());
+  const std::vector<std::uint8_t> garbage(100, 0x5A);
+  EXPECT_FALSE(DecodeImage(garbage).ok());
+  EXPECT_FALSE(DecodeTexture(garbage).ok());
+
+  // A truncated PNG and a DDS file cut short.
+  std::ifstream in(Fixture("rgba4x2.png"), std::ios::binary);
+  std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  png.resize(png.size() / 2);
+  EXPECT_FALSE(DecodeImage(png).ok());
+  std::vector<std::uint8_t> dds = WriteDds(MakeImage(Format::DXT1, 8, 8, 0));
+  dds.resize(dds.size() - 1);
+  const sys::Result<Bitmap> cut = DecodeImage(dds);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_NE(cut.reason().find("truncated"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace image

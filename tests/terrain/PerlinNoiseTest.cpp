@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "platform/system/CRand.h"
+#include "platform/system/Clock.h"
+#include "terrain/PerlinNoise.h"
+
+namespace {
+
+PerlinNoise Generated(int size, int octaves, int first, int interpolation, int seed) {
+  PerlinNoise noise{size, octaves, first, interpolation, seed, {}};
+  noise.Generate();
+  return noise;
+}
+
+TEST(PerlinNoiseTest, OneOctaveWithoutInterpolationIsFourBlocksOfTheFirstDraws) {
+  const PerlinNoise noise = Generated(512, 1, 1, 0, 1);
+  // Octave 1 seeds with 1 + 12345 and draws its 2 x 2 lattice row by row.
+  sys::CRand generator(1 + 12345);
+  float lattice[4];
+  for (float& value : lattice) value = static_cast<float>(generator.Next()) / 32768.0f;
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      ASSERT_EQ(noise.values[static_cast<std::size_t>(y * 512 + x)],
+                lattice[(y / 256) * 2 + x / 256])
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(PerlinNoiseTest, LinearOctaveMatchesHandComputedBlends) {
+  const PerlinNoise noise = Generated(8, 1, 1, 1, 3);
+  sys::CRand generator(3 + 12345);
+  float l[4];
+  for (float& value : l) value = static_cast<float>(generator.Next()) / 32768.0f;
+  // Cell (0, 0) blends L00 = l[0], L01 = l[1], L10 = l[2], L11 = l[3] at fx = x / 4, fy = y / 4;
+  // cell (1, 1) wraps back to the first row and column.
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int j = y / 4, k = x / 4;
+      const float a00 = l[j * 2 + k], a01 = l[j * 2 + (k + 1) % 2];
+      const float a10 = l[((j + 1) % 2) * 2 + k], a11 = l[((j + 1) % 2) * 2 + (k + 1) % 2];
+      const float fx = (x % 4) / 4.0f, fy = (y % 4) / 4.0f;
+      const float expected =
+          ((1 - fx) * a00 + fx * a01) * (1 - fy) + fy * ((1 - fx) * a10 + fx * a11);
+      EXPECT_FLOAT_EQ(noise.Get(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+TEST(PerlinNoiseTest, CosineOctaveEasesBetweenTheLatticeValues) {
+  const PerlinNoise noise = Generated(16, 1, 2, 2, 42);
+  sys::CRand generator(42 + 2 * 12345);
+  std::vector<float> l(16);
+  for (float& value : l) value = static_cast<float>(generator.Next()) / 32768.0f;
+  // At the lattice points the value is the lattice value; halfway the cosine weight is 1/2.
+  EXPECT_FLOAT_EQ(noise.Get(4, 8), l[2 * 4 + 1]);
+  EXPECT_FLOAT_EQ(noise.Get(2, 0), (l[0] + l[1]) / 2);
+  const float eased = (1 - std::cos(3.14159265f * 0.25f)) / 2;
+  EXPECT_FLOAT_EQ(noise.Get(1, 0), (1 - eased) * l[0] + eased * l[1]);
+}
+
+TEST(PerlinNoiseTest, SameParametersGiveTheSameValuesAndGetWraps) {
+  const PerlinNoise a = Generated(512, 9, 1, 2, 1);
+  const PerlinNoise b = Generated(512, 9, 1, 2, 1);
+  EXPECT_EQ(a.values, b.values);
+  const PerlinNoise other = Generated(512, 9, 1, 2, 2);
+  EXPECT_NE(a.values, other.values);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{17, 500}, std::pair{511, 3}}) {
+    EXPECT_EQ(a.Get(x, y), a.Get(x + 512, y));
+    EXPECT_EQ(a.Get(x, y), a.Get(x, y - 512));
+    EXPECT_EQ(a.Get(x, y), a.Get(x - 5 * 512, y + 3 * 512));
+  }
+}
+
+TEST(PerlinNoiseTest, ValuesStayBelowOne) {
+  for (int interpolation : {0, 1, 2, 7}) {
+    const PerlinNoise noise = Generated(256, 9, 1, interpolation, 77);
+    float low = 1, high = 0;
+    for (float v : noise.values) {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    EXPECT_GE(low, 0.0f);
+    EXPECT_LT(high, 1.0f);
+    EXPECT_GT(high, low);
+  }
+  // One octave reaches at most 32767 / 32768: seed 1 + 12345 x 9 draws it somewhere in 512 x 512.
+  const PerlinNoise fine = Generated(512, 1, 9, 0, 1);
+  float high = 0;
+  for (float v : fine.values) high = std::max(high, v);
+  EXPECT_EQ(high, 32767.0f / 32768.0f);
+}
+
+TEST(PerlinNoiseTest, OctavesAreKeptWithinWhatTheGeneratorCanUse) {
+  struct Case {
+    int first, count;
+    int keptFirst, keptCount;
+  };
+  for (const Case& c : {Case{1, 9, 1, 9}, Case{3, 9, 3, 7}, Case{10, 3, 10, 0}, Case{-4, 2, 0, 2},
+                        Case{2, -5, 2, 0}, Case{1000000, 5, 10, 0}, Case{5, 2147483647, 5, 5}}) {
+    PerlinNoise noise{64, c.count, c.first, 1, 5, {}};
+    noise.Generate();
+    EXPECT_EQ(noise.firstOctave, c.keptFirst);
+    EXPECT_EQ(noise.octaveCount, c.keptCount);
+    ASSERT_EQ(noise.values.size(), 64u * 64u);
+    if (c.keptCount == 0) {
+      for (float v : noise.values) ASSERT_EQ(v, 0.0f);
+    }
+  }
+}
+
+TEST(PerlinNoiseTest, SeedsBeyondTheDialogRangeStillGenerate) {
+  for (int seed : {-1, -2147483647 - 1, 2147483647, 70000}) {
+    const PerlinNoise noise = Generated(32, 3, 1, 2, seed);
+    EXPECT_EQ(noise.seed, seed);
+    EXPECT_EQ(noise.values.size(), 32u * 32u);
+  }
+}
+
+TEST(PerlinNoiseTest, SeedZeroPicksOneFromTheClock) {
+  sys::FakeClock clock(0x12345678);
+  sys::ScopedClock scoped(clock);
+  const PerlinNoise noise = Generated(16, 2, 1, 1, 0);
+  EXPECT_EQ(noise.seed, 0x5678);
+  EXPECT_EQ(noise.values, Generated(16, 2, 1, 1, 0x5678).values);
+}
+
+TEST(PerlinNoiseTest, OctavesFinerThanTheGridAddNothing) {
+  // Octave 5 on an 8-sample grid has 0 samples per lattice cell.
+  EXPECT_EQ(Generated(8, 1, 5, 1, 3).values, std::vector<float>(64, 0.0f));
+  // A side that is not a power of two: octave 1 fills 2 x 2 cells of 2, row 4 gets nothing.
+  const PerlinNoise odd = Generated(5, 1, 1, 0, 3);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(odd.Get(x, 4), 0.0f);
+  EXPECT_GT(odd.Get(0, 0), 0.0f);
+}
+
+TEST(PerlinNoiseTest, NoValuesWithoutASize) {
+  const PerlinNoise empty = Generated(0, 3, 1, 1, 1);
+  EXPECT_TRUE(empty.values.empty());
+  EXPECT_EQ(empty.Get(3, 4), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/gfx/Device.h"
+#include "platform/gfx/RecordingBackend.h"
+
+// A fresh folder for one test, removed with everything in it when the test ends.
+class TempFolder {
+ public:
+  TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::path(testing::TempDir()) /
+            ("morvanta-terrain-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+  // Writes `bytes` to the relative path `name`, creating its folders.
+  std::string Write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file.string();
+  }
+
+  static std::vector<std::uint8_t> Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A device on the recording backend, as the display textures need one.
+inline std::unique_ptr<gfx::Device> MakeTestDevice() {
+  return gfx::Device::Create(std::make_unique<gfx::RecordingBackend>(640, 480), {}).value();
+}
+
+// The texel (x, z) of a system-memory A8R8G8B8 texture's level 0.
+inline std::uint32_t TexelAt(const gfx::Texture& texture, int x, int z) {
+  const image::Level& level = texture.Pixels().levels[0];
+  const std::size_t offset = (static_cast<std::size_t>(z) * level.width + x) * 4;
+  return std::uint32_t(level.bytes[offset]) | std::uint32_t(level.bytes[offset + 1]) << 8 |
+         std::uint32_t(level.bytes[offset + 2]) << 16 |
+         std::uint32_t(level.bytes[offset + 3]) << 24;
+}
+
+// A raw heightmap file's bytes: side x side little-endian samples from `sample(x, z)`.
+template <class F>
+std::vector<std::uint8_t> RawHeights(int side, F sample) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(side) * side * 2);
+  for (int z = 0; z < side; ++z) {
+    for (int x = 0; x < side; ++x) {
+      const std::uint16_t value = static_cast<std::uint16_t>(sample(x, z));
+      bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+  }
+  return bytes;
+}
