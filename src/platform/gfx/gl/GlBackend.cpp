@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gfx/gl/GlProgram.h"
+#include "platform/image/Convert.h"
 #include "platform/math/Matrix.h"
 
 namespace gfx {
@@ -359,7 +360,7 @@ sys::Status GlBackend::CreateContext() {
 void GlBackend::InitContextObjects() {
   renderer_ = reinterpret_cast<const char*>(gl_->glGetString(GL_RENDERER));
   version_ = reinterpret_cast<const char*>(gl_->glGetString(GL_VERSION));
-  s3tc_ = context_->hasExtension("GL_EXT_texture_compression_s3tc");
+  s3tc_ = options_.useS3tc && context_->hasExtension("GL_EXT_texture_compression_s3tc");
   clipControl_ = false;
   const QSurfaceFormat format = context_->format();
   if (options_.useClipControl &&
@@ -562,8 +563,9 @@ void GlBackend::BindUploadTexture(GLuint texture) {
 
 Handle GlBackend::CreateTexture(const Texture& texture) {
   if (!MakeCurrent()) return 0;
-  const PixelFormat format = FormatOf(texture.Format());
-  if (format.compressed && !s3tc_) return 0;
+  PixelFormat format = FormatOf(texture.Format());
+  // Without compressed textures the blocks are decoded at upload into 32-bit texels.
+  if (format.compressed && !s3tc_) format = FormatOf(image::Format::A8R8G8B8);
   while (gl_->glGetError() != GL_NO_ERROR) {
   }
   GLuint id = 0;
@@ -596,6 +598,13 @@ void GlBackend::UploadTexture(Handle handle, const Texture& texture, int level, 
   const image::Level& pixels = texture.Pixels().levels[static_cast<std::size_t>(level)];
   const std::size_t pitch = image::RowPitch(texture.Format(), pixels.width);
   BindUploadTexture(handle);
+  if (format.compressed && !s3tc_) {
+    const image::Bitmap texels = image::DecodeRect(
+        texture.Format(), pixels, image::Rect{rect.left, rect.top, rect.right, rect.bottom});
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, level, rect.left, rect.top, rect.Width(), rect.Height(),
+                         GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.pixels.data());
+    return;
+  }
   if (!format.compressed) {
     const auto unit = static_cast<std::size_t>(image::BytesPerUnit(texture.Format()));
     gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels.width);

@@ -36,8 +36,8 @@ QSurfaceFormat GlSurfaceFormat();
 // the vertex shader where the driver lacks it (GlInfo says which). Rasterisation follows the
 // device's pixel convention: integer coordinates are pixel centres, for pre-transformed vertices
 // and transformed ones alike. DXT1, DXT3 and DXT5 textures stay compressed on the card
-// (GL_EXT_texture_compression_s3tc; DXT1 with punch-through alpha); the other formats upload as
-// they are.
+// (GL_EXT_texture_compression_s3tc; DXT1 with punch-through alpha), or are decoded into 32-bit
+// texels at upload where the driver lacks it; the other formats upload as they are.
 //
 // Fog is linear table fog on the eye-space depth (the view-space z of the point), with or without
 // range fog: as on the device the renderers were written for, range fog applies to vertex fog
@@ -48,10 +48,11 @@ QSurfaceFormat GlSurfaceFormat();
 // and Reset makes it. Managed resources are uploaded again when next drawn.
 sys::Result<std::unique_ptr<Backend>> CreateGlBackend(QWindow* window);
 
-// Choices for tests: the backend can be told to do without glClipControl, to exercise the
-// vertex-shader remapping on drivers that have it.
+// Choices for tests: the backend can be told to do without glClipControl or without compressed
+// textures, to exercise its fallbacks on drivers that have both.
 struct GlOptions {
   bool useClipControl = true;
+  bool useS3tc = true;
 };
 sys::Result<std::unique_ptr<Backend>> CreateGlBackend(QWindow* window, const GlOptions& options);
 

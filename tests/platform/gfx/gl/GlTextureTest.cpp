@@ -39,6 +39,73 @@ class GlTextureTest : public GlFixture {
     ASSERT_TRUE(texture.UnlockRect(level).ok());
   }
 
+  static void CheckDxt1PunchThrough() {
+    auto texture = Made(device->CreateTexture(4, 8, 1, image::Format::DXT1, gfx::Pool::Managed));
+    // Top block: colour 0 <= colour 1 selects three colours and transparent black; rows use
+    // indices 0, 1, 2 and 3. Bottom block: colour 0 > colour 1, four opaque colours, index 3.
+    const auto threeColour = Block(0x001F, 0xF800, {0x00, 0x55, 0xAA, 0xFF});
+    const auto fourColour = Block(0xF800, 0x001F, {0xFF, 0xFF, 0xFF, 0xFF});
+    Write(*texture, 0, nullptr, Join({threeColour, fourColour}), 8);
+
+    device->Clear(gfx::ClearFlags::Target, 0xFF00FF00u, 1.0f);
+    device->BeginScene();
+    ShowTexture(texture.get());
+    device->SetAlphaBlendEnable(true);
+    device->SetSrcBlend(gfx::Blend::SrcAlpha);
+    device->SetDestBlend(gfx::Blend::InvSrcAlpha);
+    DrawRect(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+    device->EndScene();
+    const image::Level pixels = Read();
+    // Each texel row is 8 pixels high.
+    EXPECT_TRUE(Near(At(pixels, 32, 4), 0xFF0000FFu)) << "colour 0";
+    EXPECT_TRUE(Near(At(pixels, 32, 12), 0xFFFF0000u)) << "colour 1";
+    EXPECT_TRUE(Near(At(pixels, 32, 20), 0xFF800080u)) << "half-way";
+    EXPECT_TRUE(Near(At(pixels, 32, 28), 0xFF00FF00u)) << "transparent: the background shows";
+    EXPECT_TRUE(Near(At(pixels, 32, 44), 0xFF5500AAu)) << "four-colour blocks stay opaque";
+
+    // The same texels through the alpha test alone.
+    device->Clear(gfx::ClearFlags::Target, 0xFF00FF00u, 1.0f);
+    device->BeginScene();
+    ShowTexture(texture.get());
+    device->SetAlphaTestEnable(true);
+    device->SetAlphaRef(1);
+    device->SetAlphaFunc(gfx::Compare::GreaterEqual);
+    DrawRect(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+    device->EndScene();
+    const image::Level tested = Read();
+    EXPECT_TRUE(Near(At(tested, 32, 20), 0xFF800080u));
+    EXPECT_EQ(At(tested, 32, 28), 0xFF00FF00u);
+  }
+
+  // A compressed texture takes a block-aligned rectangle: the top-right block of four.
+  static void CheckDxt1Rectangle() {
+    auto tiles = Made(device->CreateTexture(8, 8, 1, image::Format::DXT1, gfx::Pool::Managed));
+    const auto blue = Block(0x001F, 0x001F, {0, 0, 0, 0});
+    Write(*tiles, 0, nullptr, Join({blue, blue, blue, blue}), 16);
+    EXPECT_TRUE(Near(At(DrawWhole(tiles.get()), 48, 16), 0xFF0000FFu));
+    const gfx::Rect block{4, 0, 8, 4};
+    const auto red = Block(0xF800, 0xF800, {0, 0, 0, 0});
+    Write(*tiles, 0, &block, red, 8);
+    const image::Level changed = DrawWhole(tiles.get());
+    EXPECT_TRUE(Near(At(changed, 48, 16), 0xFFFF0000u));
+    EXPECT_TRUE(Near(At(changed, 16, 16), 0xFF0000FFu));
+    EXPECT_TRUE(Near(At(changed, 48, 48), 0xFF0000FFu));
+  }
+
+  // Runs `check` on a device whose backend does without compressed textures.
+  template <class Check>
+  static void WithoutS3tc(Check check) {
+    auto hidden = gfx::CreateHiddenGlWindow(kWidth, kHeight);
+    auto backend = gfx::CreateGlBackend(hidden.get(), gfx::GlOptions{true, false});
+    ASSERT_TRUE(backend.ok()) << backend.reason();
+    ASSERT_FALSE(gfx::GlInfoOf(**backend)->s3tc);
+    auto own = Made(gfx::Device::Create(std::move(backend).value(), {kWidth, kHeight, true}));
+    std::swap(device, own);
+    check();
+    EXPECT_TRUE(device->Errors().empty());
+    std::swap(device, own);
+  }
+
   static std::span<const std::uint8_t> BytesOf(const std::vector<std::uint32_t>& texels) {
     return {reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size() * 4};
   }
@@ -101,42 +168,11 @@ TEST_F(GlTextureTest, EveryUncompressedFormatSamplesAsItsColour) {
   }
 }
 
-TEST_F(GlTextureTest, Dxt1PunchThroughAlphaIsTransparentBlack) {
-  auto texture = Made(device->CreateTexture(4, 8, 1, image::Format::DXT1, gfx::Pool::Managed));
-  // Top block: colour 0 <= colour 1 selects three colours and transparent black; rows use
-  // indices 0, 1, 2 and 3. Bottom block: colour 0 > colour 1, four opaque colours, index 3.
-  const auto threeColour = Block(0x001F, 0xF800, {0x00, 0x55, 0xAA, 0xFF});
-  const auto fourColour = Block(0xF800, 0x001F, {0xFF, 0xFF, 0xFF, 0xFF});
-  Write(*texture, 0, nullptr, Join({threeColour, fourColour}), 8);
+TEST_F(GlTextureTest, Dxt1PunchThroughAlphaIsTransparentBlack) { CheckDxt1PunchThrough(); }
 
-  device->Clear(gfx::ClearFlags::Target, 0xFF00FF00u, 1.0f);
-  device->BeginScene();
-  ShowTexture(texture.get());
-  device->SetAlphaBlendEnable(true);
-  device->SetSrcBlend(gfx::Blend::SrcAlpha);
-  device->SetDestBlend(gfx::Blend::InvSrcAlpha);
-  DrawRect(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
-  device->EndScene();
-  const image::Level pixels = Read();
-  // Each texel row is 8 pixels high.
-  EXPECT_TRUE(Near(At(pixels, 32, 4), 0xFF0000FFu)) << "colour 0";
-  EXPECT_TRUE(Near(At(pixels, 32, 12), 0xFFFF0000u)) << "colour 1";
-  EXPECT_TRUE(Near(At(pixels, 32, 20), 0xFF800080u)) << "half-way";
-  EXPECT_TRUE(Near(At(pixels, 32, 28), 0xFF00FF00u)) << "transparent: the background shows";
-  EXPECT_TRUE(Near(At(pixels, 32, 44), 0xFF5500AAu)) << "four-colour blocks stay opaque";
-
-  // The same texels through the alpha test alone.
-  device->Clear(gfx::ClearFlags::Target, 0xFF00FF00u, 1.0f);
-  device->BeginScene();
-  ShowTexture(texture.get());
-  device->SetAlphaTestEnable(true);
-  device->SetAlphaRef(1);
-  device->SetAlphaFunc(gfx::Compare::GreaterEqual);
-  DrawRect(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
-  device->EndScene();
-  const image::Level tested = Read();
-  EXPECT_TRUE(Near(At(tested, 32, 20), 0xFF800080u));
-  EXPECT_EQ(At(tested, 32, 28), 0xFF00FF00u);
+TEST_F(GlTextureTest, DriversWithoutCompressedTexturesGetDecodedBlocks) {
+  WithoutS3tc(CheckDxt1PunchThrough);
+  WithoutS3tc(CheckDxt1Rectangle);
 }
 
 TEST_F(GlTextureTest, APartialMipChainIsSampledDownToItsLastLevel) {
@@ -182,18 +218,7 @@ TEST_F(GlTextureTest, OnlyTheLockedRectangleChangesAfterTheFirstUpload) {
   EXPECT_EQ(At(pixels, 32, 20), 0xFFFF0000u);
   EXPECT_EQ(At(pixels, 10, 10), 0xFFFF0000u);
 
-  // A compressed texture takes a block-aligned rectangle: the top-right block of four.
-  auto tiles = Made(device->CreateTexture(8, 8, 1, image::Format::DXT1, gfx::Pool::Managed));
-  const auto blue = Block(0x001F, 0x001F, {0, 0, 0, 0});
-  Write(*tiles, 0, nullptr, Join({blue, blue, blue, blue}), 16);
-  EXPECT_TRUE(Near(At(DrawWhole(tiles.get()), 48, 16), 0xFF0000FFu));
-  const gfx::Rect block{4, 0, 8, 4};
-  const auto red = Block(0xF800, 0xF800, {0, 0, 0, 0});
-  Write(*tiles, 0, &block, red, 8);
-  const image::Level changed = DrawWhole(tiles.get());
-  EXPECT_TRUE(Near(At(changed, 48, 16), 0xFFFF0000u));
-  EXPECT_TRUE(Near(At(changed, 16, 16), 0xFF0000FFu));
-  EXPECT_TRUE(Near(At(changed, 48, 48), 0xFF0000FFu));
+  CheckDxt1Rectangle();
 }
 
 TEST_F(GlTextureTest, ADefaultPoolTextureTakesTheLevelsOfASystemMemoryOne) {
