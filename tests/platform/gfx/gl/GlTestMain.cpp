@@ -35,9 +35,11 @@ void KeepGraphicsDriversLoaded() {
 }  // namespace
 #endif
 
-// The OpenGL tests need a QGuiApplication on an X display (a virtual one under xvfb-run).
+// The OpenGL tests need a QGuiApplication on an X display (a virtual one under xvfb-run). Listing
+// the cases needs none, so that CTest can discover them in a run without a display.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication application(argc, argv);
   const int result = RUN_ALL_TESTS();
