@@ -26,11 +26,14 @@ namespace {
 using gl::ProgramKey;
 
 // Names from the extensions this backend uses, in case the system's headers lack them.
-constexpr GLenum kCompressedDxt1 = 0x83F1;  // GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
-constexpr GLenum kCompressedDxt3 = 0x83F2;  // GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
-constexpr GLenum kCompressedDxt5 = 0x83F3;  // GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
-constexpr GLenum kLowerLeft = 0x8CA1;       // GL_LOWER_LEFT
-constexpr GLenum kZeroToOne = 0x935F;       // GL_ZERO_TO_ONE
+constexpr GLenum kCompressedDxt1 = 0x83F1;             // GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+constexpr GLenum kCompressedDxt3 = 0x83F2;             // GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+constexpr GLenum kCompressedDxt5 = 0x83F3;             // GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
+constexpr GLenum kLowerLeft = 0x8CA1;                  // GL_LOWER_LEFT
+constexpr GLenum kZeroToOne = 0x935F;                  // GL_ZERO_TO_ONE
+constexpr GLenum kResetNotificationStrategy = 0x8256;  // GL_RESET_NOTIFICATION_STRATEGY
+constexpr GLint kLoseContextOnReset = 0x8252;          // GL_LOSE_CONTEXT_ON_RESET
+using ResetStatusFunction = GLenum(QOPENGLF_APIENTRYP)();
 
 // Uploads bind textures on a unit of their own, so the stages' bindings stay as drawn.
 constexpr int kUploadUnit = kStageCount;
@@ -268,7 +271,8 @@ class GlBackend final : public Backend {
   void ApplyRenderStates(const RenderStates& render, bool depthBuffer);
   void UpdateUniformValues(const DrawState& state);
   void ApplyUniforms(Program& program);
-  Program& ProgramFor(ProgramKey key);
+  // The program of a key, made on first use; null when the context was lost while making it.
+  Program* ProgramFor(ProgramKey key);
   void BindStageTextures(const Program& program, const DrawState& state, const Bindings& bindings);
   GLuint SamplerFor(const StageState& stage);
   void SetVertexInput(GLuint buffer, VertexFormat format, const VertexLayout& layout, int stride);
@@ -284,6 +288,7 @@ class GlBackend final : public Backend {
   std::unique_ptr<QOpenGLContext> context_;
   QOpenGLFunctions_3_3_Core* gl_ = nullptr;  // owned by the context
   bool lost_ = false;
+  ResetStatusFunction resetStatus_ = nullptr;  // null when the driver cannot report resets
   bool clipControl_ = false;
   bool s3tc_ = false;
   std::string renderer_;
@@ -361,6 +366,19 @@ void GlBackend::InitContextObjects() {
   renderer_ = reinterpret_cast<const char*>(gl_->glGetString(GL_RENDERER));
   version_ = reinterpret_cast<const char*>(gl_->glGetString(GL_VERSION));
   s3tc_ = options_.useS3tc && context_->hasExtension("GL_EXT_texture_compression_s3tc");
+  // A context made to report resets says so; asking one that is not is harmless but useless.
+  resetStatus_ = nullptr;
+  GLint strategy = 0;
+  gl_->glGetIntegerv(kResetNotificationStrategy, &strategy);
+  while (gl_->glGetError() != GL_NO_ERROR) {
+  }
+  if (strategy == kLoseContextOnReset) {
+    for (const char* name : {"glGetGraphicsResetStatus", "glGetGraphicsResetStatusKHR",
+                             "glGetGraphicsResetStatusARB"}) {
+      resetStatus_ = reinterpret_cast<ResetStatusFunction>(context_->getProcAddress(name));
+      if (resetStatus_ != nullptr) break;
+    }
+  }
   clipControl_ = false;
   const QSurfaceFormat format = context_->format();
   if (options_.useClipControl &&
@@ -405,6 +423,7 @@ void GlBackend::DropContext() {
   windowBackBuffer_ = false;
   vertexArray_ = streamVertices_ = streamIndices_ = 0;
   gl_ = nullptr;
+  resetStatus_ = nullptr;
   if (context_ != nullptr && QOpenGLContext::currentContext() == context_.get()) {
     context_->doneCurrent();
   }
@@ -418,6 +437,7 @@ GlInfo GlBackend::Info() const {
   info.clipControl = clipControl_;
   info.s3tc = s3tc_;
   info.windowBackBuffer = windowBackBuffer_;
+  info.reportsResets = resetStatus_ != nullptr;
   info.programCount = static_cast<int>(programs_.size());
   return info;
 }
@@ -542,7 +562,10 @@ bool GlBackend::Present() {
   } else {
     gl_->glFlush();
   }
-  if (!context_->isValid()) lost_ = true;
+  // Qt notices a reset only when it makes the context current, and this one stays current.
+  if (!context_->isValid() || (resetStatus_ != nullptr && resetStatus_() != GL_NO_ERROR)) {
+    lost_ = true;
+  }
   return !lost_;
 }
 
@@ -976,27 +999,35 @@ void GlBackend::ApplyUniforms(Program& p) {
   }
 }
 
-Program& GlBackend::ProgramFor(ProgramKey key) {
-  if (lastProgram_ != nullptr && key == lastKey_) return *lastProgram_;
+Program* GlBackend::ProgramFor(ProgramKey key) {
+  if (lastProgram_ != nullptr && key == lastKey_) return lastProgram_;
   auto found = programs_.find(key.bits);
   if (found == programs_.end()) {
-    auto compile = [this](GLenum type, const std::string& source) {
+    // A generated shader that does not build is a fault of this backend, unless the context
+    // died meanwhile: then the device is lost and nothing is drawn.
+    auto contextGone = [this] {
+      if (!context_->isValid() || (resetStatus_ != nullptr && resetStatus_() != GL_NO_ERROR)) {
+        lost_ = true;
+      }
+      return lost_;
+    };
+    auto compile = [&](GLenum type, const std::string& source) -> GLuint {
       const GLuint shader = gl_->glCreateShader(type);
       const char* text = source.c_str();
       gl_->glShaderSource(shader, 1, &text, nullptr);
       gl_->glCompileShader(shader);
       GLint ok = GL_FALSE;
       gl_->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-      if (ok != GL_TRUE) {
-        char log[2048] = {};
-        gl_->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        throw std::logic_error("a generated shader does not compile: " + std::string(log) + "\n" +
-                               source);
-      }
-      return shader;
+      if (ok == GL_TRUE) return shader;
+      if (contextGone()) return 0;
+      char log[2048] = {};
+      gl_->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+      throw std::logic_error("a generated shader does not compile: " + std::string(log) + "\n" +
+                             source);
     };
     const GLuint vertex = compile(GL_VERTEX_SHADER, gl::VertexSource(key, clipControl_));
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, gl::FragmentSource(key));
+    const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, gl::FragmentSource(key)) : 0;
+    if (vertex == 0 || fragment == 0) return nullptr;
     Program p;
     p.id = gl_->glCreateProgram();
     gl_->glAttachShader(p.id, vertex);
@@ -1007,6 +1038,7 @@ Program& GlBackend::ProgramFor(ProgramKey key) {
     GLint ok = GL_FALSE;
     gl_->glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
+      if (contextGone()) return nullptr;
       char log[2048] = {};
       gl_->glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
       throw std::logic_error("a generated program does not link: " + std::string(log));
@@ -1039,7 +1071,7 @@ Program& GlBackend::ProgramFor(ProgramKey key) {
   }
   lastKey_ = key;
   lastProgram_ = &found->second;
-  return found->second;
+  return lastProgram_;
 }
 
 // ---- Textures and vertices of a draw ----
@@ -1161,14 +1193,15 @@ void GlBackend::Draw(const DrawState& state, const Bindings& bindings, const Dra
     layout_ = LayoutOf(state.vertexFormat).value_or(VertexLayout{});
     layoutFormat_ = state.vertexFormat;
   }
-  Program& program = ProgramFor(gl::KeyOf(state, layout_, bindings, call.primitive));
-  if (applied_.program != program.id) {
-    gl_->glUseProgram(program.id);
-    applied_.program = program.id;
+  Program* program = ProgramFor(gl::KeyOf(state, layout_, bindings, call.primitive));
+  if (program == nullptr) return;
+  if (applied_.program != program->id) {
+    gl_->glUseProgram(program->id);
+    applied_.program = program->id;
   }
   UpdateUniformValues(state);
-  ApplyUniforms(program);
-  BindStageTextures(program, state, bindings);
+  ApplyUniforms(*program);
+  BindStageTextures(*program, state, bindings);
 
   const GLenum mode = ModeOf(call.primitive);
   if (!call.userVertices.empty()) {

@@ -43,9 +43,10 @@ QSurfaceFormat GlSurfaceFormat();
 // range fog: as on the device the renderers were written for, range fog applies to vertex fog
 // only, which this device does not have. Pre-transformed vertices are never fogged or lit.
 //
-// When the context reports a reset (or QOpenGLContext::isValid turns false), Present fails, so
-// the device becomes lost; TestCooperativeLevel answers NotReset once a new context can be made,
-// and Reset makes it. Managed resources are uploaded again when next drawn.
+// When the context reports a reset (glGetGraphicsResetStatus, where the driver made it to report
+// them, or QOpenGLContext::isValid turning false), Present fails, so the device becomes lost;
+// TestCooperativeLevel answers NotReset once a new context can be made, and Reset makes it. Managed
+// resources are uploaded again when next drawn.
 sys::Result<std::unique_ptr<Backend>> CreateGlBackend(QWindow* window);
 
 // Choices for tests: the backend can be told to do without glClipControl or without compressed
@@ -63,6 +64,7 @@ struct GlInfo {
   bool clipControl = false;  // depth 0 .. 1 through glClipControl; false: remapped in the shader
   bool s3tc = false;         // compressed DXT textures
   bool windowBackBuffer = false;  // drawing straight into the window (else off screen)
+  bool reportsResets = false;     // the driver tells when the context is lost
   int programCount = 0;           // shader programs made so far
 };
 std::optional<GlInfo> GlInfoOf(Backend& backend);
