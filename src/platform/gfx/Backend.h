@@ -6,9 +6,11 @@
 #include <span>
 
 #include "platform/gfx/Buffer.h"
+#include "platform/gfx/RenderTarget.h"
 #include "platform/gfx/State.h"
 #include "platform/gfx/Texture.h"
 #include "platform/gfx/Types.h"
+#include "platform/image/Format.h"
 #include "platform/system/Result.h"
 
 namespace gfx {
@@ -19,6 +21,9 @@ struct Bindings {
   VertexBuffer* stream = nullptr;  // stream 0
   int streamStride = 0;
   IndexBuffer* indices = nullptr;
+  // Where draws and clears go: a render target, or the back buffer (null). A render target has no
+  // depth buffer, so depth tests and writes are off while drawing into it.
+  RenderTarget* target = nullptr;
 };
 
 // One draw, checked by the device: every vertex and index it reads lies inside its buffer or user
@@ -56,8 +61,9 @@ struct ClearCall {
 
 // What the device asks of a graphics API. The device owns every state and every resource's CPU
 // copy and calls a backend only to make, fill and draw with its own objects:
-// - Objects are made lazily, at the first draw that needs them: CreateTexture or CreateBuffer,
-//   then uploads of what is dirty. A backend is never asked for anything while the device is lost.
+// - Objects are made lazily, at the first draw that needs them: CreateTexture, CreateBuffer or
+//   CreateRenderTarget, then uploads of what is dirty. A backend is never asked for anything while
+//   the device is lost.
 // - Every draw carries the whole DrawState; the backend applies what differs from what it
 //   applied last.
 // - When the context goes away (ContextLost), every handle is forgotten at once and nothing is
@@ -90,8 +96,16 @@ class Backend {
                             bool discard) = 0;
   virtual void DestroyBuffer(Handle handle) = 0;
 
-  // Fills the viewport of the render target (and of the depth buffer).
-  virtual void Clear(const DrawState& state, const ClearCall& clear) = 0;
+  // Storage for an off-screen A8R8G8B8 target of the render target's size; contents undefined
+  // until drawn. 0 on failure.
+  virtual Handle CreateRenderTarget(const RenderTarget& target) = 0;
+  virtual void DestroyRenderTarget(Handle handle) = 0;
+  // The pixels of a render target (handle 0: the back buffer) into `out`, which the caller has
+  // sized to the target: A8R8G8B8 words, rows top first.
+  virtual void ReadPixels(Handle target, image::Level& out) = 0;
+
+  // Fills the viewport of the bound target (and of the depth buffer).
+  virtual void Clear(const DrawState& state, const Bindings& bindings, const ClearCall& clear) = 0;
   virtual void Draw(const DrawState& state, const Bindings& bindings, const DrawCall& call) = 0;
   // Shows the back buffer. False when the context was lost.
   virtual bool Present() = 0;

@@ -40,6 +40,12 @@ Device::~Device() {
     buffer->Drop();
     buffer->device_ = nullptr;
   }
+  for (RenderTarget* target : targets_) {
+    if (live && target->handle_ != 0) backend_->DestroyRenderTarget(target->handle_);
+    target->handle_ = 0;
+    target->dropped_ = true;
+    target->device_ = nullptr;
+  }
 }
 
 sys::Error Device::Refuse(std::string reason) {
@@ -128,6 +134,17 @@ sys::Result<std::unique_ptr<IndexBuffer>> Device::CreateIndexBuffer(std::size_t 
   return buffer;
 }
 
+sys::Result<std::unique_ptr<RenderTarget>> Device::CreateRenderTarget(int width, int height) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    return Refuse("CreateRenderTarget: size " + std::to_string(width) + " x " +
+                  std::to_string(height) + " is not 1 .. 16384");
+  }
+  std::unique_ptr<RenderTarget> target(new RenderTarget(this, nextId_++, width, height));
+  target->registryIndex_ = targets_.size();
+  targets_.push_back(target.get());
+  return target;
+}
+
 sys::Status Device::UpdateTexture(const Texture& source, Texture& destination) {
   if (source.device_ != this || destination.device_ != this) {
     return Refuse("UpdateTexture: a texture of another device");
@@ -181,6 +198,17 @@ void Device::Forget(Buffer& buffer) {
   buffers_[index] = buffers_.back();
   buffers_[index]->registryIndex_ = index;
   buffers_.pop_back();
+}
+
+void Device::Forget(RenderTarget& target) {
+  if (bindings_.target == &target) SetRenderTarget(nullptr);
+  if (target.handle_ != 0 && status_ != DeviceStatus::Lost) {
+    backend_->DestroyRenderTarget(target.handle_);
+  }
+  const std::size_t index = target.registryIndex_;
+  targets_[index] = targets_.back();
+  targets_[index]->registryIndex_ = index;
+  targets_.pop_back();
 }
 
 // ---- Texture stages ----
@@ -300,8 +328,8 @@ const math::Matrix& Device::GetTransform(TransformType type) const {
 
 void Device::SetViewport(const Viewport& viewport) {
   const bool inside = viewport.x >= 0 && viewport.y >= 0 && viewport.width > 0 &&
-                      viewport.height > 0 && viewport.width <= backBuffer_.width - viewport.x &&
-                      viewport.height <= backBuffer_.height - viewport.y;
+                      viewport.height > 0 && viewport.width <= TargetWidth() - viewport.x &&
+                      viewport.height <= TargetHeight() - viewport.y;
   const bool depths =
       viewport.minZ >= 0.0f && viewport.minZ <= viewport.maxZ && viewport.maxZ <= 1.0f;
   if (!inside || !depths) {
@@ -309,6 +337,120 @@ void Device::SetViewport(const Viewport& viewport) {
     return;
   }
   state_.viewport = viewport;
+}
+
+// ---- Render target ----
+
+void Device::SetRenderTarget(RenderTarget* target) {
+  if (target != nullptr) {
+    if (target->device_ != this) {
+      Refuse("SetRenderTarget: a target of another device");
+      return;
+    }
+    if (target->dropped_) {
+      Refuse("SetRenderTarget: the target was dropped by a reset");
+      return;
+    }
+  }
+  bindings_.target = target;
+  state_.viewport = Viewport{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+}
+
+int Device::TargetWidth() const {
+  return bindings_.target != nullptr ? bindings_.target->width_ : backBuffer_.width;
+}
+
+int Device::TargetHeight() const {
+  return bindings_.target != nullptr ? bindings_.target->height_ : backBuffer_.height;
+}
+
+bool Device::PrepareTarget(const char* what) {
+  RenderTarget* target = bindings_.target;
+  if (target == nullptr || target->handle_ != 0) return true;
+  target->handle_ = backend_->CreateRenderTarget(*target);
+  if (target->handle_ == 0) {
+    Refuse(std::string(what) + ": the backend could not make a render target");
+    return false;
+  }
+  return true;
+}
+
+sys::Result<image::Level> Device::ReadPixels(const RenderTarget* target) {
+  if (target != nullptr && (target->device_ != this || target->dropped_)) {
+    return Refuse("ReadPixels: a dropped target or one of another device");
+  }
+  if (status_ != DeviceStatus::Ok) return Refuse("ReadPixels: the device is lost");
+  image::Level pixels;
+  pixels.width = target != nullptr ? target->width_ : backBuffer_.width;
+  pixels.height = target != nullptr ? target->height_ : backBuffer_.height;
+  pixels.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height));
+  if (target != nullptr && target->handle_ == 0) {
+    // Nothing was ever drawn into it: make it, so that what is read is what a draw would start
+    // from.
+    target->handle_ = backend_->CreateRenderTarget(*target);
+    if (target->handle_ == 0) {
+      return Refuse("ReadPixels: the backend could not make a render target");
+    }
+  }
+  backend_->ReadPixels(target != nullptr ? target->handle_ : 0, pixels);
+  return pixels;
+}
+
+sys::Status Device::ReadBack(const RenderTarget& target, Texture& destination, int level) {
+  if (destination.device_ != this || destination.dropped_) {
+    return Refuse("ReadBack: a dropped texture or one of another device");
+  }
+  if (destination.desc_.format != image::Format::A8R8G8B8 &&
+      destination.desc_.format != image::Format::X8R8G8B8) {
+    return Refuse("ReadBack: the texture is not A8R8G8B8 or X8R8G8B8");
+  }
+  if (level < 0 || level >= destination.desc_.levels || destination.Width(level) != target.width_ ||
+      destination.Height(level) != target.height_) {
+    return Refuse("ReadBack: the texture has no level of the target's size");
+  }
+  if (!destination.locked_[static_cast<std::size_t>(level)].Empty()) {
+    return Refuse("ReadBack: the level is locked");
+  }
+  auto pixels = ReadPixels(&target);
+  if (!pixels) return pixels.error();
+  const auto index = static_cast<std::size_t>(level);
+  destination.pixels_.levels[index].bytes = std::move(pixels->bytes);
+  destination.dirty_[index] = Rect{0, 0, target.width_, target.height_};
+  destination.anyDirty_ = true;
+  return {};
+}
+
+// ---- Saving states ----
+
+void Device::RestoreState(const SavedState& saved) {
+  state_ = saved.state;
+  layout_ = LayoutOf(state_.vertexFormat);
+  RenderTarget* target = bindings_.target;
+  auto alive = [](const auto& registry, const auto* resource) {
+    return resource == nullptr ||
+           std::find(registry.begin(), registry.end(), resource) != registry.end();
+  };
+  bindings_ = Bindings{};
+  for (int stage = 0; stage < kStageCount; ++stage) {
+    Texture* texture = saved.bindings.textures[static_cast<std::size_t>(stage)];
+    if (alive(textures_, texture) && (texture == nullptr || !texture->dropped_)) {
+      bindings_.textures[static_cast<std::size_t>(stage)] = texture;
+    }
+  }
+  if (VertexBuffer* stream = saved.bindings.stream;
+      stream != nullptr && alive(buffers_, stream) && !stream->dropped_) {
+    bindings_.stream = stream;
+    bindings_.streamStride = saved.bindings.streamStride;
+  }
+  if (IndexBuffer* indices = saved.bindings.indices;
+      indices != nullptr && alive(buffers_, indices) && !indices->dropped_) {
+    bindings_.indices = indices;
+  }
+  bindings_.target = target;
+  if (state_.viewport.width > TargetWidth() - state_.viewport.x ||
+      state_.viewport.height > TargetHeight() - state_.viewport.y) {
+    state_.viewport = Viewport{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+  }
 }
 
 // ---- Vertex input ----
@@ -365,8 +507,9 @@ bool Device::Clear(ClearFlags flags, std::uint32_t color, float z) {
     Refuse("Clear: nothing to clear");
     return false;
   }
-  if (depth && !parameters_.depthBuffer) {
-    Refuse("Clear: the device has no depth buffer");
+  if (depth && (!parameters_.depthBuffer || bindings_.target != nullptr)) {
+    Refuse(bindings_.target != nullptr ? "Clear: a render target has no depth buffer"
+                                       : "Clear: the device has no depth buffer");
     return false;
   }
   if (depth && !(z >= 0.0f && z <= 1.0f)) {
@@ -374,7 +517,8 @@ bool Device::Clear(ClearFlags flags, std::uint32_t color, float z) {
     return false;
   }
   if (status_ != DeviceStatus::Ok) return true;
-  backend_->Clear(state_, ClearCall{flags, color, z});
+  if (!PrepareTarget("Clear")) return false;
+  backend_->Clear(state_, bindings_, ClearCall{flags, color, z});
   return true;
 }
 
@@ -486,7 +630,10 @@ bool Device::DrawPrimitive(Primitive primitive, int startVertex, int primitiveCo
   const std::int64_t vertexCount = VerticesFor(primitive, primitiveCount);
   if (!CheckStream(kWhat, startVertex, vertexCount)) return false;
   if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTextures(kWhat) || !PrepareBuffer(*bindings_.stream, kWhat)) return false;
+  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat) ||
+      !PrepareBuffer(*bindings_.stream, kWhat)) {
+    return false;
+  }
   DrawCall call;
   call.primitive = primitive;
   call.primitiveCount = primitiveCount;
@@ -526,8 +673,8 @@ bool Device::DrawIndexedPrimitive(Primitive primitive, int minIndex, int numVert
     }
   }
   if (status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTextures(kWhat) || !PrepareBuffer(*bindings_.stream, kWhat) ||
-      !PrepareBuffer(*bindings_.indices, kWhat)) {
+  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat) ||
+      !PrepareBuffer(*bindings_.stream, kWhat) || !PrepareBuffer(*bindings_.indices, kWhat)) {
     return false;
   }
   DrawCall call;
@@ -563,7 +710,7 @@ bool Device::DrawPrimitiveUP(Primitive primitive, int primitiveCount,
   bindings_.stream = nullptr;
   bindings_.streamStride = 0;
   if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTextures(kWhat)) return false;
+  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat)) return false;
   DrawCall call;
   call.primitive = primitive;
   call.primitiveCount = primitiveCount;
@@ -609,7 +756,7 @@ bool Device::DrawIndexedPrimitiveUP(Primitive primitive, int minIndex, int numVe
   bindings_.streamStride = 0;
   bindings_.indices = nullptr;
   if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTextures(kWhat)) return false;
+  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat)) return false;
   DrawCall call;
   call.primitive = primitive;
   call.primitiveCount = primitiveCount;
@@ -649,6 +796,7 @@ void Device::OnContextLost() {
     buffer->handle_ = 0;
     if (!buffer->dropped_) buffer->MarkAllDirty();
   }
+  for (RenderTarget* target : targets_) target->handle_ = 0;
 }
 
 DeviceStatus Device::TestCooperativeLevel() {
@@ -671,6 +819,13 @@ sys::Status Device::Reset(const PresentParameters& parameters) {
     if (live && buffer->handle_ != 0) backend_->DestroyBuffer(buffer->handle_);
     buffer->Drop();
   }
+  for (RenderTarget* target : targets_) {
+    if (target->dropped_) continue;
+    if (live && target->handle_ != 0) backend_->DestroyRenderTarget(target->handle_);
+    target->handle_ = 0;
+    target->dropped_ = true;
+  }
+  bindings_.target = nullptr;
   inScene_ = false;
   auto size = backend_->Reset(parameters);
   if (!size) {

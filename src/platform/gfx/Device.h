@@ -11,6 +11,7 @@
 
 #include "platform/gfx/Backend.h"
 #include "platform/gfx/Buffer.h"
+#include "platform/gfx/RenderTarget.h"
 #include "platform/gfx/State.h"
 #include "platform/gfx/Texture.h"
 #include "platform/gfx/Types.h"
@@ -42,6 +43,13 @@ class Device {
  public:
   using ErrorHandler = std::function<void(const std::string& reason)>;
 
+  // Every state and binding, for helpers (the sprite, the font) that draw with states of their
+  // own and leave the device as they found it.
+  struct SavedState {
+    DrawState state;
+    Bindings bindings;
+  };
+
   // A device drawing through `backend`; fails when the backend cannot make its back buffer.
   static sys::Result<std::unique_ptr<Device>> Create(std::unique_ptr<Backend> backend,
                                                      const PresentParameters& parameters);
@@ -67,6 +75,8 @@ class Device {
   // level 0 takes the source level of the same size (so a 512-texel texture takes level 1 of a
   // 1024-texel one), and each further level the next.
   sys::Status UpdateTexture(const Texture& source, Texture& destination);
+  // An off-screen A8R8G8B8 target of width x height without a depth buffer, in the default pool.
+  sys::Result<std::unique_ptr<RenderTarget>> CreateRenderTarget(int width, int height);
 
   // ---- Render states (defaults in RenderStates) ----
 
@@ -119,8 +129,8 @@ class Device {
 
   void SetTransform(TransformType type, const math::Matrix& matrix);
   const math::Matrix& GetTransform(TransformType type) const;
-  // Must lie inside the back buffer, with 0 <= minZ <= maxZ <= 1. Reset sets the whole back
-  // buffer.
+  // Must lie inside the render target (the back buffer unless one is set), with
+  // 0 <= minZ <= maxZ <= 1. Reset and SetRenderTarget set the whole target.
   void SetViewport(const Viewport& viewport);
   const Viewport& GetViewport() const { return state_.viewport; }
   void SetLight(const Light& light) { state_.light = light; }
@@ -133,6 +143,24 @@ class Device {
   // Stream 0 (null: none); the stride must hold a vertex of the current format when drawing.
   void SetStreamSource(VertexBuffer* buffer, int stride);
   void SetIndices(IndexBuffer* buffer);
+
+  // ---- Render target ----
+
+  // Where draws and clears go from now on: a render target, or the back buffer (null). The
+  // viewport becomes the whole of it. A render target has no depth buffer: while it is set, depth
+  // tests and writes are off whatever the states say, and clearing depth is refused.
+  void SetRenderTarget(RenderTarget* target);
+  RenderTarget* GetRenderTarget() const { return bindings_.target; }
+  int TargetWidth() const;
+  int TargetHeight() const;
+
+  // The pixels of a render target (null: the back buffer) as A8R8G8B8 words, rows top first.
+  // Fails while the device is lost.
+  sys::Result<image::Level> ReadPixels(const RenderTarget* target);
+  // Copies a render target's pixels, rows top first, into a level of the same size of an
+  // A8R8G8B8 or X8R8G8B8 texture of any pool; the level is uploaded again before it is next
+  // drawn. Fails while the device is lost, leaving the texture as it was.
+  sys::Status ReadBack(const RenderTarget& target, Texture& destination, int level);
 
   // ---- Drawing ----
 
@@ -167,6 +195,13 @@ class Device {
   // The backend's context has gone (or, in tests, is to be treated as gone).
   void OnContextLost();
 
+  // ---- Saving states ----
+
+  SavedState SaveState() const { return {state_, bindings_}; }
+  // Puts every state and binding back, the render target excepted. Resources destroyed since they
+  // were saved stay unbound.
+  void RestoreState(const SavedState& saved);
+
   // ---- Queries ----
 
   int BackBufferWidth() const { return backBuffer_.width; }
@@ -188,6 +223,7 @@ class Device {
  private:
   friend class Texture;
   friend class Buffer;
+  friend class RenderTarget;
 
   Device(std::unique_ptr<Backend> backend, const PresentParameters& parameters, Size backBuffer);
 
@@ -196,6 +232,8 @@ class Device {
   void RestoreDefaults();
   void Forget(Texture& texture);
   void Forget(Buffer& buffer);
+  void Forget(RenderTarget& target);
+  bool PrepareTarget(const char* what);
   bool CheckDrawable(const char* what);
   bool PrepareTextures(const char* what);
   bool PrepareBuffer(Buffer& buffer, const char* what);
@@ -212,6 +250,7 @@ class Device {
   std::uint64_t nextId_ = 1;
   std::vector<Texture*> textures_;
   std::vector<Buffer*> buffers_;
+  std::vector<RenderTarget*> targets_;
   ErrorHandler errorHandler_;
   std::vector<std::string> errors_;
 };

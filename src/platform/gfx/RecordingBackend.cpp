@@ -74,12 +74,15 @@ sys::Result<Size> RecordingBackend::Reset(const PresentParameters& parameters) {
   const int height =
       parameters.backBufferHeight > 0 ? parameters.backBufferHeight : surface_.height;
   if (width < 1 || height < 1) return sys::Fail("the surface has no area");
+  backBuffer_ = image::Level{width, height, {}};
+  backBuffer_.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, width, height));
   return Size{width, height};
 }
 
 void RecordingBackend::ContextLost() {
   textures_.clear();
   buffers_.clear();
+  targets_.clear();
   pollsLeft_ = lostPolls_;
 }
 
@@ -130,8 +133,44 @@ void RecordingBackend::UploadBuffer(Handle handle, const Buffer& buffer, std::si
 
 void RecordingBackend::DestroyBuffer(Handle handle) { buffers_.erase(handle); }
 
-void RecordingBackend::Clear(const DrawState& state, const ClearCall& clear) {
-  clears_.push_back({sequence_++, presents_, clear, state.viewport});
+Handle RecordingBackend::CreateRenderTarget(const RenderTarget& target) {
+  image::Level pixels{target.Width(), target.Height(), {}};
+  pixels.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height));
+  const Handle handle = nextHandle_++;
+  targets_.emplace(handle, std::move(pixels));
+  return handle;
+}
+
+void RecordingBackend::DestroyRenderTarget(Handle handle) { targets_.erase(handle); }
+
+void RecordingBackend::ReadPixels(Handle target, image::Level& out) {
+  const image::Level* pixels = &backBuffer_;
+  if (target != 0) {
+    auto found = targets_.find(target);
+    if (found == targets_.end()) return;
+    pixels = &found->second;
+  }
+  if (pixels->width == out.width && pixels->height == out.height) out.bytes = pixels->bytes;
+}
+
+void RecordingBackend::Clear(const DrawState& state, const Bindings& bindings,
+                             const ClearCall& clear) {
+  const Handle target = bindings.target != nullptr ? bindings.target->BackendHandle() : 0;
+  clears_.push_back({sequence_++, presents_, target, clear, state.viewport});
+  if (!Has(clear.flags, ClearFlags::Target)) return;
+  image::Level* pixels = &backBuffer_;
+  if (target != 0) {
+    auto found = targets_.find(target);
+    if (found == targets_.end()) return;
+    pixels = &found->second;
+  }
+  const Viewport& v = state.viewport;
+  for (int y = v.y; y < v.y + v.height && y < pixels->height; ++y) {
+    for (int x = v.x; x < v.x + v.width && x < pixels->width; ++x) {
+      std::memcpy(pixels->bytes.data() + (static_cast<std::size_t>(y) * pixels->width + x) * 4,
+                  &clear.color, 4);
+    }
+  }
 }
 
 void RecordingBackend::Draw(const DrawState& state, const Bindings& bindings,
@@ -139,6 +178,7 @@ void RecordingBackend::Draw(const DrawState& state, const Bindings& bindings,
   RecordedDraw draw;
   draw.sequence = sequence_++;
   draw.frame = presents_;
+  draw.target = bindings.target != nullptr ? bindings.target->BackendHandle() : 0;
   draw.state = state;
   for (int stage = 0; stage < kStageCount; ++stage) {
     const Texture* texture = bindings.textures[static_cast<std::size_t>(stage)];

@@ -21,8 +21,9 @@ struct RecordedTexture {
 
 // One draw with everything in force when it was made.
 struct RecordedDraw {
-  int sequence = 0;  // position among the draws and clears recorded
-  int frame = 0;     // presents before it
+  int sequence = 0;   // position among the draws and clears recorded
+  int frame = 0;      // presents before it
+  Handle target = 0;  // the render target drawn into; 0 for the back buffer
   DrawState state;
   std::array<RecordedTexture, kStageCount> textures;
   Primitive primitive = Primitive::TriangleList;
@@ -47,6 +48,7 @@ struct RecordedDraw {
 struct RecordedClear {
   int sequence = 0;
   int frame = 0;
+  Handle target = 0;  // the render target cleared; 0 for the back buffer
   ClearCall clear;
   Viewport viewport;
 };
@@ -69,6 +71,9 @@ struct RecordedBufferUpload {
 // A backend that draws nothing and records everything, so that drawing code runs and is checked
 // without a display. It keeps its own copy of every uploaded texture and buffer, as a card would:
 // draws record vertices from that copy, and a lost context empties it.
+//
+// It cannot rasterise: the back buffer and render targets hold only what clears put there (a new
+// render target holds zeros), so ReadPixels and Device::ReadBack give the cleared pixels.
 //
 //   auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
 //   gfx::RecordingBackend& recording = *backend;
@@ -94,6 +99,7 @@ class RecordingBackend final : public Backend {
   const std::vector<std::uint8_t>* BufferContents(Handle handle) const;
   std::size_t LiveTextureCount() const { return textures_.size(); }
   std::size_t LiveBufferCount() const { return buffers_.size(); }
+  std::size_t LiveRenderTargetCount() const { return targets_.size(); }
 
   // Trouble on demand: the next Present reports a lost context; after a loss, Restorable answers
   // false this many times before it answers true.
@@ -111,7 +117,10 @@ class RecordingBackend final : public Backend {
   void UploadBuffer(Handle handle, const Buffer& buffer, std::size_t begin, std::size_t end,
                     bool discard) override;
   void DestroyBuffer(Handle handle) override;
-  void Clear(const DrawState& state, const ClearCall& clear) override;
+  Handle CreateRenderTarget(const RenderTarget& target) override;
+  void DestroyRenderTarget(Handle handle) override;
+  void ReadPixels(Handle target, image::Level& out) override;
+  void Clear(const DrawState& state, const Bindings& bindings, const ClearCall& clear) override;
   void Draw(const DrawState& state, const Bindings& bindings, const DrawCall& call) override;
   bool Present() override;
 
@@ -120,6 +129,8 @@ class RecordingBackend final : public Backend {
   Handle nextHandle_ = 1;
   std::map<Handle, image::Image> textures_;
   std::map<Handle, std::vector<std::uint8_t>> buffers_;
+  std::map<Handle, image::Level> targets_;
+  image::Level backBuffer_;
   std::vector<RecordedDraw> draws_;
   std::vector<RecordedClear> clears_;
   std::vector<RecordedTextureUpload> textureUploads_;
