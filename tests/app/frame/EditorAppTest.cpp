@@ -11,6 +11,7 @@
 
 #include "app/ApplicationState.h"
 #include "platform/gfx/RecordingBackend.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 
 namespace {
@@ -51,6 +52,9 @@ TEST_F(EditorAppTest, LoopDrivesTheSceneUntilTheFrameClosesThenEndsWithZero) {
 }
 
 TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
+  // The loop's time comes from the injected clock, so any sleep or wait it made would show.
+  sys::FakeClock clock(1000);
+  sys::ScopedClock useClock(clock);
   EditorApp app(Factory(), {});
   ASSERT_TRUE(app.InitInstance());
   // Keep it active whatever the platform reports about the focus.
@@ -58,13 +62,15 @@ TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &guard,
                    [] { ApplicationActive() = 1; });
   int presents = 0;
-  QTimer::singleShot(300, [&] {
+  QTimer::singleShot(100, [&] {
     presents = recording->PresentCount();
     app.MainFrame()->close();
   });
   EXPECT_EQ(app.Run(), 0);
-  // Far more passes than a timer-driven or vsync-capped loop would make in 300 ms.
-  EXPECT_GT(presents, 100);
+  // Passes follow each other while no event waits: frames were drawn, and the active loop
+  // never slept between them.
+  EXPECT_GT(presents, 1);
+  EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 TEST_F(EditorAppTest, LogIsWrittenFresh) {
