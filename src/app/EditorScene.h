@@ -176,4 +176,67 @@ class EditorScene : public Scene {
   std::uint8_t loading = 0;
   std::uint8_t dirty = 0;  // unsaved changes
   std::uint8_t isNamed = 0;
+
+  // ---- Saving (SceneSave.cpp) ----
+
+  // Writes one LevelPart into the level folder (folders made when missing), running Save As
+  // first when the level has no folder. Stamps lastSaveTime once the write was tried; dirty
+  // stays as it was. False when Save As was cancelled (nothing written, nothing stamped) or a
+  // folder or file could not be written (the reasons shown in an "Error" box; an old file stays
+  // whole). Parts without a writer here write nothing and count as written.
+  bool SaveLevelPart(int part);
+  // The whole level: the folders (with "textures" and "conquest"), the configuration updated,
+  // then the heightmap, material map, colour tiles, objects and minimap, in that order; dirty
+  // cleared when everything was written. `recovery` saves into "<levelName>(Recovery)" beside
+  // the level without asking, with a configuration that loads. False as SaveLevelPart; a part
+  // that fails does not stop the others.
+  bool SaveAll(bool recovery);
+  // Points the level at the folder `name` in the levels root: the settings' level folders, the
+  // map files and the colour texture's folder; isNamed = 1. Nothing is written or moved.
+  void SetLevelName(const std::string& name);
+  // The Tools commands' questions before they run: save ("height", "material", "texture",
+  // "object", "all") or reload ("height", "material", "texture") a part, any case. Yes acts;
+  // other values show nothing.
+  void ConfirmSave(const std::string& what);
+  void ConfirmReload(const std::string& what);
+
+  // ---- Edit commands (SceneEditCommands.cpp) ----
+
+  // Switches the edit mode (1 Height, 2 Texture, 3 Object, 4 Material; other values leave it)
+  // with its side effects: Texture recomputes the normals, Object shows the objects. The
+  // frame's side is CMainFrame::SetMode.
+  void SetMode(int mode);
+  void SetMode(EditMode mode) { SetMode(static_cast<int>(mode)); }
+  // Undo and redo of the map of the current mode (Height or Material); dirty set in any mode.
+  void Undo();
+  void Redo();
+  // Marks the level changed; the selected objects go with the object manager.
+  void DeleteSelection();
+  // Around every modal dialog of the editor: modalDialogOpen set (the frame redraws the view),
+  // and the keys and buttons of the view forgotten, so that the keys that opened the dialog,
+  // released while it is up, do not act again once it is gone.
+  void BeginModalDialog();
+  void EndModalDialog();
+  // All keys and buttons up, in the scene's arrays and the engine's devices.
+  void ClearInput();
+
+  // ---- Height and Material modes (SceneHeightMaterial.cpp) ----
+
+  // What the update found under the cursor this pass, for the mode branches: the pick ray
+  // (world units; the direction need not be normalised) and, while the cursor is on the 2D
+  // map, the heightmap cell it points at.
+  struct CursorPick {
+    math::Vec3 rayOrigin;
+    math::Vec3 rayDirection;
+    bool onMap = false;
+    std::int32_t mapCellX = -1;
+    std::int32_t mapCellZ = -1;
+  };
+  // The update's branch of Height mode, once per pass while the cursor is in the view: brush
+  // size and speed on the wheel, undo keys, and the height tool of the buttons at the picked
+  // cell, `dt` milliseconds' worth; the terrain around each edit is rebuilt.
+  void UpdateHeightMode(std::int32_t dt, const CursorPick& pick);
+  // The same for Material mode: painting, the right-button eyedropper, size and material on
+  // the wheel.
+  void UpdateMaterialMode(const CursorPick& pick);
 };
