@@ -74,6 +74,26 @@ class CMainFrame final : public QMainWindow {
   // After a fault: the current scene saves itself as a recovery level.
   void RecoverySave();
 
+  // ---- Commands (MainFrameCommands.cpp) ----
+  // Handlers that the view's keys call too.
+  void OnShowMap();
+  void OnShowObjects();
+  void OnMoveObject();
+  void OnRotateObject();
+  void OnScaleObject();
+  // The choice of a brush popup (ids 101 to 116), read by the kind of the popup shown last.
+  void OnPopupChoice(int id);
+  // The address of a help page (HelpContents, HelpKeyboard, HelpBugTracking): the
+  // documentation site of the profile's "HelpSite" setting followed by the page; empty for
+  // other ids.
+  static QString HelpPageAddress(int id);
+
+  // ---- Level replacement and close (LevelReplacement.cpp) ----
+  // When the level has unsaved changes, asks whether to save them first: Yes saves the whole
+  // level, No goes on, Cancel stops. True when the caller may go on; a save that was cancelled
+  // or failed stops it too, so that no change is lost unasked.
+  bool ConfirmDiscardLevel();
+
   // The menu item, or the tool-bar button, of a command id; null when there is none.
   QAction* MenuAction(int id) const;
   QAction* ToolButton(int id) const;
@@ -93,8 +113,8 @@ class CMainFrame final : public QMainWindow {
   PopupKind popupKind = PopupKind::None;
 
  protected:
-  // The close request: the frame is taken down (layout saved, view destroyed, which ends the
-  // loop).
+  // The close request: after the unsaved-level prompt, the frame is taken down (layout saved,
+  // view destroyed, which ends the loop).
   void closeEvent(QCloseEvent* event) override;
 
  private:
