@@ -5,8 +5,11 @@
 #include <string>
 
 #include "app/EditorTypes.h"
+#include "app/SceneFrame.h"
 #include "config/EditorConfig.h"
 #include "config/LevelConfig.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Types.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
 #include "render/Engine.h"
@@ -16,7 +19,6 @@
 #include "terrain/PerlinNoise.h"
 #include "terrain/TerrainColorTexture.h"
 
-class CMainFrame;
 class ControlPointTemplate;
 class ObjectInstance;
 class ObjectManager;
@@ -47,10 +49,71 @@ class EditorScene : public Scene {
   EditorScene& operator=(const EditorScene&) = delete;
 
   // Scene. The other operations keep the interface's defaults until their parts exist.
-  // Draws one frame: for now the cleared view, presented; a device lost at the present is
-  // waited for and reset around the scene's release and recreate steps. Draws nothing without
-  // a device.
+
+  // ---- Flying and looking: input, update and frame drawing (SceneInput, SceneUpdate,
+  // SceneRender) ----
+
+  // Polls the keyboard and the mouse into keys, mouseButtons and the deltas (keeping the
+  // previous pass's states), swallows every key while a dialog or tool window has the user's
+  // attention, pins the pointer to the view's centre in mouse look, and otherwise maps it into
+  // cursorX, cursorY (-1 outside the view). Without input devices every key and button reads up.
+  // Always 0.
+  int ReadInput() override;
+  // The editing tick: camera (keys, mouse look, bookmarks, flights), the global keys, the picked
+  // cell (on the terrain or on the 2D map), the branch of the edit mode, then the view and
+  // projection transforms. A key that replaces the level returns at once, without touching the
+  // scene again (it is gone). Always 0.
+  int Update(std::uint32_t elapsedMs) override;
+  // Draws one frame and presents it. A device lost at the present is waited for a bounded time,
+  // then reset around the scene's release and recreate steps; one that does not come back is
+  // reported once and tried again at each later frame, with nothing drawn meanwhile. Draws
+  // nothing without a device. Always 0.
   int Render() override;
+
+  // Starts a smooth flight of the camera from where it is now to (x, y, z); each update advances
+  // it. A new flight replaces one under way.
+  void StartCameraMove(float x, float y, float z);
+
+  // Key and button events of this pass (see ReadInput): held is down now, pressed went down
+  // since the previous pass, released went up since then. Ctrl and Shift are either key of the
+  // pair.
+  bool KeyHeld(std::uint8_t code) const { return keys[code] != 0; }
+  bool KeyPressed(std::uint8_t code) const { return keys[code] != 0 && keysPrev[code] == 0; }
+  bool KeyReleased(std::uint8_t code) const { return keys[code] == 0 && keysPrev[code] != 0; }
+  bool CtrlHeld() const;
+  bool ShiftHeld() const;
+  // Buttons 0 left, 1 right, 2 middle.
+  bool ButtonHeld(int button) const { return mouseButtons[button] != 0; }
+  bool ButtonPressed(int button) const {
+    return mouseButtons[button] != 0 && mouseButtonsPrev[button] == 0;
+  }
+  bool ButtonReleased(int button) const {
+    return mouseButtons[button] == 0 && mouseButtonsPrev[button] != 0;
+  }
+
+  // What the update found under the cursor this pass, for the mode branches: the pick ray
+  // (world units; the direction need not be normalised) and, while the cursor is on the 2D
+  // map, the heightmap cell it points at.
+  struct CursorPick {
+    math::Vec3 rayOrigin;
+    math::Vec3 rayDirection;
+    bool onMap = false;
+    std::int32_t mapCellX = -1;
+    std::int32_t mapCellZ = -1;
+  };
+
+  // The pick ray through a view pixel, from the transforms of the previous update and the
+  // device's viewport (the view's size without a device); not on the map.
+  CursorPick CursorRay(int x, int y) const;
+
+  // Whether a quick save may run now: none since the scene began, or the last one more than
+  // 5000 ms ago (on the wrapping clock).
+  bool SaveGuardOpen(std::uint32_t now) const;
+  // Whether the "Saved" notice shows now: within 4000 ms of the last save.
+  bool SavedNoticeShown(std::uint32_t now) const;
+
+  // A lost device that could not be reset yet: no frame is drawn until a reset succeeds.
+  bool deviceAwaitingReset = false;
 
   // ---- Input of the current pass (key states 1 = down, indexed by key code) ----
   std::int32_t mouseDeltaX = 0;
@@ -78,7 +141,7 @@ class EditorScene : public Scene {
   // ---- Level identity and links ----
   std::string levelBase;
   std::string levelName;
-  CMainFrame* frame = nullptr;
+  SceneFrame* frame = nullptr;  // the main frame
   EngineDevices* devices = nullptr;
 
   // ---- Embedded parts ----
@@ -222,16 +285,6 @@ class EditorScene : public Scene {
 
   // ---- Height and Material modes (SceneHeightMaterial.cpp) ----
 
-  // What the update found under the cursor this pass, for the mode branches: the pick ray
-  // (world units; the direction need not be normalised) and, while the cursor is on the 2D
-  // map, the heightmap cell it points at.
-  struct CursorPick {
-    math::Vec3 rayOrigin;
-    math::Vec3 rayDirection;
-    bool onMap = false;
-    std::int32_t mapCellX = -1;
-    std::int32_t mapCellZ = -1;
-  };
   // The update's branch of Height mode, once per pass while the cursor is in the view: brush
   // size and speed on the wheel, undo keys, and the height tool of the buttons at the picked
   // cell, `dt` milliseconds' worth; the terrain around each edit is rebuilt.
@@ -239,4 +292,12 @@ class EditorScene : public Scene {
   // The same for Material mode: painting, the right-button eyedropper, size and material on
   // the wheel.
   void UpdateMaterialMode(const CursorPick& pick);
+
+ protected:
+  // ---- Frame drawing ----
+
+  // Draws one line of the view's text overlay with the scene's font: `rect` is {left, top, right,
+  // bottom} in back-buffer pixels, `color` 0xAARRGGBB. Every text of a frame goes through here.
+  virtual void DrawOverlayText(const std::string& text, const gfx::Rect& rect,
+                               gfx::TextFormat format, std::uint32_t color);
 };

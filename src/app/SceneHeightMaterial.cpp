@@ -11,28 +11,8 @@ namespace {
 // The status line holds at most this many characters.
 constexpr std::size_t kStatusLength = 255;
 
-bool KeyDown(const EditorScene& scene, std::uint8_t code) { return scene.keys[code] != 0; }
-
-bool KeyReleased(const EditorScene& scene, std::uint8_t code) {
-  return scene.keys[code] == 0 && scene.keysPrev[code] != 0;
-}
-
-bool CtrlHeld(const EditorScene& scene) {
-  return KeyDown(scene, input::key::LeftControl) || KeyDown(scene, input::key::RightControl);
-}
-
-bool ShiftHeld(const EditorScene& scene) {
-  return KeyDown(scene, input::key::LeftShift) || KeyDown(scene, input::key::RightShift);
-}
-
 constexpr int kLeft = 0;
 constexpr int kRight = 1;
-
-bool Held(const EditorScene& scene, int button) { return scene.mouseButtons[button] != 0; }
-
-bool Pressed(const EditorScene& scene, int button) {
-  return scene.mouseButtons[button] != 0 && scene.mouseButtonsPrev[button] == 0;
-}
 
 void SetStatus(EditorScene& scene, std::string text) {
   if (text.size() > kStatusLength) text.resize(kStatusLength);
@@ -41,8 +21,8 @@ void SetStatus(EditorScene& scene, std::string text) {
 
 // Ctrl+Z undoes, Ctrl+Shift+Z redoes, on the release of Z.
 void UndoKeys(EditorScene& scene) {
-  if (!KeyReleased(scene, input::key::Z) || !CtrlHeld(scene)) return;
-  if (ShiftHeld(scene)) {
+  if (!scene.KeyReleased(input::key::Z) || !scene.CtrlHeld()) return;
+  if (scene.ShiftHeld()) {
     scene.Redo();
   } else {
     scene.Undo();
@@ -129,7 +109,7 @@ void Smooth(Heightmap& map, int shape, int x, int z, int r, int step) {
 
 void VertexDrag(EditorScene& scene, const EditorScene::CursorPick& pick) {
   Heightmap& map = scene.heightmap;
-  if (Pressed(scene, kLeft)) {
+  if (scene.ButtonPressed(kLeft)) {
     map.PushUndo();
     int x = 0;
     int z = 0;
@@ -149,7 +129,7 @@ void VertexDrag(EditorScene& scene, const EditorScene::CursorPick& pick) {
       scene.cursorCellZ = map.DragCenterZ();
     }
   }
-  if (Held(scene, kLeft) && map.Dragging()) {
+  if (scene.ButtonHeld(kLeft) && map.Dragging()) {
     scene.cursorCellX = map.DragCenterX();
     scene.cursorCellZ = map.DragCenterZ();
     if (scene.mouseDeltaY != 0) {
@@ -159,7 +139,7 @@ void VertexDrag(EditorScene& scene, const EditorScene::CursorPick& pick) {
   }
   // The drag ends with the left button, wherever the button went up: a release outside the
   // view, where this branch does not run, ends it on the next pass here.
-  if (!Held(scene, kLeft)) map.EndVertexDrag();
+  if (!scene.ButtonHeld(kLeft)) map.EndVertexDrag();
 }
 
 }  // namespace
@@ -171,21 +151,21 @@ void EditorScene::UpdateHeightMode(std::int32_t dt, const CursorPick& pick) {
                        "   Speed: " + std::to_string(static_cast<std::uint32_t>(heightSpeed)) +
                        " unit/sec");
   UndoKeys(*this);
-  if (ShiftHeld(*this)) heightSpeed = std::clamp(heightSpeed + mouseWheel / 30, 4, 256);
-  if (CtrlHeld(*this)) heightSize = std::clamp(heightSize + mouseWheel / 120, 1, 256);
+  if (ShiftHeld()) heightSpeed = std::clamp(heightSpeed + mouseWheel / 30, 4, 256);
+  if (CtrlHeld()) heightSize = std::clamp(heightSize + mouseWheel / 120, 1, 256);
 
   if (heightTool == HeightTool::VertexDrag) {
     VertexDrag(*this, pick);
     return;
   }
   // A drag left over from before a tool change ends with the button too.
-  if (!Held(*this, kLeft)) heightmap.EndVertexDrag();
+  if (!ButtonHeld(kLeft)) heightmap.EndVertexDrag();
 
-  const bool leftPressed = Pressed(*this, kLeft);
-  const bool rightPressed = Pressed(*this, kRight);
+  const bool leftPressed = ButtonPressed(kLeft);
+  const bool rightPressed = ButtonPressed(kRight);
   if (leftPressed || rightPressed) heightmap.PushUndo();
-  const bool left = Held(*this, kLeft);
-  const bool right = Held(*this, kRight);
+  const bool left = ButtonHeld(kLeft);
+  const bool right = ButtonHeld(kRight);
   if (!left && !right) return;
 
   int x = 0;
@@ -235,16 +215,16 @@ void EditorScene::UpdateMaterialMode(const CursorPick& pick) {
   footprintShape = static_cast<std::int32_t>(materialShape);
   SetStatus(*this, "Size: " + std::to_string(static_cast<std::uint32_t>(materialSize)) +
                        "   Material: " + std::string(MaterialName(material)));
-  if (CtrlHeld(*this)) materialSize = std::clamp(materialSize + mouseWheel / 120, 1, 512);
-  if (ShiftHeld(*this)) {
+  if (CtrlHeld()) materialSize = std::clamp(materialSize + mouseWheel / 120, 1, 512);
+  if (ShiftHeld()) {
     material += mouseWheel / 120;
     if (material < 0) material = kMaterialCount - 1;
     if (material > kMaterialCount - 1) material = 0;
   }
   UndoKeys(*this);
 
-  const bool left = Held(*this, kLeft);
-  const bool right = Held(*this, kRight);
+  const bool left = ButtonHeld(kLeft);
+  const bool right = ButtonHeld(kRight);
   if (!left && !right) return;
   if (materialMap.Width() <= 0 || heightmap.Width() <= 0) return;
 
@@ -272,7 +252,7 @@ void EditorScene::UpdateMaterialMode(const CursorPick& pick) {
     return;
   }
 
-  if (Pressed(*this, kLeft)) materialMap.PushUndo();
+  if (ButtonPressed(kLeft)) materialMap.PushUndo();
   dirty = 1;
   switch (materialShape) {
     case MaterialBrushShape::Dot:

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include "app/EditorScene.h"
+#include "app/SceneFrame.h"
 #include "platform/gfx/Backend.h"
 #include "platform/system/Result.h"
 #include "render/Engine.h"
@@ -36,7 +37,7 @@ enum class PopupKind : int {
 // mode, the engine whose view fills the client area, and the edited scene. No action carries a
 // keyboard shortcut: the view reads its keys itself, and a menu's key text is a hint. Menu checks
 // and enabled states change only where the frame sets them. Main thread only.
-class CMainFrame final : public QMainWindow {
+class CMainFrame final : public QMainWindow, public SceneFrame {
  public:
   // The window as it is before it is first shown: titled, the screen's size, nothing inside.
   // `postQuit` ends the application's loop with an exit code (the view's destruction asks it).
@@ -52,7 +53,7 @@ class CMainFrame final : public QMainWindow {
   // change nothing): the mode's tool bar docked at the bottom and shown, the other three hidden;
   // the mode pressed on the main tool bar and checked in the Mode menu; Undo and Redo available in
   // Height and Material modes, Delete, Clone and Properties in Object mode.
-  void SetMode(int mode);
+  void SetMode(int mode) override;
 
   // The View menu's checks; the grid one also sets the main tool bar's grid button.
   void UpdateGridCheck(bool on);
@@ -64,7 +65,7 @@ class CMainFrame final : public QMainWindow {
   bool IsSnapToGrid() const;
 
   // Runs the command of a menu item or tool-bar button.
-  void OnCommand(int id);
+  void OnCommand(int id) override;
   // The view was uncovered: drawn again only while a modal dialog stops the loop.
   void OnPaint();
   // The editor became the active application, or stopped being it.
