@@ -74,6 +74,9 @@ void EditorScene::DrawOverlayText(const std::string& text, const gfx::Rect& rect
 }
 
 int EditorScene::Render() {
+  // A level that is still being made is never drawn (a message box or the progress window may
+  // let the view repaint meanwhile).
+  if (loading) return 0;
   if (!devices || !devices->device) return 0;
   gfx::Device& device = *devices->device;
   const int w = devices->width;
@@ -113,6 +116,12 @@ int EditorScene::Render() {
   device.SetFogEnd(levelConfig.fogEnd);
   device.SetFogEnable(fogEnabled != 0);
   device.SetTransform(gfx::TransformType::View, viewMatrix);
+  device.SetTransform(gfx::TransformType::Projection, projectionMatrix);
+
+  // 4. The terrain around the camera, with the brush draped over the cell under the cursor.
+  terrainRenderer.DrawNear();
+  const BrushFootprint footprint{footprintSize, footprintShape};
+  terrainRenderer.DrawBrush(cursorCellX, cursorCellZ, &footprint);
 
   // 7. The frame-rate line, rebuilt after a little more than a second of update time.
   ++fpsFrames;

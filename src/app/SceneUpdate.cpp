@@ -159,6 +159,8 @@ void BuildTransforms(EditorScene& scene) {
       width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   scene.projectionMatrix = math::PerspectiveFovLH(scene.fieldOfView, aspect, 0.1f, 500000.0f);
   scene.worldMatrix = math::Identity();
+  scene.terrainRenderer.cameraX = static_cast<int>(scene.cameraPos.x);
+  scene.terrainRenderer.cameraZ = static_cast<int>(scene.cameraPos.z);
   if (scene.devices && scene.devices->device) {
     scene.devices->device->SetTransform(gfx::TransformType::View, scene.viewMatrix);
     scene.devices->device->SetTransform(gfx::TransformType::Projection, scene.projectionMatrix);
@@ -207,6 +209,7 @@ EditorScene::CursorPick EditorScene::CursorRay(int x, int y) const {
 
 int EditorScene::Update(std::uint32_t elapsedMs) {
   const std::uint32_t dt = elapsedMs;
+  terrainRenderer.editMode = static_cast<int>(editMode);
 
   // Space: mouse look on or off (the road tool keeps it on).
   if (KeyReleased(key::Space) && !roadTool) mouseLook = !mouseLook;

@@ -24,6 +24,12 @@ class RecordingFrame : public SceneFrame {
     if (onCommand) onCommand(id);
   }
 
+  void UpdateGridCheck(bool) override {}
+  void UpdateDetailsCheck(bool) override {}
+  void UpdateObjectsCheck(bool) override {}
+  void UpdateMapCheck(bool) override {}
+  bool IsSnapToGrid() const override { return false; }
+
   std::vector<int> modes;
   std::vector<int> commands;
   std::function<void(int)> onCommand;
