@@ -18,11 +18,15 @@ void EditorScene::SetMode(int mode) {
       editMode = EditMode::Object;
       break;
     case EditMode::Material:
+      terrainRenderer.SetGrid(true);
       editMode = EditMode::Material;
       break;
     default:
       break;
   }
+  // The patches take the colours of the new mode.
+  terrainRenderer.editMode = mode;
+  terrainRenderer.RebuildPatches(nullptr);
 }
 
 namespace {
@@ -32,10 +36,12 @@ void StepMaps(EditorScene& scene, bool redo) {
   switch (*scene.editModeRef) {
     case EditMode::Material:
       redo ? scene.materialMap.Redo() : scene.materialMap.Undo();
+      scene.terrainRenderer.RebuildPatches(nullptr);
       scene.materialMap.UpdateTexture();
       break;
     case EditMode::Height:
       redo ? scene.heightmap.Redo() : scene.heightmap.Undo();
+      scene.terrainRenderer.RebuildPatches(nullptr);
       scene.heightmap.UpdateTexture();
       break;
     default:

@@ -107,6 +107,12 @@ void Smooth(Heightmap& map, int shape, int x, int z, int r, int step) {
   }
 }
 
+// Refills the terrain patches that hold the samples from (x0, z0) to (x1, z1).
+void Rebuild(EditorScene& scene, int x0, int z0, int x1, int z1) {
+  const SampleRect rect{x0, z0, x1, z1};
+  scene.terrainRenderer.RebuildPatches(&rect);
+}
+
 void VertexDrag(EditorScene& scene, const EditorScene::CursorPick& pick) {
   Heightmap& map = scene.heightmap;
   if (scene.ButtonPressed(kLeft)) {
@@ -135,6 +141,10 @@ void VertexDrag(EditorScene& scene, const EditorScene::CursorPick& pick) {
     if (scene.mouseDeltaY != 0) {
       map.DragVertices(-100 * scene.mouseDeltaY);
       scene.dirty = 1;
+      const int cx = map.DragCenterX();
+      const int cz = map.DragCenterZ();
+      const int half = map.DragBrush().size / 2;
+      Rebuild(scene, cx - half, cz - half, cx + half, cz + half);
     }
   }
   // The drag ends with the left button, wherever the button went up: a release outside the
@@ -208,6 +218,7 @@ void EditorScene::UpdateHeightMode(std::int32_t dt, const CursorPick& pick) {
     default:
       return;
   }
+  Rebuild(*this, x - heightSize, z - heightSize, x + heightSize, z + heightSize);
 }
 
 void EditorScene::UpdateMaterialMode(const CursorPick& pick) {
@@ -265,4 +276,5 @@ void EditorScene::UpdateMaterialMode(const CursorPick& pick) {
       materialMap.PaintSquare(x, z, materialSize, material);
       break;
   }
+  Rebuild(*this, x - materialSize, z - materialSize, x + materialSize, z + materialSize);
 }

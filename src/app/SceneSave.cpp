@@ -240,6 +240,7 @@ void EditorScene::SetLevelName(const std::string& name) {
   materialMap.SetPath(copy.levelPath + "Materialmap.raw");
   heightmap.SetPath(copy.levelPath + "Heightmap.raw");
   colorTexture.SetFolder(copy.levelPath);
+  terrainRenderer.levelFolder = copy.levelPath;
   editorConfig = copy;
   isNamed = 1;
 }
@@ -283,5 +284,104 @@ void EditorScene::ConfirmSave(const std::string& what) {
       }
     }
     return;
+  }
+}
+
+namespace {
+
+struct ReloadQuestion {
+  const char* what;
+  const char* text;
+};
+
+constexpr ReloadQuestion kReloadQuestions[] = {
+    {"height",
+     "This action requires that the heightmap be reloaded.\nUnsaved changes will be lost.\n\n"
+     "Continue with reload?"},
+    {"material",
+     "This action requires that the material map be reloaded.\nUnsaved changes will be "
+     "lost.\n\nContinue with reload?"},
+    {"texture",
+     "This action requires that the textures be reloaded.\nUnsaved changes will be lost.\n\n"
+     "Continue with reload?"},
+};
+
+// Whether the file at `path` exists and holds exactly `bytes` bytes.
+bool FileOfSize(const std::string& path, std::uintmax_t bytes) {
+  auto found = sys::ResolveExisting(path);
+  std::error_code ec;
+  return found && fs::is_regular_file(*found, ec) && fs::file_size(*found, ec) == bytes && !ec;
+}
+
+void ReportReloadProblem(const std::string& text) {
+  Message message;
+  message.caption = "Error";
+  message.text = text;
+  message.icon = MessageIcon::Error;
+  message.ownedByFrame = true;
+  GetUi().ShowMessage(message);
+}
+
+}  // namespace
+
+// A reload replaces the map in memory with its file, and only with a file that fits: the
+// terrain, the colour texture and the minimap keep the sizes the level was made with, and a
+// level that was never saved has no file to go back to.
+void EditorScene::ConfirmReload(const std::string& what) {
+  const ReloadQuestion* question = nullptr;
+  for (const ReloadQuestion& candidate : kReloadQuestions) {
+    if (sys::EqualsNoCase(what, candidate.what)) question = &candidate;
+  }
+  if (question == nullptr || !AskYesNo("Reload confirm", question->text)) return;
+
+  const std::string part = question->what;
+  if (part == "height" || part == "material") {
+    const bool height = part == "height";
+    const std::string path =
+        editorConfig.levelPath + (height ? "Heightmap.raw" : "Materialmap.raw");
+    const std::uintmax_t side =
+        static_cast<std::uintmax_t>(height ? heightmap.Width() : materialMap.Width());
+    if (!isNamed || side == 0 || !FileOfSize(path, side * side * (height ? 2 : 1))) {
+      ReportReloadProblem(std::string(height ? "The heightmap" : "The material map") +
+                          " was not reloaded: " + sys::Quoted(path) +
+                          " is missing or is not a map of " + std::to_string(side) + " x " +
+                          std::to_string(side) + " cells.");
+      return;
+    }
+    // The file is read whether the level was created or loaded.
+    const std::uint8_t wasNew = isNewLevel;
+    isNewLevel = 0;
+    if (height) {
+      LoadHeightmap();
+    } else {
+      LoadMaterialMap();
+    }
+    isNewLevel = wasNew;
+    return;
+  }
+
+  // The colour tiles: every tile of the grid must have its file.
+  std::string missing;
+  for (int r = 0; r < colorTexture.TilesY(); ++r) {
+    for (int c = 0; c < colorTexture.TilesX(); ++c) {
+      if (colorTexture.Tile(c, r) == nullptr) continue;
+      const std::string name = TerrainColorTexture::TileFileName(c, r);
+      if (!IsFile(editorConfig.levelPath + "textures/" + name)) missing += " " + name;
+    }
+  }
+  if (!isNamed || !missing.empty()) {
+    ReportReloadProblem("The textures were not reloaded: the level's folder lacks" +
+                        (missing.empty() ? std::string(" its tiles") : missing) + ".");
+    return;
+  }
+  const int tilesX = colorTexture.TilesX();
+  const int tilesY = colorTexture.TilesY();
+  colorTexture.LoadTiles();
+  // The 2D map's tile images show the tiles read now.
+  for (int r = 0; r < tilesY && r < TerrainColorTexture::kSlotsPerSide; ++r) {
+    for (int c = 0; c < tilesX && c < TerrainColorTexture::kSlotsPerSide; ++c) {
+      const std::size_t slot = static_cast<std::size_t>(r * TerrainColorTexture::kSlotsPerSide + c);
+      if (slot < tileQuads.size()) tileQuads[slot].texture = colorTexture.Tile(c, r);
+    }
   }
 }

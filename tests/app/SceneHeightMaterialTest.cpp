@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "platform/input/KeyCodes.h"
+#include "render/Engine.h"
 #include "tests/app/SceneTestSupport.h"
+#include "tests/render/FakeRenderWindow.h"
 
 namespace {
 
@@ -517,6 +521,84 @@ TEST_F(MaterialModeTest, CtrlZUndoesThePaint) {
   Keys({key::LeftControl});
   scene->UpdateMaterialMode(OnMap(9, 9));
   EXPECT_EQ(scene->materialMap.Cell(9, 9), 10);
+}
+
+// ---- The terrain on screen follows every edit ----
+
+// A scene on an engine, so that its terrain renderer has patch buffers: after every edit they
+// must equal those of a renderer built afresh on the maps as they now are.
+class PatchRebuildTest : public ModeFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine.Create(window, std::make_unique<gfx::RecordingBackend>(64, 64)).ok());
+    MakeLevel(128, 0);
+    Configure(scene->terrainRenderer);
+    scene->terrainRenderer.Init();
+    ASSERT_EQ(scene->terrainRenderer.patchBuffers.size(), 4u);
+  }
+  void Configure(TerrainRenderer& r) {
+    r.heightmap = &scene->heightmap;
+    r.materialMap = &scene->materialMap;
+    r.colorTexture = &scene->colorTexture;
+    r.rows = r.columns = scene->heightmap.Width();
+    r.worldSize = scene->heightmap.Width() * 4;
+    r.heightScale = 0.6f;
+    r.editMode = scene->terrainRenderer.editMode;
+    r.gridOn = scene->terrainRenderer.gridOn;
+  }
+  ::testing::AssertionResult PatchesAreCurrent() {
+    TerrainRenderer fresh;
+    Configure(fresh);
+    const bool grid = scene->terrainRenderer.GetGrid();
+    fresh.Init();
+    fresh.SetGrid(grid);
+    for (std::size_t i = 0; i < fresh.patchBuffers.size(); ++i) {
+      if (!std::ranges::equal(fresh.patchBuffers[i]->Bytes(),
+                              scene->terrainRenderer.patchBuffers[i]->Bytes())) {
+        return ::testing::AssertionFailure() << "patch " << i << " is stale";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  FakeRenderWindow window;
+  Engine engine;
+};
+
+TEST_F(PatchRebuildTest, StrokesPaintUndoDragAndModeSwitchesRefillTheirPatches) {
+  scene->heightSize = 6;
+  scene->heightShape = 3;
+  // A stroke across the map's wrap, at the corner shared by all four patches.
+  Buttons(true, false);
+  scene->UpdateHeightMode(50, OnMap(2, 126));
+  EXPECT_TRUE(PatchesAreCurrent()) << "raise";
+
+  scene->heightTool = HeightTool::VertexDrag;
+  Buttons(true, false);
+  scene->UpdateHeightMode(10, OnMap(64, 64));
+  Buttons(true, false);
+  scene->mouseDeltaY = -2;
+  scene->UpdateHeightMode(10, OnMap(64, 64));
+  EXPECT_TRUE(PatchesAreCurrent()) << "vertex drag";
+  Buttons(false, false);
+  scene->mouseDeltaY = 0;
+  scene->UpdateHeightMode(10, OnMap(64, 64));
+
+  scene->Undo();
+  EXPECT_TRUE(PatchesAreCurrent()) << "undo";
+
+  scene->SetMode(EditMode::Material);
+  EXPECT_TRUE(scene->terrainRenderer.GetGrid()) << "Material mode shows the grid";
+  EXPECT_EQ(scene->terrainRenderer.editMode, 4);
+  EXPECT_TRUE(PatchesAreCurrent()) << "material colours";
+  scene->material = 12;
+  scene->materialSize = 3;
+  Buttons(true, false);
+  scene->UpdateMaterialMode(OnMap(63, 1));
+  EXPECT_TRUE(PatchesAreCurrent()) << "paint";
+
+  scene->SetMode(EditMode::Height);
+  EXPECT_TRUE(PatchesAreCurrent()) << "height colours";
 }
 
 }  // namespace

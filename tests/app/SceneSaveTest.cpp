@@ -290,4 +290,84 @@ TEST_F(SceneSaveTest, ConfirmSaveAsksForTheNamedPartOnly) {
   EXPECT_TRUE(fs::exists(LevelFolder("Kappa") / "init.con"));
 }
 
+TEST_F(SceneSaveTest, ConfirmReloadReadsTheSavedMapsBack) {
+  MakeLevel();
+  scene->SetLevelName("Lambda");
+  ASSERT_TRUE(scene->SaveAll(false));
+  scene->heightmap.RaiseLowerPoint(3, 3, 900);
+  scene->materialMap.PaintPoint(3, 3, 1);
+  scene->dirty = 1;
+
+  ui.Answer(MessageAnswer::No);
+  scene->ConfirmReload("height");
+  EXPECT_EQ(scene->heightmap.Sample(3, 3), 14900) << "No keeps the map";
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Reload confirm");
+  EXPECT_EQ(ui.shown[0].text,
+            "This action requires that the heightmap be reloaded.\nUnsaved changes will be "
+            "lost.\n\nContinue with reload?");
+
+  ui.Answer(MessageAnswer::Yes);
+  scene->ConfirmReload("Height");
+  EXPECT_EQ(scene->heightmap.Sample(3, 3), 14000);
+  EXPECT_EQ(scene->heightmap.Width(), 64);
+  EXPECT_EQ(scene->isNewLevel, 1) << "the level stays a created one";
+  ui.Answer(MessageAnswer::Yes);
+  scene->ConfirmReload("MATERIAL");
+  EXPECT_EQ(scene->materialMap.Cell(3, 3), 10);
+  EXPECT_EQ(scene->dirty, 1) << "a reload is no save";
+  EXPECT_EQ(ui.shown.size(), 3u);
+
+  scene->ConfirmReload("all");
+  EXPECT_EQ(ui.shown.size(), 3u) << "only the three parts reload";
+}
+
+TEST_F(SceneSaveTest, ConfirmReloadRefusesAFileThatDoesNotFit) {
+  MakeLevel();
+  scene->SetLevelName("Mu");
+  folder.Write("levels/Mu/Heightmap.raw", std::string(128 * 128 * 2, '\0'));
+  scene->heightmap.RaiseLowerPoint(3, 3, 900);
+  ui.Answer(MessageAnswer::Yes);
+  scene->ConfirmReload("height");
+  EXPECT_EQ(scene->heightmap.Width(), 64);
+  EXPECT_EQ(scene->heightmap.Sample(3, 3), 14900);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].caption, "Error");
+
+  // A level never saved has nothing to go back to.
+  MakeLevel();
+  ui.shown.clear();
+  ui.Answer(MessageAnswer::Yes);
+  scene->ConfirmReload("material");
+  EXPECT_EQ(scene->materialMap.Width(), 64);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].caption, "Error");
+}
+
+TEST_F(SceneSaveTest, ConfirmReloadOfTexturesReadsTheTilesAgain) {
+  MakeLevel();
+  scene->SetLevelName("Nu");
+  ASSERT_TRUE(scene->SaveLevelPart(2));
+  const std::vector<std::uint8_t> saved(scene->colorTexture.Tile(0, 0)->Pixels().levels[0].bytes);
+  {
+    auto locked = scene->colorTexture.Tile(0, 0)->LockRect(0);
+    locked->bits[0] ^= 0xFF;
+    scene->colorTexture.Tile(0, 0)->UnlockRect(0);
+  }
+  scene->tileQuads.resize(256);
+  ui.Answer(MessageAnswer::Yes);
+  scene->ConfirmReload("texture");
+  ASSERT_NE(scene->colorTexture.Tile(0, 0), nullptr);
+  EXPECT_EQ(scene->colorTexture.Tile(0, 0)->Pixels().levels[0].bytes, saved);
+  EXPECT_EQ(scene->tileQuads[0].texture, scene->colorTexture.Tile(0, 0));
+
+  fs::remove(LevelFolder("Nu") / "textures/Tx00x00.dds");
+  const gfx::Texture* kept = scene->colorTexture.Tile(0, 0);
+  ui.Answer(MessageAnswer::Yes);
+  scene->ConfirmReload("texture");
+  EXPECT_EQ(scene->colorTexture.Tile(0, 0), kept);
+  EXPECT_EQ(ui.shown.back().caption, "Error");
+  EXPECT_NE(ui.shown.back().text.find("Tx00x00.dds"), std::string::npos);
+}
+
 }  // namespace

@@ -79,6 +79,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // ---- Commands (MainFrameCommands.cpp) ----
   // Handlers that the view's keys call too.
   void OnShowMap();
+  void OnShowGrid();
+  void OnShowDetails();
   void OnShowObjects();
   void OnMoveObject();
   void OnRotateObject();
@@ -91,6 +93,13 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   static QString HelpPageAddress(int id);
 
   // ---- Level replacement and close (LevelReplacement.cpp) ----
+  // File > Open and File > New (and Ctrl+O, Ctrl+N): the level dialog, then the unsaved-level
+  // prompt; then the current scene is released and a new one made and initialised on the chosen
+  // level, and the frame shows Height mode. Refused with a message while a tool window is open,
+  // as it holds parts of the current scene. Nothing changes when the dialog or the prompt is
+  // cancelled.
+  void OnOpenLevel();
+  void OnNewLevel();
   // When the level has unsaved changes, asks whether to save them first: Yes saves the whole
   // level, No goes on, Cancel stops. True when the caller may go on; a save that was cancelled
   // or failed stops it too, so that no change is lost unasked.
@@ -133,4 +142,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   std::map<int, QAction*> menuActions_;
   std::map<int, QAction*> toolButtons_;
   bool tornDown_ = false;
+
+  // Level replacement: the scene replaced last, released, kept until the pass that replaced it
+  // has returned (it may have been that scene's own update).
+  void ReplaceLevel(bool create);
+  std::unique_ptr<EditorScene> retiredScene_;
 };

@@ -49,6 +49,16 @@ void CMainFrame::OnCommand(int id) {
       break;
   }
   if (!scene) return;
+  switch (id) {
+    case FileNew:
+    case NewLevel:
+      return OnNewLevel();
+    case FileOpen:
+    case OpenLevel:
+      return OnOpenLevel();
+    default:
+      break;
+  }
   EditorScene& s = *scene;
 
   if (const int mode = IndexOf(id, {ModeHeight, ModeTexture, ModeObject, ModeMaterial});
@@ -121,6 +131,12 @@ void CMainFrame::OnCommand(int id) {
     case ShowObjects:
       OnShowObjects();
       break;
+    case ShowGrid:
+      OnShowGrid();
+      break;
+    case ShowDetails:
+      OnShowDetails();
+      break;
     case HeightBrushSize:
       popup(BrushSizeMenu, PopupKind::HeightBrushSize);
       break;
@@ -182,6 +198,20 @@ void CMainFrame::OnShowObjects() {
   if (!scene) return;
   scene->showObjects = scene->showObjects ? 0 : 1;
   UpdateObjectsCheck(scene->showObjects != 0);
+}
+
+void CMainFrame::OnShowGrid() {
+  if (!scene) return;
+  TerrainRenderer& terrain = scene->terrainRenderer;
+  terrain.SetGrid(!terrain.GetGrid());
+  UpdateGridCheck(terrain.GetGrid());
+}
+
+void CMainFrame::OnShowDetails() {
+  if (!scene) return;
+  TerrainRenderer& terrain = scene->terrainRenderer;
+  terrain.detailOn = !terrain.detailOn;
+  UpdateDetailsCheck(terrain.detailOn);
 }
 
 namespace {
