@@ -1,47 +1,61 @@
-// Shaping and saving a level on real sizes: a full save of a 512-cell "Full" level, and one
-// Height-mode pass of a 256-cell bell brush on a 1024 map.
+// Shaping and saving a level on real sizes, headless on the recording device: a full save of a
+// 512-cell "Full" level, and one Height-mode pass of a 256-cell bell brush on a 1024 map with
+// the terrain's patches refilled.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
 #include "app/EditorScene.h"
-#include "platform/gfx/Device.h"
 #include "platform/gfx/RecordingBackend.h"
+#include "platform/system/Log.h"
+#include "render/Engine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<gfx::Device> MakeDevice() {
-  return gfx::Device::Create(std::make_unique<gfx::RecordingBackend>(1024, 768), {}).value();
-}
+class BenchWindow final : public RenderWindow {
+ public:
+  gfx::Size ClientSize() const override { return {1280, 960}; }
+  void SetCursorShape(CursorShape) override {}
+  ViewPoint CursorPosition() const override { return {}; }
+  void SetCursorPosition(ViewPoint) override {}
+};
 
-// A named level of `side` cells in a folder of its own: rolling ground, painted materials and,
-// for "Full" colour tiles, varied DXT1 blocks as painted ground has.
+// A new level made as File > New makes it, in an editor folder of its own, on an engine with the
+// recording device: rolling ground, painted materials and, for the colour tiles, varied DXT1
+// blocks as painted ground has. Named "Bench", so that saving asks nothing.
 struct LevelSetup {
-  std::unique_ptr<gfx::Device> device = MakeDevice();
-  std::unique_ptr<EditorScene> scene = std::make_unique<EditorScene>();
   fs::path root = fs::temp_directory_path() / ("morvanta-edit-bench-" + std::to_string(getpid()));
+  fs::path previous = fs::current_path();
+  BenchWindow window;
+  Engine engine;
+  std::string log;
+  std::unique_ptr<EditorScene> scene;
 
-  LevelSetup(int side, bool tiles) {
+  LevelSetup(int side, NewTextureMode textureMode) {
     fs::create_directories(root);
+    fs::current_path(root);
+    std::ofstream(root / "init.con") << "editor.path.level $editorPath/levels/\r\n";
+    engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
+    GetLog().SetCapture(&log);
+    scene = std::make_unique<EditorScene>();
+    scene->isNewLevel = 1;
+    scene->newSize = side;
+    scene->newTextureMode = textureMode;
+    scene->InitLevel(false);
+    scene->SetLevelName("Bench");
+
     EditorScene& s = *scene;
-    s.editorConfig.rawLevelPath = root.string() + "/";
-    s.editorConfig.levelPath = s.editorConfig.rawLevelPath;
-    s.editorConfig.ExpandPaths();
-    s.SetLevelName("Bench");
-    s.heightmap.CreateFlat(s.editorConfig.levelPath + "Heightmap.raw", side);
-    s.heightmap.CreateResources(device.get());
-    s.heightmap.SetWorldSize(static_cast<float>(side * 4));
-    s.materialMap.CreateFlat(s.editorConfig.levelPath + "Materialmap.raw", side);
-    s.materialMap.CreateResources(device.get());
     std::mt19937 random(3);
     for (int i = 0; i < 200; ++i) {
       const int x = static_cast<int>(random() % static_cast<unsigned>(side));
@@ -49,11 +63,7 @@ struct LevelSetup {
       s.heightmap.RaiseLowerBell(x, z, 40, static_cast<int>(random() % 4000));
       s.materialMap.PaintCircle(x, z, 20, static_cast<int>(random() % 16));
     }
-    s.levelConfig.worldSize = side * 4;
-    if (!tiles) return;
-    s.colorTexture.SetHeightmap(&s.heightmap);
-    s.colorTexture.InitScratch(device.get());
-    s.colorTexture.CreateTiles(0, side / 64);
+    s.terrainRenderer.RebuildPatches(nullptr);
     for (int slot = 0; slot < 256; ++slot) {
       gfx::Texture* tile = s.colorTexture.Tile(slot);
       if (tile == nullptr) continue;
@@ -73,7 +83,10 @@ struct LevelSetup {
     }
   }
   ~LevelSetup() {
+    scene->Release();
     scene.reset();
+    GetLog().SetCapture(nullptr);
+    fs::current_path(previous);
     fs::remove_all(root);
   }
 };
@@ -81,24 +94,27 @@ struct LevelSetup {
 // The whole level: configuration, heightmap, material map and 8 x 8 tiles of 1024 texels, on
 // the machine's threads.
 void BM_SaveAllFull512(benchmark::State& state) {
-  LevelSetup setup(512, true);
+  LevelSetup setup(512, NewTextureMode::Full);
   for (auto _ : state) {
     if (!setup.scene->SaveAll(false)) state.SkipWithError("the save failed");
   }
+  state.counters["threads"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_SaveAllFull512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One pass with the left button held: the brush at the centre of the map, the display texture
-// refreshed and the terrain around the edit rebuilt.
+// One pass with the button held: the brush at the centre of the map, the 2D map's picture
+// refreshed and the patches under the brush refilled. Raise (left), set, and smooth with the
+// right button's wider average.
 void BM_HeightModePass(benchmark::State& state) {
-  LevelSetup setup(1024, false);
+  LevelSetup setup(1024, NewTextureMode::LargeIsland);
   EditorScene& s = *setup.scene;
   s.heightTool = static_cast<HeightTool>(state.range(0));
   s.heightShape = 3;  // Bell
   s.heightSize = 256;
   s.heightSpeed = 20;
-  s.mouseButtons[0] = 1;
-  s.mouseButtonsPrev[0] = 1;
+  const int button = state.range(1);
+  s.mouseButtons[button] = 1;
+  s.mouseButtonsPrev[button] = 1;
   EditorScene::CursorPick pick;
   pick.onMap = true;
   pick.mapCellX = 512;
@@ -106,9 +122,10 @@ void BM_HeightModePass(benchmark::State& state) {
   for (auto _ : state) s.UpdateHeightMode(16, pick);
 }
 BENCHMARK(BM_HeightModePass)
-    ->Arg(static_cast<int>(HeightTool::RaiseLower))
-    ->Arg(static_cast<int>(HeightTool::Set))
-    ->Arg(static_cast<int>(HeightTool::Smooth))
+    ->Args({static_cast<int>(HeightTool::RaiseLower), 0})
+    ->Args({static_cast<int>(HeightTool::Set), 0})
+    ->Args({static_cast<int>(HeightTool::Smooth), 0})
+    ->Args({static_cast<int>(HeightTool::Smooth), 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
