@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include "app/EditorScene.h"
+#include "app/SceneFrame.h"
 #include "platform/gfx/Backend.h"
 #include "platform/system/Result.h"
 #include "render/Engine.h"
@@ -36,7 +37,7 @@ enum class PopupKind : int {
 // mode, the engine whose view fills the client area, and the edited scene. No action carries a
 // keyboard shortcut: the view reads its keys itself, and a menu's key text is a hint. Menu checks
 // and enabled states change only where the frame sets them. Main thread only.
-class CMainFrame final : public QMainWindow {
+class CMainFrame final : public QMainWindow, public SceneFrame {
  public:
   // The window as it is before it is first shown: titled, the screen's size, nothing inside.
   // `postQuit` ends the application's loop with an exit code (the view's destruction asks it).
@@ -44,8 +45,9 @@ class CMainFrame final : public QMainWindow {
   ~CMainFrame() override;
 
   // The creation handler: the engine with its view, device and input devices; the tool bars; the
-  // scene, registered with the engine; Height mode; the brush popups. When the drawing device
-  // cannot be made it says so in a message box and returns false, with no scene.
+  // scene, whose first level is initialised (under the progress window) before it is registered
+  // with the engine; Height mode; the brush popups. When the drawing device cannot be made it says
+  // so in a message box and returns false, with no scene.
   bool OnCreate();
 
   // The frame's side of a mode switch (1 Height, 2 Texture, 3 Object, 4 Material; other values
@@ -55,13 +57,13 @@ class CMainFrame final : public QMainWindow {
   void SetMode(int mode);
 
   // The View menu's checks; the grid one also sets the main tool bar's grid button.
-  void UpdateGridCheck(bool on);
-  void UpdateDetailsCheck(bool on);
-  void UpdateObjectsCheck(bool on);
-  void UpdateMapCheck(bool on);
+  void UpdateGridCheck(bool on) override;
+  void UpdateDetailsCheck(bool on) override;
+  void UpdateObjectsCheck(bool on) override;
+  void UpdateMapCheck(bool on) override;
   void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
-  bool IsSnapToGrid() const;
+  bool IsSnapToGrid() const override;
 
   // Runs the command of a menu item or tool-bar button.
   void OnCommand(int id);
