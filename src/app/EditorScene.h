@@ -2,18 +2,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/EditorTypes.h"
 #include "app/SceneFrame.h"
 #include "config/EditorConfig.h"
 #include "config/LevelConfig.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/Sprite.h"
 #include "platform/gfx/Types.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
 #include "render/Engine.h"
 #include "render/Scene.h"
+#include "render/ScreenQuad.h"
+#include "render/TerrainRenderer.h"
 #include "terrain/Heightmap.h"
 #include "terrain/MaterialMap.h"
 #include "terrain/PerlinNoise.h"
@@ -39,9 +44,9 @@ static_assert(sizeof(ScreenVertex) == 20);
 // render window drive it through Scene; the main frame, the dialogs and the tool windows reach
 // its fields directly. Exactly one exists at a time; the main frame owns it.
 //
-// Every field has a defined value from construction on: the frame may draw a scene whose level
-// is not initialised yet. Where level initialisation gives a value that depends on nothing else,
-// the constructor gives the same one.
+// Every field has a defined value from construction on. Where level initialisation gives a value
+// that depends on nothing else, the constructor gives the same one. A scene draws nothing while
+// its level is being initialised.
 class EditorScene : public Scene {
  public:
   EditorScene();
@@ -49,6 +54,28 @@ class EditorScene : public Scene {
   EditorScene& operator=(const EditorScene&) = delete;
 
   // Scene. The other operations keep the interface's defaults until their parts exist.
+
+  // ---- Level initialisation, device objects and release ----
+  // Turns the freshly made scene into a level ready for editing: reads the editor's settings
+  // (init.con in the current directory), decides between a loaded and a new level (at start-up
+  // from the settings' "editor.openLevel"; otherwise the caller has set levelBase, levelName and
+  // isNewLevel = 0 for Open, or isNewLevel = 1, newSize and newTextureMode for New), reads the
+  // level's configuration (a blank 512 level instead, with a message, when it cannot be read, its
+  // world size is 0 or its heightmap is missing or empty), loads or creates the maps and tiles,
+  // builds the terrain renderer, the screen images, sprite and font, and sets every editing
+  // default, under a progress window. Always returns 0. The caller sets frame first and hands
+  // the scene to the engine only after this returns.
+  int InitLevel(bool atStartup);
+  // Read or create the level's two raw maps by isNewLevel and the settings' levelPath. Outside
+  // level initialisation they release the old map first and afterwards refill the terrain and
+  // point the map image at the new display texture.
+  void LoadHeightmap();
+  void LoadMaterialMap();
+  // Release the default-pool resources before a device reset, and make them again after it.
+  void InvalidateDeviceObjects() override;
+  void RestoreDeviceObjects() override;
+  // Frees the level's parts before the scene is destroyed; returns 0.
+  int Release() override;
 
   // ---- Flying and looking: input, update and frame drawing (SceneInput, SceneUpdate,
   // SceneRender) ----
@@ -67,7 +94,7 @@ class EditorScene : public Scene {
   // Draws one frame and presents it. A device lost at the present is waited for a bounded time,
   // then reset around the scene's release and recreate steps; one that does not come back is
   // reported once and tried again at each later frame, with nothing drawn meanwhile. Draws
-  // nothing without a device. Always 0.
+  // nothing without a device, nor while the level is being initialised. Always 0.
   int Render() override;
 
   // Starts a smooth flight of the camera from where it is now to (x, y, z); each update advances
@@ -141,7 +168,7 @@ class EditorScene : public Scene {
   // ---- Level identity and links ----
   std::string levelBase;
   std::string levelName;
-  SceneFrame* frame = nullptr;  // the main frame
+  SceneFrame* frame = nullptr;  // the main frame that owns the scene
   EngineDevices* devices = nullptr;
 
   // ---- Embedded parts ----
@@ -150,6 +177,20 @@ class EditorScene : public Scene {
   TerrainColorTexture colorTexture;  // holds the texture brush; 16 tile slots a side
   EditorConfig editorConfig;  // the editor's settings, read again at every level initialisation
   LevelConfig levelConfig;    // the level's configuration
+
+  // ---- The terrain on screen: made by level initialisation, freed by Release ----
+  TerrainRenderer terrainRenderer;  // draws heightmap, materialMap and colorTexture
+  // The 2D map images, at (10, 10), 512 x 512 pixels. Their textures are the maps' display
+  // textures, pointed at again after every device reset.
+  ScreenQuad heightmapQuad;
+  ScreenQuad materialQuad;
+  ScreenQuad minimapQuad;
+  ScreenQuad proofQuad;
+  // One image per colour-texture tile slot, row * 16 + column, laid out over the same square:
+  // 256 after level initialisation, none before it and after Release.
+  std::vector<ScreenQuad> tileQuads;
+  std::unique_ptr<gfx::Sprite> sprite;  // every ScreenQuad draws through it
+  std::unique_ptr<gfx::Font> font;      // the view's texts; null when no face could be read
 
   // ---- Line overlays ----
   std::array<ScreenVertex, 8> cursorCrossVertices{};

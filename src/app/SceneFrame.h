@@ -1,8 +1,9 @@
 #pragma once
 
 // The main frame as the edited scene reaches it: the scene's keys run the frame's commands and
-// switch its side of the mode, without the editor core knowing the window classes. The main frame
-// implements it; tests put a recorder in its place. Main thread only.
+// switch its side of the mode, and the level's parts keep the View menu's checks, without the
+// editor core knowing the window classes. The main frame implements it; tests put a recorder in
+// its place. Main thread only.
 class SceneFrame {
  public:
   // The frame's side of a mode switch (1 Height, 2 Texture, 3 Object, 4 Material): tool bars and
@@ -12,6 +13,14 @@ class SceneFrame {
   // click on it would. A command may replace the level: the scene that called it may then be
   // gone when it returns (Engine::SceneChanges tells).
   virtual void OnCommand(int id) = 0;
+
+  // The View menu's checks; the grid one also sets the main tool bar's grid button.
+  virtual void UpdateGridCheck(bool on) = 0;
+  virtual void UpdateDetailsCheck(bool on) = 0;
+  virtual void UpdateObjectsCheck(bool on) = 0;
+  virtual void UpdateMapCheck(bool on) = 0;
+  // Whether the object tool bar's Snap to grid button is pressed.
+  virtual bool IsSnapToGrid() const = 0;
 
  protected:
   ~SceneFrame() = default;

@@ -163,6 +163,9 @@ void BuildTransforms(EditorScene& scene) {
     scene.devices->device->SetTransform(gfx::TransformType::View, scene.viewMatrix);
     scene.devices->device->SetTransform(gfx::TransformType::Projection, scene.projectionMatrix);
   }
+  // The terrain draws the patches around the camera's cell.
+  scene.terrainRenderer.cameraX = static_cast<int>(scene.cameraPos.x);
+  scene.terrainRenderer.cameraZ = static_cast<int>(scene.cameraPos.z);
 }
 
 }  // namespace
@@ -207,6 +210,7 @@ EditorScene::CursorPick EditorScene::CursorRay(int x, int y) const {
 
 int EditorScene::Update(std::uint32_t elapsedMs) {
   const std::uint32_t dt = elapsedMs;
+  terrainRenderer.editMode = static_cast<int>(editMode);
 
   // Space: mouse look on or off (the road tool keeps it on).
   if (KeyReleased(key::Space) && !roadTool) mouseLook = !mouseLook;

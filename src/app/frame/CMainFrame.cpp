@@ -10,9 +10,11 @@
 #include <QToolBar>
 
 #include "app/ApplicationState.h"
+#include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/FrameResources.h"
+#include "app/frame/LoadingDialog.h"
 #include "app/frame/RenderView.h"
 #include "app/frame/ToolIcons.h"
 #include "platform/system/Log.h"
@@ -82,6 +84,12 @@ bool CMainFrame::OnCreate() {
 
   scene = std::make_unique<EditorScene>();
   scene->frame = this;
+  // The first level: the progress window shows while it loads (unless a test has installed its
+  // own), and the engine drives the scene only once it is ready.
+  if (!IsProgressWindowFactoryInstalled()) {
+    SetProgressWindowFactory([] { return std::make_unique<LoadingDialog>(); });
+  }
+  scene->InitLevel(true);
   engine.SetScene(scene.get());
   SetMode(static_cast<int>(EditMode::Height));
   BuildPopups();
@@ -237,7 +245,8 @@ bool CMainFrame::IsSnapToGrid() const {
 }
 
 void CMainFrame::OnPaint() {
-  if (scene && scene->modalDialogOpen) scene->Render();
+  // A level still being initialised is not drawn.
+  if (scene && scene->modalDialogOpen && !scene->loading) scene->Render();
 }
 
 void CMainFrame::OnActivateApp(bool active) {

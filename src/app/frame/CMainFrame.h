@@ -45,8 +45,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   ~CMainFrame() override;
 
   // The creation handler: the engine with its view, device and input devices; the tool bars; the
-  // scene, registered with the engine; Height mode; the brush popups. When the drawing device
-  // cannot be made it says so in a message box and returns false, with no scene.
+  // scene, whose first level is initialised (under the progress window) before it is registered
+  // with the engine; Height mode; the brush popups. When the drawing device cannot be made it says
+  // so in a message box and returns false, with no scene.
   bool OnCreate();
 
   // The frame's side of a mode switch (1 Height, 2 Texture, 3 Object, 4 Material; other values
@@ -56,13 +57,13 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void SetMode(int mode) override;
 
   // The View menu's checks; the grid one also sets the main tool bar's grid button.
-  void UpdateGridCheck(bool on);
-  void UpdateDetailsCheck(bool on);
-  void UpdateObjectsCheck(bool on);
-  void UpdateMapCheck(bool on);
+  void UpdateGridCheck(bool on) override;
+  void UpdateDetailsCheck(bool on) override;
+  void UpdateObjectsCheck(bool on) override;
+  void UpdateMapCheck(bool on) override;
   void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
-  bool IsSnapToGrid() const;
+  bool IsSnapToGrid() const override;
 
   // Runs the command of a menu item or tool-bar button.
   void OnCommand(int id) override;

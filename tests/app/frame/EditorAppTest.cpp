@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTimer>
@@ -38,11 +39,19 @@ TEST_F(EditorAppTest, LoopDrivesTheSceneUntilTheFrameClosesThenEndsWithZero) {
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
 
+  // The loop runs until it has drawn (or a generous time is up), then the frame is closed.
   int presentsBeforeClose = -1;
-  QTimer::singleShot(300, [&] {
+  QTimer poll;
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     presentsBeforeClose = recording->PresentCount();
-    frame->close();
+    if (waited.elapsed() > 300 && (presentsBeforeClose >= 1 || waited.elapsed() > 20000)) {
+      poll.stop();
+      frame->close();
+    }
   });
+  poll.start(10);
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(ApplicationActive(), 1) << "set when the loop starts";
   // Passes ran between the events (an inactive editor draws about twice a second).
@@ -61,11 +70,20 @@ TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
   QObject guard;
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &guard,
                    [] { ApplicationActive() = 1; });
+  // Frames of the level's terrain on the recording device take a while: the loop runs until a
+  // few have been drawn (or a generous time is up).
   int presents = 0;
-  QTimer::singleShot(100, [&] {
+  QTimer poll;
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     presents = recording->PresentCount();
-    app.MainFrame()->close();
+    if (presents > 2 || waited.elapsed() > 20000) {
+      poll.stop();
+      app.MainFrame()->close();
+    }
   });
+  poll.start(10);
   EXPECT_EQ(app.Run(), 0);
   // Passes follow each other while no event waits: frames were drawn, and the active loop
   // never slept between them.

@@ -17,6 +17,9 @@
 
 #include <QImage>
 
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,13 +172,19 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
     return c.red() > 180 && c.green() > 180 && c.blue() > 180;
   };
   auto black = [&](int x, int y) { return screen.pixelColor(x, y) == QColor(0, 0, 0); };
+  auto blue = [&](int x, int y) {
+    const QColor c = screen.pixelColor(x, y);
+    return c.blue() - c.red() > 60 && c.blue() - c.green() > 60;
+  };
   // Down the middle: the window manager's title, then the menu bar and the main tool bar (light),
-  // the view (the cleared frame, black) down to the mode tool bar (light) at the bottom.
+  // the view down to the mode tool bar (light) at the bottom. The view shows the blank level the
+  // editor starts on: black sky above the horizon, below it black ground under the blue lines
+  // of its grid.
   const int x = screen.width() / 2;
   int viewTop = 0;
   while (viewTop < screen.height() && !black(x, viewTop)) ++viewTop;
   int viewBottom = screen.height() - 1;
-  while (viewBottom > viewTop && !black(x, viewBottom)) --viewBottom;
+  while (viewBottom > viewTop && !black(x, viewBottom) && !blue(x, viewBottom)) --viewBottom;
   int lightAbove = 0;
   for (int y = 0; y < viewTop; ++y) lightAbove += light(x, y);
   int lightBelow = 0;
@@ -183,11 +192,19 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   EXPECT_GE(lightAbove, 40) << "menu bar and main tool bar above the view";
   EXPECT_GE(lightBelow, 20) << "the mode tool bar below the view";
   EXPECT_GT(viewBottom - viewTop, screen.height() * 3 / 4) << "the view fills the client area";
-  for (int y : {viewTop + 10, (viewTop + viewBottom) / 2, viewBottom - 10}) {
+  for (int y : {viewTop + 10, viewTop + (viewBottom - viewTop) / 4}) {
     for (int column : {10, screen.width() / 2, screen.width() - 10}) {
-      EXPECT_TRUE(black(column, y)) << column << "," << y;
+      EXPECT_TRUE(black(column, y)) << "sky at " << column << "," << y;
     }
   }
+  int gridLines = 0;
+  int ground = 0;
+  for (int column = 0; column < screen.width(); ++column) {
+    gridLines += blue(column, viewBottom - 10);
+    ground += black(column, viewBottom - 10);
+  }
+  EXPECT_GT(gridLines, 20) << "the blank level's grid lines";
+  EXPECT_GT(ground, screen.width() / 2) << "its ground between them";
   // Tool-bar buttons: coloured pictures in the rows just above and below the view.
   auto colours = [&](int y) {
     int count = 0;
@@ -216,6 +233,174 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   const std::string log = ReadFile(work / "Morvanta-Log.txt");
   EXPECT_EQ(log.find("previous run"), std::string::npos) << "every run starts a fresh log";
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  fs::remove_all(root);
+}
+
+// ---- The editor on a level ----
+
+// Writes `text` with each line ended by CR LF, as on Windows.
+void WriteCrLf(const fs::path& file, const std::vector<std::string>& lines) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  for (const std::string& line : lines) out << line << "\r\n";
+}
+
+void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A colour tile of one colour: 256 texels of DXT1 without mip levels.
+std::vector<std::uint8_t> SolidTile(std::uint32_t color) {
+  image::Bitmap texels(256, 256);
+  std::fill(texels.pixels.begin(), texels.pixels.end(), color);
+  image::Image tile;
+  tile.format = image::Format::DXT1;
+  tile.levels.push_back(image::EncodeDxt1(texels));
+  return image::WriteDds(tile);
+}
+
+// A level folder as it comes from a Windows install (CR LF scripts, names in other cases than
+// the settings use): 256 cells over 1024 world units, rolling ground, a red tile at block (1, 2)
+// and a green one at block (2, 2), the combat area around the point where they meet.
+void WriteLevel(const fs::path& editorFolder) {
+  WriteCrLf(editorFolder / "init.con",
+            {"editor.path.level $editorPath/Levels/", "editor.openLevel Fixture"});
+  const fs::path level = editorFolder / "levels" / "fixture";
+  WriteCrLf(level / "INIT.CON", {"GeometryTemplate.create PatchTerrain terrainGeometry",
+                                 "GeometryTemplate.texOffsetX 1", "GeometryTemplate.texOffsetY 2",
+                                 "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024",
+                                 "game.SetActiveCombatArea 256 256 512 512"});
+  std::vector<std::uint8_t> heights;
+  for (int z = 0; z < 256; ++z) {
+    for (int x = 0; x < 256; ++x) {
+      const auto sample =
+          static_cast<std::uint16_t>(12000 + 3000 * std::sin(x / 20.0) * std::cos(z / 25.0));
+      heights.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+      heights.push_back(static_cast<std::uint8_t>(sample >> 8));
+    }
+  }
+  WriteBytes(level / "heightmap.RAW", heights);
+  WriteBytes(level / "MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
+  WriteBytes(level / "Textures" / "tx00x00.DDS", SolidTile(0xFFC82828u));
+  WriteBytes(level / "Textures" / "TX01X00.dds", SolidTile(0xFF28C828u));
+}
+
+struct WindowBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The window's place and size on the screen, from xdotool's report.
+WindowBox BoxOf(const std::string& window) {
+  WindowBox box;
+  const std::string text = Output("xdotool getwindowgeometry " + window);
+  std::sscanf(text.c_str() + text.find("Position: ") + 10, "%d,%d", &box.x, &box.y);
+  std::sscanf(text.c_str() + text.find("Geometry: ") + 10, "%dx%d", &box.width, &box.height);
+  return box;
+}
+
+// How many pixels of the lower half of `box` are red, and how many green, in its left and right
+// halves: the two tiles, seen from above the point where they meet, with the detail texture's
+// grain on them.
+struct TileCounts {
+  int redLeft = 0, greenLeft = 0, redRight = 0, greenRight = 0;
+};
+TileCounts CountTiles(const QImage& screen, const WindowBox& box) {
+  TileCounts counts;
+  for (int y = box.y + box.height / 2; y < box.y + box.height; y += 2) {
+    for (int x = box.x; x < box.x + box.width; x += 2) {
+      if (x < 0 || y < 0 || x >= screen.width() || y >= screen.height()) continue;
+      const QColor c = screen.pixelColor(x, y);
+      const bool red = c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+      const bool green = c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+      const bool left = x < box.x + box.width / 2;
+      (left ? counts.redLeft : counts.redRight) += red;
+      (left ? counts.greenLeft : counts.greenRight) += green;
+    }
+  }
+  return counts;
+}
+
+TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfterAResize) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+
+  const fs::path root =
+      fs::path(testing::TempDir()) / ("morvanta-level-" + std::to_string(getpid()));
+  const fs::path work = root / "run";
+  fs::remove_all(root);
+  WriteLevel(work);
+
+  Child windowManager({"openbox", "--sm-disable"}, {}, {});
+  ASSERT_TRUE(WaitFor(
+      [] {
+        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+               std::string::npos;
+      },
+      10s))
+      << "openbox did not start";
+  std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+  if (!leakOptions.empty()) leakOptions.push_back(':');
+  leakOptions.append("detect_leaks=0");
+  Child editor({MORVANTA_EXECUTABLE}, work,
+               {{"XDG_CONFIG_HOME", (root / "config").string()},
+                {"QT_QPA_PLATFORM", ""},
+                {"LSAN_OPTIONS", leakOptions}});
+
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1");
+        while (!window.empty() && window.back() == '\n') window.pop_back();
+        return !window.empty() &&
+               Output("xprop -id " + window + " _NET_WM_STATE")
+                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+      },
+      30s))
+      << "no maximised editor window appeared";
+  std::this_thread::sleep_for(1500ms);
+
+  std::string shot = MORVANTA_SCREENSHOT;
+  shot.replace(shot.rfind(".png"), 4, "-level.png");
+  ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+  QImage screen(QString::fromStdString(shot));
+  ASSERT_FALSE(screen.isNull());
+  TileCounts counts = CountTiles(screen, BoxOf(window));
+  // The camera looks north over the seam: the red tile on the left, the green one on the right.
+  EXPECT_GT(counts.redLeft, 10000);
+  EXPECT_GT(counts.greenRight, 10000);
+  EXPECT_LT(counts.greenLeft + counts.redRight, (counts.redLeft + counts.greenRight) / 50);
+
+  // A smaller window: the device is reset, the tiles and maps stay on screen.
+  // The window manager keeps a maximised window's size; mapped anew, the window is an ordinary
+  // one that takes the size asked for.
+  Output("xdotool windowunmap --sync " + window);
+  Output("xdotool windowmap --sync " + window);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Output("xdotool windowsize " + window + " 900 700");
+        return BoxOf(window).width < 1000;
+      },
+      10s))
+      << "the window was not resized";
+  std::this_thread::sleep_for(1500ms);
+  const WindowBox resized = BoxOf(window);
+  shot.replace(shot.rfind(".png"), 4, "-resized.png");
+  ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+  screen = QImage(QString::fromStdString(shot));
+  counts = CountTiles(screen, resized);
+  EXPECT_GT(counts.redLeft, 5000);
+  EXPECT_GT(counts.greenRight, 5000);
+  EXPECT_LT(counts.greenLeft + counts.redRight, (counts.redLeft + counts.greenRight) / 50);
+
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  const std::optional<int> code = editor.Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+  const std::string log = ReadFile(work / "Morvanta-Log.txt");
+  EXPECT_NE(log.find("named=1\nnewLevel=0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("texWidth=2 texHeight=1 "), std::string::npos) << log;
+  EXPECT_NE(log.find("Initialization complete."), std::string::npos);
   fs::remove_all(root);
 }
 

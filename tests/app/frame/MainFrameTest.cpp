@@ -185,8 +185,9 @@ TEST_F(MenuBarTest, NoActionCarriesAKeyboardShortcut) {
 TEST_F(MenuBarTest, MenuChecksChangeOnlyWhereTheFrameSetsThem) {
   QAction* grid = frame->MenuAction(ShowGrid);
   ASSERT_TRUE(grid->isCheckable());
+  const bool checked = grid->isChecked();
   grid->trigger();
-  EXPECT_FALSE(grid->isChecked());
+  EXPECT_EQ(grid->isChecked(), checked);
   frame->UpdateGridCheck(true);
   EXPECT_TRUE(grid->isChecked());
   EXPECT_TRUE(frame->ToolButton(ShowGrid)->isChecked()) << "the grid button follows the check";
@@ -228,7 +229,8 @@ TEST_F(MenuBarTest, EveryToolBarButtonTipGroupAndPressedState) {
         {32781, "Material mode", 'g', false},
         {32853, "Object mode", 'g', false},
         {0, "", ' ', false},
-        {32786, "Show / Hide Grid", 'c', false},
+        // The blank level that the frame starts on shows its grid.
+        {32786, "Show / Hide Grid", 'c', true},
         {0, "", ' ', false},
         {32822, "Road texture tool", 'c', false},
         {0, "", ' ', false},
@@ -403,7 +405,7 @@ TEST_F(MainFrameTest, EngineWithItsDevicesDrivesTheFramesScene) {
   EXPECT_EQ(GetDevices()->height, frame->height());
   ASSERT_NE(frame->scene, nullptr);
   EXPECT_EQ(frame->engine.GetScene(), frame->scene.get());
-  EXPECT_EQ(frame->scene->frame, frame.get());
+  EXPECT_EQ(frame->scene->frame, static_cast<SceneFrame*>(frame.get()));
   EXPECT_EQ(frame->scene->devices, GetDevices());
   EXPECT_EQ(frame->engine.GetRenderWindow(), static_cast<RenderWindow*>(frame->View()));
   EXPECT_TRUE(ui.shown.empty());

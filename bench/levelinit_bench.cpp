@@ -1,0 +1,130 @@
+// Level initialisation on real sizes, headless on the recording device: a loaded 1024-cell level
+// with its 256 colour tiles (no objects), and the blank 512-cell level of a start without a level.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EditorScene.h"
+#include "platform/gfx/RecordingBackend.h"
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+#include "platform/image/Mips.h"
+#include "platform/system/Log.h"
+#include "render/Engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchWindow final : public RenderWindow {
+ public:
+  gfx::Size ClientSize() const override { return {1280, 960}; }
+  void SetCursorShape(CursorShape) override {}
+  ViewPoint CursorPosition() const override { return {}; }
+  void SetCursorPosition(ViewPoint) override {}
+};
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// An editor folder whose settings open "big", a 1024-cell level with a full grid of 16 x 16
+// tiles of 1024 texels, made once per run.
+struct LevelFolder {
+  fs::path root =
+      fs::temp_directory_path() / ("morvanta-levelinit-bench-" + std::to_string(getpid()));
+  fs::path previous = fs::current_path();
+
+  LevelFolder() {
+    const fs::path level = root / "levels" / "big";
+    fs::create_directories(level / "textures");
+    std::ofstream(root / "init.con")
+        << "editor.path.level " << (root / "levels").string() << "/\r\neditor.openLevel big\r\n";
+    std::ofstream(level / "init.con")
+        << "GeometryTemplate.create PatchTerrain terrain\r\nGeometryTemplate.worldSize 4096\r\n"
+        << "GeometryTemplate.yScale 0.6\r\nGeometryTemplate.waterLevel 12\r\n";
+    std::vector<std::uint8_t> heights(1024 * 1024 * 2);
+    for (std::size_t i = 0; i < heights.size(); i += 2) {
+      const std::uint16_t sample = static_cast<std::uint16_t>(12000 + (i / 2 * 7919) % 9000);
+      heights[i] = sample & 0xFF;
+      heights[i + 1] = sample >> 8;
+    }
+    WriteBytes(level / "Heightmap.raw", heights);
+    WriteBytes(level / "Materialmap.raw", std::vector<std::uint8_t>(1024 * 1024, 2));
+    image::Bitmap texels(1024, 1024);
+    for (int y = 0; y < 1024; ++y) {
+      for (int x = 0; x < 1024; ++x) texels.At(x, y) = 0xFF000000u | (x * 97 ^ y * 31) * 0x010203u;
+    }
+    image::Image tile = image::MakeImage(image::Format::DXT1, 1024, 1024, 0);
+    image::BuildMipChain(tile, texels, 8);
+    const std::vector<std::uint8_t> file = image::WriteDds(tile);
+    for (int r = 0; r < 16; ++r) {
+      for (int c = 0; c < 16; ++c) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Tx%.2dx%.2d.dds", c, r);
+        WriteBytes(level / "textures" / name, file);
+      }
+    }
+    fs::current_path(root);
+  }
+  ~LevelFolder() {
+    fs::current_path(previous);
+    fs::remove_all(root);
+  }
+};
+
+void BM_InitLoadedLevel1024(benchmark::State& state) {
+  LevelFolder folder;
+  BenchWindow window;
+  Engine engine;
+  engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
+  sys::LogCapture quiet;
+  for (auto _ : state) {
+    auto scene = std::make_unique<EditorScene>();
+    scene->InitLevel(true);
+    benchmark::DoNotOptimize(scene->colorTexture.TilesX());
+    state.PauseTiming();
+    if (scene->colorTexture.TilesX() != 16 || scene->heightmap.Width() != 1024) {
+      state.SkipWithError("the level did not load");
+    }
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InitLoadedLevel1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InitBlankLevel512(benchmark::State& state) {
+  const fs::path root =
+      fs::temp_directory_path() / ("morvanta-blank-bench-" + std::to_string(getpid()));
+  fs::create_directories(root);
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  BenchWindow window;
+  Engine engine;
+  engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
+  sys::LogCapture quiet;
+  for (auto _ : state) {
+    auto scene = std::make_unique<EditorScene>();
+    scene->InitLevel(true);
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  fs::current_path(previous);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_InitBlankLevel512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,396 @@
+// Level initialisation: the edited scene becomes a level ready for editing, loaded from its
+// folder or created blank, under a progress window.
+
+#include "app/EditorScene.h"
+#include "app/ProgressWindow.h"
+#include "app/Ui.h"
+#include "config/UserPrompt.h"
+#include "platform/system/Log.h"
+#include "terrain/MapGrid.h"
+
+namespace {
+
+constexpr char kSettingsScript[] = "init.con";
+constexpr int kBlankLevelSize = 512;
+constexpr float kNewLevelYScale = 0.6f;
+constexpr float kNewLevelWaterLevel = 10.0f;
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kCameraAboveGround = 20.0f;
+// Where the 2D map images lie in the view, and their size.
+constexpr float kMapLeft = 10.0f;
+constexpr float kMapTop = 10.0f;
+constexpr float kMapSize = 512.0f;
+constexpr int kTileSlots = TerrainColorTexture::kSlotsPerSide;
+
+constexpr char kBlankAtStartup[] =
+    "Could not load level in config.\n\nMorvanta will load a blank level instead.";
+constexpr char kBlankAtOpen[] =
+    "Could not load the level.\n\nMorvanta will load a blank level instead.";
+
+// The settings' questions go through the editor's message boxes. The Directories dialog that
+// "!prompt" asks for is not part of the editor yet: the request is only logged.
+class SettingsPrompt final : public UserPrompt {
+ public:
+  void ShowMessage(std::string_view caption, std::string_view text) override {
+    Message message;
+    message.caption = std::string(caption);
+    message.text = std::string(text);
+    GetUi().ShowMessage(message);
+  }
+  void AskForFolders(EditorConfig& config) override { GetLoggingPrompt().AskForFolders(config); }
+};
+
+SettingsPrompt& TheSettingsPrompt() {
+  static SettingsPrompt prompt;
+  return prompt;
+}
+
+// Why a level that is to be loaded must be replaced by a blank one, or empty when it can be
+// loaded: its configuration, a usable world size and a heightmap with samples are needed to draw
+// and pick it.
+std::string Unloadable(bool configRead, const LevelConfig& config, const std::string& levelPath) {
+  if (!configRead) return "its configuration cannot be read";
+  if (config.worldSize <= 0) return "its world size is " + std::to_string(config.worldSize);
+  auto heightmap = ReadRawMap(levelPath + "Heightmap.raw", 2);
+  if (!heightmap) return heightmap.reason();
+  return {};
+}
+
+// The first tile and the tiles per side of a new level's colour texture, by its texture mode;
+// no tiles for an unknown mode.
+struct NewTiles {
+  int offset = 0;
+  int count = 0;
+};
+NewTiles NewLevelTiles(int size, NewTextureMode mode) {
+  const int blocks = size / kMapBlock;
+  switch (mode) {
+    case NewTextureMode::Full:
+      return {0, blocks};
+    case NewTextureMode::LargeIsland:
+      return {blocks / 4, blocks / 2};
+    case NewTextureMode::SmallIsland:
+      return {blocks * 3 / 8, blocks / 4};
+  }
+  return {};
+}
+
+}  // namespace
+
+int EditorScene::InitLevel(bool atStartup) {
+  loading = 1;
+  lastSaveTime = 0;
+
+  // The editor's settings, with the level they name at start-up only.
+  if (!atStartup) {
+    editorConfig.levelBase = levelBase;
+    editorConfig.levelName = levelName;
+  }
+  editorConfig.takeLevelFromConfig = atStartup;
+  if (editorConfig.prompt == nullptr) editorConfig.prompt = &TheSettingsPrompt();
+  editorConfig.Load(kSettingsScript);
+
+  if (atStartup) {
+    if (editorConfig.openLevel) {
+      isNewLevel = 0;
+    } else {
+      isNewLevel = 1;
+      newSize = kBlankLevelSize;
+      newTextureMode = NewTextureMode::Full;
+    }
+  }
+
+  std::unique_ptr<ProgressWindow> progress = OpenProgressWindow();
+  if (isNewLevel) {
+    progress->SetLine1("Creating level:");
+  } else {
+    progress->SetLine1("Loading level (" + editorConfig.levelName + "):");
+    progress->SetProgress(0);
+  }
+
+  isNamed = isNewLevel ? 0 : 1;
+  const std::string& levelPath = editorConfig.levelPath;
+
+  // The level's configuration; a level that cannot be drawn from its folder becomes a blank one.
+  if (!isNewLevel) {
+    const bool read = levelConfig.Load(levelPath + "init.con");
+    GetLog().Line("worldSize=", levelConfig.worldSize);
+    const std::string reason = Unloadable(read, levelConfig, levelPath);
+    if (!reason.empty()) {
+      GetLog().Line("Level not loaded : ", reason);
+      Message message;
+      message.caption = "Error";
+      message.text = atStartup ? kBlankAtStartup : kBlankAtOpen;
+      GetUi().ShowMessage(message);
+      isNewLevel = 1;
+      newSize = kBlankLevelSize;
+      newTextureMode = NewTextureMode::Full;
+      isNamed = 0;
+    }
+  }
+  GetLog().Line("named=", static_cast<int>(isNamed));
+  GetLog().Line("newLevel=", static_cast<int>(isNewLevel));
+
+  if (isNewLevel) {
+    const int offset = NewLevelTiles(newSize, newTextureMode).offset;
+    levelConfig.texOffsetX = offset;
+    levelConfig.texOffsetY = offset;
+    levelConfig.waterLevel = kNewLevelWaterLevel;
+    levelConfig.yScale = kNewLevelYScale;
+    levelConfig.worldSize = newSize * 4;
+    levelConfig.combatMinX = 0;
+    levelConfig.combatMinZ = 0;
+    levelConfig.combatMaxX = newSize * 4;
+    levelConfig.combatMaxZ = newSize * 4;
+    levelConfig.sunDirection = {0.577f, 0.577f, -0.577f};
+    levelConfig.fogStart = 300.0f;
+    levelConfig.fogEnd = 500.0f;
+    levelConfig.fogColor = 0xFF000000u;
+  }
+
+  GetLog().Line("editor.path.game=", editorConfig.gamePath);
+  GetLog().Line("editor.path.level=", levelPath);
+  GetLog().Line("editor.path.standardMesh=", editorConfig.standardMeshPath);
+  GetLog().Line("editor.path.textures=", editorConfig.texturePath);
+
+  yaw = 1.5707964f;
+  pitch = 0.0f;
+  mouseDeltaX = mouseDeltaY = mouseWheel = 0;
+  cursorX = devices != nullptr ? devices->width / 2 : -1;
+  cursorY = devices != nullptr ? devices->height / 2 : -1;
+  fieldOfView = static_cast<float>(editorConfig.fov) * kDegreesToRadians;
+
+  progress->SetProgress(70);
+  progress->SetLine2("Loading heightmap...");
+  LoadHeightmap();
+
+  progress->SetProgress(75);
+  progress->SetLine2("Loading material...");
+  LoadMaterialMap();
+
+  gfx::Device* device = devices != nullptr ? devices->device.get() : nullptr;
+
+  progress->SetProgress(75);
+  progress->SetLine2("Loading ground textures...");
+  GetLog().Line("Loading textures...");
+  colorTexture.SetTileOffsets(levelConfig.texOffsetX, levelConfig.texOffsetY);
+  colorTexture.SetFolder(levelPath);
+  colorTexture.SetHeightmap(&heightmap);
+  colorTexture.InitScratch(device);
+  if (isNewLevel) {
+    const NewTiles tiles = NewLevelTiles(newSize, newTextureMode);
+    if (tiles.count > 0) colorTexture.CreateTiles(tiles.offset, tiles.count);
+  } else {
+    colorTexture.LoadTiles();
+  }
+
+  GetLog().Line("Initializing quad manager");
+  sprite = device != nullptr ? std::make_unique<gfx::Sprite>(*device) : nullptr;
+
+  GetLog().Line("Combat Area");
+  GetLog().Line(levelConfig.combatMinX);
+  GetLog().Line(levelConfig.combatMinZ);
+  GetLog().Line(levelConfig.combatMaxX);
+  GetLog().Line(levelConfig.combatMaxZ);
+
+  progress->SetLine2("Loading terrain...");
+  GetLog().Line("Loading terrain...");
+  terrainRenderer.heightmap = &heightmap;
+  terrainRenderer.materialMap = &materialMap;
+  terrainRenderer.colorTexture = &colorTexture;
+  terrainRenderer.gridLineWidth = editorConfig.gridLinesWidth;
+  terrainRenderer.rows = heightmap.Height();
+  terrainRenderer.columns = heightmap.Width();
+  terrainRenderer.worldSize = isNewLevel ? newSize * 4 : levelConfig.worldSize;
+  terrainRenderer.heightScale = isNewLevel ? kNewLevelYScale : levelConfig.yScale;
+  terrainRenderer.levelFolder = levelPath;
+  // Every level starts in Height mode, so the patches are filled in its colours.
+  terrainRenderer.editMode = static_cast<int>(EditMode::Height);
+  heightmap.SetWorldSize(static_cast<float>(terrainRenderer.worldSize));
+  GetLog().Line("offset :", levelConfig.texOffsetX, " ", levelConfig.texOffsetY);
+  terrainRenderer.Init();
+  if (isNewLevel) {
+    terrainRenderer.UseDefaultTextures();
+    terrainRenderer.SetGrid(true);
+    if (frame != nullptr) frame->UpdateGridCheck(true);
+  } else {
+    terrainRenderer.LoadTextures();
+  }
+
+  if (device != nullptr) {
+    auto made = gfx::Font::Create(*device);
+    font = made ? std::move(made).value() : nullptr;
+    if (!font) GetLog().Line("No system font : ", made.reason());
+  }
+  fpsText.clear();
+  fpsTime = 0;
+  fpsFrames = 0;
+
+  progress->SetLine2("Generating perlin noises...");
+  GetLog().Line("Loading perlins.");
+  heightNoise.size = 512;
+  heightNoise.octaveCount = 9;
+  heightNoise.firstOctave = 1;
+  heightNoise.interpolation = static_cast<int>(NoiseInterpolation::Cosine);
+  heightNoise.seed = 1;
+  heightNoise.Generate();
+  heightmap.SetNoise(&heightNoise);
+
+  // The map images over the square at (10, 10); the maps' first rows lie at the bottom.
+  for (ScreenQuad* quad : {&heightmapQuad, &materialQuad, &minimapQuad, &proofQuad}) {
+    quad->sprite = sprite.get();
+    quad->flipVertical = true;
+    quad->SetRect(kMapLeft, kMapTop, kMapSize, kMapSize);
+  }
+  heightmapQuad.texture = heightmap.DisplayTexture();
+  materialQuad.texture = materialMap.DisplayTexture();
+  minimapQuad.flipVertical = false;
+  // The tile images cut the same square into a grid of the tiles; tile row 0 at the bottom.
+  tileQuads.assign(static_cast<std::size_t>(kTileSlots) * kTileSlots, ScreenQuad());
+  const int tilesX = colorTexture.TilesX();
+  const int tilesY = colorTexture.TilesY();
+  const float tileWidth = kMapSize / static_cast<float>(tilesX);
+  const float tileHeight = kMapSize / static_cast<float>(tilesY);
+  for (int r = 0; r < tilesY && r < kTileSlots; ++r) {
+    for (int c = 0; c < tilesX && c < kTileSlots; ++c) {
+      ScreenQuad& quad = tileQuads[static_cast<std::size_t>(r * kTileSlots + c)];
+      quad.sprite = sprite.get();
+      quad.texture = colorTexture.Tile(r * kTileSlots + c);
+      quad.flipVertical = true;
+      quad.SetRect(kMapLeft + static_cast<float>(c) * tileWidth,
+                   kMapTop + kMapSize - static_cast<float>(r + 1) * tileHeight, tileWidth,
+                   tileHeight);
+    }
+  }
+
+  showMap = 0;
+  mouseLook = 0;
+  toolWindowOpen = 0;
+  minimapPreview = 0;
+  modalDialogOpen = 0;
+  roadTool = 0;
+
+  // Height mode. The patches were filled in its colours above.
+  editMode = EditMode::Height;
+  terrainRenderer.editMode = static_cast<int>(EditMode::Height);
+
+  heightShape = 3;
+  heightTool = HeightTool::RaiseLower;
+  heightSize = 5;
+  heightSpeed = 20;
+  materialShape = MaterialBrushShape::Circle;
+  material = 0;
+  materialSize = 5;
+  textureShape = 3;
+  textureSize = 15;
+  textureOpacity = 0.75f;
+  lastTexelX = -1;
+  lastTexelZ = -1;
+  bookmarks.fill(math::Vec3{});
+  flightActive = 0;
+  statusText.clear();
+
+  lastSaveTime = 0;
+
+  progress->SetLine2("Generating brushes...");
+  Brush& brush = colorTexture.TextureBrush();
+  brush.size = textureSize;
+  brush.shape = static_cast<int>(BrushShape::Bell);
+  brush.strength = textureOpacity;
+  brush.BuildKernel();
+
+  dirty = 0;
+
+  // The camera stands over the middle of the combat area, 20 units above the ground there.
+  const float cameraX = static_cast<float>(levelConfig.combatMinX + levelConfig.combatMaxX) / 2.0f;
+  const float cameraZ = static_cast<float>(levelConfig.combatMinZ + levelConfig.combatMaxZ) / 2.0f;
+  int cellX = 0;
+  int cellZ = 0;
+  if (levelConfig.worldSize > 0) {
+    const float side = static_cast<float>(heightmap.Width());
+    const float worldSize = static_cast<float>(levelConfig.worldSize);
+    cellX = static_cast<int>(side * cameraX / worldSize);
+    cellZ = static_cast<int>(side * cameraZ / worldSize);
+  }
+  cameraPos = {cameraX, heightmap.GetHeightWrapped(cellX, cellZ) + kCameraAboveGround, cameraZ};
+
+  objectTransform = ObjectTransform::Move;
+  objectAxis = ObjectAxis::Y;
+  dragging = 0;
+  ignoreNextClick = 0;
+  dialogJustClosed = 0;
+  showObjects = 1;
+  fogEnabled = editorConfig.defaultFogEnable ? 1 : 0;
+
+  if (frame != nullptr) {
+    frame->UpdateMapCheck(showMap != 0);
+    frame->UpdateGridCheck(terrainRenderer.GetGrid());
+    frame->UpdateDetailsCheck(terrainRenderer.detailOn);
+    frame->UpdateObjectsCheck(showObjects != 0);
+  }
+
+  pendingControlPoint = nullptr;
+  pendingSpawner = nullptr;
+  pendingSoldierSpawn = nullptr;
+  pendingForest = 0;
+
+  progress->SetProgress(100);
+  progress->SetLine2("Initialization complete...");
+  GetLog().Line("Initialization complete.");
+  progress.reset();
+
+  fogColor = levelConfig.fogColor;
+  cursorCellX = -1;
+  cursorCellZ = -1;
+
+  planterTemplates = editorConfig.planterTemplates;
+  planterWeights = editorConfig.planterWeights;
+  PlanterDepth = 0.0f;
+  PlanterSpread = 5.0f;
+  PlanterNumber = 25;
+
+  snapToGrid = frame != nullptr && frame->IsSnapToGrid() ? 1 : 0;
+
+  loading = 0;
+  return 0;
+}
+
+void EditorScene::LoadHeightmap() {
+  if (!loading) heightmap.Release();
+  GetLog().Line("Loading heightmap...");
+  const std::string path = editorConfig.levelPath + "Heightmap.raw";
+  if (!isNewLevel) {
+    GetLog().Line("Opening heightmap");
+    heightmap.LoadRaw(path);
+    heightmap.SetYScale(levelConfig.yScale);
+  } else {
+    GetLog().Line("Creating heightmap");
+    heightmap.CreateFlat(path, newSize);
+    heightmap.SetYScale(kNewLevelYScale);
+  }
+  GetLog().Line("Initializing resources for heightmap");
+  heightmap.CreateResources(devices != nullptr ? devices->device.get() : nullptr);
+  GetLog().Line("Updating texture...");
+  heightmap.UpdateTexture();
+  if (!loading) {
+    terrainRenderer.RebuildPatches(nullptr);
+    heightmapQuad.texture = heightmap.DisplayTexture();
+  }
+}
+
+void EditorScene::LoadMaterialMap() {
+  if (!loading) materialMap.Release();
+  GetLog().Line("Loading materialmap...");
+  const std::string path = editorConfig.levelPath + "Materialmap.raw";
+  if (!isNewLevel) {
+    materialMap.LoadRaw(path, heightmap.Width());
+  } else {
+    materialMap.CreateFlat(path, newSize);
+  }
+  materialMap.CreateResources(devices != nullptr ? devices->device.get() : nullptr);
+  materialMap.UpdateTexture();
+  if (!loading) {
+    terrainRenderer.RebuildPatches(nullptr);
+    materialQuad.texture = materialMap.DisplayTexture();
+  }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EditorScene.h"
+#include "app/ProgressWindow.h"
+#include "app/SceneFrame.h"
+#include "app/Ui.h"
+#include "platform/gfx/RecordingBackend.h"
+#include "platform/system/Log.h"
+#include "render/Engine.h"
+#include "tests/render/FakeRenderWindow.h"
+#include "tests/terrain/TerrainTestSupport.h"
+
+// A progress window that notes every value it is given ("progress 70", "line1 Creating level:",
+// "line2 Loading terrain...") and its closing ("closed"), in order.
+class RecordedProgress final : public ProgressWindow {
+ public:
+  explicit RecordedProgress(std::shared_ptr<std::vector<std::string>> events)
+      : events_(std::move(events)) {
+    events_->push_back("opened");
+  }
+  ~RecordedProgress() override { events_->push_back("closed"); }
+  void SetProgress(int percent) override {
+    events_->push_back("progress " + std::to_string(percent));
+  }
+  void SetLine1(const std::string& text) override { events_->push_back("line1 " + text); }
+  void SetLine2(const std::string& text) override { events_->push_back("line2 " + text); }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> events_;
+};
+
+// The main frame's side of the scene: notes the checks it is given.
+class FakeFrame final : public SceneFrame {
+ public:
+  void SetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+  void OnCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
+  void UpdateGridCheck(bool on) override {
+    calls.push_back(std::string("grid ") + (on ? "1" : "0"));
+  }
+  void UpdateDetailsCheck(bool on) override {
+    calls.push_back(std::string("details ") + (on ? "1" : "0"));
+  }
+  void UpdateObjectsCheck(bool on) override {
+    calls.push_back(std::string("objects ") + (on ? "1" : "0"));
+  }
+  void UpdateMapCheck(bool on) override { calls.push_back(std::string("map ") + (on ? "1" : "0")); }
+  bool IsSnapToGrid() const override { return snap; }
+
+  bool snap = false;
+  std::vector<std::string> calls;
+};
+
+// The editor's folder as the current directory, the engine on the recording device, scripted
+// message boxes, a recorded progress window and the log captured: what level initialisation
+// needs, with no display.
+class LevelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
+    recording = backend.get();
+    ASSERT_TRUE(engine.Create(window, std::move(backend)).ok());
+  }
+  void TearDown() override { std::filesystem::current_path(previous); }
+
+  // A scene of the current engine, its frame the fake.
+  std::unique_ptr<EditorScene> NewScene() {
+    auto scene = std::make_unique<EditorScene>();
+    scene->frame = &frame;
+    return scene;
+  }
+  // Writes a text file with CR LF line ends.
+  void WriteScript(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    folder.Write(name, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  // Whether `lines` appear in the log in this order (other lines may stand between them).
+  ::testing::AssertionResult LogHasInOrder(const std::vector<std::string>& lines) const {
+    const std::string& text = log.Text();
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+      const std::size_t found = text.find(line + "\n", at);
+      if (found == std::string::npos || (found > 0 && text[found - 1] != '\n')) {
+        return ::testing::AssertionFailure()
+               << "no line \"" << line << "\" after position " << at << " in:\n"
+               << text;
+      }
+      at = found + line.size() + 1;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  TempFolder folder;
+  std::filesystem::path previous;
+  FakeRenderWindow window;
+  Engine engine;
+  gfx::RecordingBackend* recording = nullptr;
+  ScriptedUi ui;
+  ScopedUi scopedUi{ui};
+  std::shared_ptr<std::vector<std::string>> progress = std::make_shared<std::vector<std::string>>();
+  ScopedProgressWindowFactory progressFactory{
+      [events = progress] { return std::make_unique<RecordedProgress>(events); }};
+  sys::LogCapture log;
+  FakeFrame frame;
+};

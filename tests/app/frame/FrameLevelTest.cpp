@@ -1,0 +1,89 @@
+// The frame's first level: initialised under the progress window before the engine drives it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+
+#include "app/Ui.h"
+#include "app/frame/CMainFrame.h"
+#include "app/frame/CommandIds.h"
+#include "platform/gfx/RecordingBackend.h"
+#include "tests/terrain/TerrainTestSupport.h"
+
+namespace {
+
+QDialog* WorkingWindow() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == "WorkingDialog") return static_cast<QDialog*>(top);
+  }
+  return nullptr;
+}
+
+class FrameLevelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    // The settings name a level whose folder has no configuration.
+    std::ofstream(folder.path() / "init.con")
+        << "editor.path.level $editorPath/levels/\r\neditor.openLevel Missing\r\n";
+    std::filesystem::create_directories(folder.path() / "levels" / "Missing");
+  }
+  void TearDown() override { std::filesystem::current_path(previous); }
+
+  TempFolder folder;
+  std::filesystem::path previous;
+  ScriptedUi ui;
+  ScopedUi scopedUi{ui};
+  gfx::RecordingBackend* recording = nullptr;
+};
+
+TEST_F(FrameLevelTest, FirstLevelLoadsUnderTheProgressWindowBeforeTheEngineDrivesIt) {
+  CMainFrame frame(
+      [this](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
+        auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
+        recording = backend.get();
+        return std::unique_ptr<gfx::Backend>(std::move(backend));
+      },
+      [](int) {});
+
+  bool checked = false;
+  ui.onShow = [&](const Message& message) {
+    checked = true;
+    EXPECT_EQ(message.text,
+              "Could not load level in config.\n\nMorvanta will load a blank level instead.");
+    // The progress window stands, titled with the level being loaded.
+    QDialog* working = WorkingWindow();
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(working->findChild<QLabel*>("line1")->text(), "Loading level (Missing):");
+    // The half-made level is neither driven nor drawn, not even by a repaint.
+    EXPECT_EQ(frame.engine.GetScene(), nullptr);
+    ASSERT_NE(frame.scene, nullptr);
+    EXPECT_EQ(frame.scene->loading, 1);
+    frame.scene->modalDialogOpen = 1;
+    const int presents = recording->PresentCount();
+    frame.OnPaint();
+    frame.scene->Render();
+    EXPECT_EQ(recording->PresentCount(), presents);
+    frame.scene->modalDialogOpen = 0;
+  };
+  ASSERT_TRUE(frame.OnCreate());
+  EXPECT_TRUE(checked) << "the blank level's message was shown";
+
+  EXPECT_EQ(WorkingWindow(), nullptr) << "closed once the level is ready";
+  EXPECT_EQ(frame.engine.GetScene(), frame.scene.get());
+  EXPECT_EQ(frame.scene->loading, 0);
+  EXPECT_EQ(frame.scene->heightmap.Width(), 512);
+  EXPECT_TRUE(frame.MenuAction(command::ShowGrid)->isChecked()) << "the blank level's grid";
+  EXPECT_FALSE(frame.MenuAction(command::ShowDetails)->isChecked());
+  EXPECT_TRUE(frame.MenuAction(command::ShowObjects)->isChecked());
+  frame.scene->Render();
+  EXPECT_GT(recording->Draws().size(), 0u) << "the terrain is drawn once the level is ready";
+}
+
+}  // namespace
