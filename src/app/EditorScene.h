@@ -55,6 +55,28 @@ class EditorScene : public Scene {
 
   // Scene. The other operations keep the interface's defaults until their parts exist.
 
+  // ---- Level initialisation, device objects and release ----
+  // Turns the freshly made scene into a level ready for editing: reads the editor's settings
+  // (init.con in the current directory), decides between a loaded and a new level (at start-up
+  // from the settings' "editor.openLevel"; otherwise the caller has set levelBase, levelName and
+  // isNewLevel = 0 for Open, or isNewLevel = 1, newSize and newTextureMode for New), reads the
+  // level's configuration (a blank 512 level instead, with a message, when it cannot be read, its
+  // world size is 0 or its heightmap is missing or empty), loads or creates the maps and tiles,
+  // builds the terrain renderer, the screen images, sprite and font, and sets every editing
+  // default, under a progress window. Always returns 0. The caller sets frame first and hands
+  // the scene to the engine only after this returns.
+  int InitLevel(bool atStartup);
+  // Read or create the level's two raw maps by isNewLevel and the settings' levelPath. Outside
+  // level initialisation they release the old map first and afterwards refill the terrain and
+  // point the map image at the new display texture.
+  void LoadHeightmap();
+  void LoadMaterialMap();
+  // Release the default-pool resources before a device reset, and make them again after it.
+  void InvalidateDeviceObjects() override;
+  void RestoreDeviceObjects() override;
+  // Frees the level's parts before the scene is destroyed; returns 0.
+  int Release() override;
+
   // ---- Flying and looking: input, update and frame drawing (SceneInput, SceneUpdate,
   // SceneRender) ----
 
@@ -72,7 +94,7 @@ class EditorScene : public Scene {
   // Draws one frame and presents it. A device lost at the present is waited for a bounded time,
   // then reset around the scene's release and recreate steps; one that does not come back is
   // reported once and tried again at each later frame, with nothing drawn meanwhile. Draws
-  // nothing without a device. Always 0.
+  // nothing without a device, nor while the level is being initialised. Always 0.
   int Render() override;
 
   // Starts a smooth flight of the camera from where it is now to (x, y, z); each update advances
@@ -119,27 +141,6 @@ class EditorScene : public Scene {
 
   // A lost device that could not be reset yet: no frame is drawn until a reset succeeds.
   bool deviceAwaitingReset = false;
-  // ---- Level initialisation, device objects and release ----
-  // Turns the freshly made scene into a level ready for editing: reads the editor's settings
-  // (init.con in the current directory), decides between a loaded and a new level (at start-up
-  // from the settings' "editor.openLevel"; otherwise the caller has set levelBase, levelName and
-  // isNewLevel = 0 for Open, or isNewLevel = 1, newSize and newTextureMode for New), reads the
-  // level's configuration (a blank 512 level instead, with a message, when it cannot be read, its
-  // world size is 0 or its heightmap is missing or empty), loads or creates the maps and tiles,
-  // builds the terrain renderer, the screen images, sprite and font, and sets every editing
-  // default, under a progress window. Always returns 0. The caller sets frame first and hands
-  // the scene to the engine only after this returns.
-  int InitLevel(bool atStartup);
-  // Read or create the level's two raw maps by isNewLevel and the settings' levelPath. Outside
-  // level initialisation they release the old map first and afterwards refill the terrain and
-  // point the map image at the new display texture.
-  void LoadHeightmap();
-  void LoadMaterialMap();
-  // Release the default-pool resources before a device reset, and make them again after it.
-  void InvalidateDeviceObjects() override;
-  void RestoreDeviceObjects() override;
-  // Frees the level's parts before the scene is destroyed; returns 0.
-  int Release() override;
 
   // ---- Input of the current pass (key states 1 = down, indexed by key code) ----
   std::int32_t mouseDeltaX = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -20,6 +21,9 @@ constexpr gfx::TextFormat kRightNoClip = gfx::TextFormat::Right | gfx::TextForma
 constexpr gfx::TextFormat kCenterNoClip = gfx::TextFormat::Center | gfx::TextFormat::NoClip;
 
 constexpr float kThreeHalfPi = 4.712389f;
+
+// The table of tile images: 16 slots a side, row-major.
+constexpr int kTileSlotsPerSide = 16;
 
 // Nothing nearer than the near clipping plane is drawn, so the road tool's ticks treat a camera
 // closer to the ground than that (or below it) as being that high.
@@ -67,10 +71,7 @@ void DrawLines(gfx::Device& device, const std::array<ScreenVertex, 8>& vertices)
 
 void EditorScene::DrawOverlayText(const std::string& text, const gfx::Rect& rect,
                                   gfx::TextFormat format, std::uint32_t color) {
-  (void)text;
-  (void)rect;
-  (void)format;
-  (void)color;
+  if (font && !text.empty()) font->DrawText(text, rect, format, color);
 }
 
 int EditorScene::Render() {
@@ -116,9 +117,9 @@ int EditorScene::Render() {
   device.SetFogEnd(levelConfig.fogEnd);
   device.SetFogEnable(fogEnabled != 0);
   device.SetTransform(gfx::TransformType::View, viewMatrix);
-  device.SetTransform(gfx::TransformType::Projection, projectionMatrix);
 
-  // 4. The terrain around the camera, with the brush draped over the cell under the cursor.
+  // 4. The terrain around the camera, and the brush footprint draped over it (nothing for a cell
+  // of -1).
   terrainRenderer.DrawNear();
   const BrushFootprint footprint{footprintSize, footprintShape};
   terrainRenderer.DrawBrush(cursorCellX, cursorCellZ, &footprint);
@@ -140,6 +141,29 @@ int EditorScene::Render() {
   if (banner) {
     DrawOverlayText(banner, {w - 299, h - 24, w - 14, h + 1}, kRightNoClip, kShadow);
     DrawOverlayText(banner, {w - 300, h - 25, w - 15, h}, kRightNoClip, 0xFF0077FF);
+  }
+
+  // 10. The map images, between the sprite's Begin and End: the map of the mode (Object mode has
+  // none; Texture mode shows the colour tiles that exist), the in-game map preview, the layer
+  // preview while a tool window is open.
+  if (sprite && sprite->Begin()) {
+    if (showMap) {
+      if (editMode == EditMode::Height) heightmapQuad.Draw();
+      if (editMode == EditMode::Material) materialQuad.Draw();
+      if (editMode == EditMode::Texture) {
+        const int rows = std::min(colorTexture.TilesY(), kTileSlotsPerSide);
+        const int columns = std::min(colorTexture.TilesX(), kTileSlotsPerSide);
+        for (int row = 0; row < rows; ++row) {
+          for (int column = 0; column < columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>(row * kTileSlotsPerSide + column);
+            if (index < tileQuads.size()) tileQuads[index].Draw();
+          }
+        }
+      }
+    }
+    if (minimapPreview) minimapQuad.Draw();
+    if (toolWindowOpen && !minimapPreview) proofQuad.Draw();
+    sprite->End();
   }
 
   // 11. Status line.

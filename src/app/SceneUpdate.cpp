@@ -159,12 +159,13 @@ void BuildTransforms(EditorScene& scene) {
       width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   scene.projectionMatrix = math::PerspectiveFovLH(scene.fieldOfView, aspect, 0.1f, 500000.0f);
   scene.worldMatrix = math::Identity();
-  scene.terrainRenderer.cameraX = static_cast<int>(scene.cameraPos.x);
-  scene.terrainRenderer.cameraZ = static_cast<int>(scene.cameraPos.z);
   if (scene.devices && scene.devices->device) {
     scene.devices->device->SetTransform(gfx::TransformType::View, scene.viewMatrix);
     scene.devices->device->SetTransform(gfx::TransformType::Projection, scene.projectionMatrix);
   }
+  // The terrain draws the patches around the camera's cell.
+  scene.terrainRenderer.cameraX = static_cast<int>(scene.cameraPos.x);
+  scene.terrainRenderer.cameraZ = static_cast<int>(scene.cameraPos.z);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/ApplicationState.h"
@@ -24,14 +25,15 @@ class RecordingFrame : public SceneFrame {
     if (onCommand) onCommand(id);
   }
 
-  void UpdateGridCheck(bool) override {}
-  void UpdateDetailsCheck(bool) override {}
-  void UpdateObjectsCheck(bool) override {}
-  void UpdateMapCheck(bool) override {}
+  void UpdateGridCheck(bool on) override { checks.push_back(on ? "grid 1" : "grid 0"); }
+  void UpdateDetailsCheck(bool on) override { checks.push_back(on ? "details 1" : "details 0"); }
+  void UpdateObjectsCheck(bool on) override { checks.push_back(on ? "objects 1" : "objects 0"); }
+  void UpdateMapCheck(bool on) override { checks.push_back(on ? "map 1" : "map 0"); }
   bool IsSnapToGrid() const override { return false; }
 
   std::vector<int> modes;
   std::vector<int> commands;
+  std::vector<std::string> checks;
   std::function<void(int)> onCommand;
 };
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/Ui.h"
+#include "platform/gfx/ScreenDraw.h"
 #include "platform/gfx/VertexFormat.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/system/Clock.h"
+#include "render/TerrainRenderer.h"
+#include "tests/app/LevelTestSupport.h"
 #include "tests/app/SceneFixture.h"
 
 namespace {
@@ -344,6 +348,154 @@ TEST_F(SceneRenderTest, FrameStartsClearedAndEndsInTheStatesTheNextOneExpects) {
   EXPECT_EQ(device.GetBindings().stream, nullptr);
   EXPECT_TRUE(state.render.fogEnable) << "the fog is back after the cursor cross";
   EXPECT_EQ(state.view, scene->viewMatrix);
+}
+
+// ---- One frame of a level, per mode ----
+
+// A new 256-cell level (one colour tile) made by level initialisation on the recording device.
+class SceneModeFrameTest : public LevelTest, public testing::WithParamInterface<EditMode> {
+ protected:
+  std::unique_ptr<EditorScene> MakeLevel() {
+    auto scene = NewScene();
+    scene->isNewLevel = 1;
+    scene->newSize = 256;
+    scene->newTextureMode = NewTextureMode::SmallIsland;
+    scene->InitLevel(false);
+    return scene;
+  }
+};
+
+// What one draw of a frame was.
+enum class DrawKind { Terrain, Brush, MapImage, Text, Lines, Other };
+
+TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
+  const EditMode mode = GetParam();
+  auto scene = MakeLevel();
+  scene->SetMode(mode);
+  scene->showMap = 1;
+  scene->fogEnabled = 1;
+  scene->cursorX = 700;  // right of the map
+  scene->cursorY = 300;
+  scene->Update(0);
+  scene->cursorCellX = 100;
+  scene->cursorCellZ = 120;
+  scene->footprintSize = 5;
+  scene->footprintShape = 3;
+  scene->statusText = "status";
+  recording->ClearRecords();
+  scene->Render();
+  EXPECT_TRUE(GetDevices()->device->Errors().empty()) << GetDevices()->device->Errors().front();
+
+  // The map images the mode shows: its map's display texture, or the colour tiles.
+  std::vector<std::uint64_t> mapTextures;
+  if (mode == EditMode::Height) mapTextures.push_back(scene->heightmap.DisplayTexture()->Id());
+  if (mode == EditMode::Material) mapTextures.push_back(scene->materialMap.DisplayTexture()->Id());
+  if (mode == EditMode::Texture) {
+    for (int i = 0; i < 256; ++i) {
+      if (const gfx::Texture* tile = scene->colorTexture.Tile(i)) mapTextures.push_back(tile->Id());
+    }
+    ASSERT_FALSE(mapTextures.empty());
+  }
+  const auto isMapTexture = [&](std::uint64_t id) {
+    return std::find(mapTextures.begin(), mapTextures.end(), id) != mapTextures.end();
+  };
+
+  std::vector<DrawKind> kinds;
+  std::vector<std::uint64_t> imagesDrawn;
+  for (const gfx::RecordedDraw& draw : recording->Draws()) {
+    const gfx::VertexFormat format = draw.state.vertexFormat;
+    if (format == kTerrainVertexFormat) {
+      // A patch draws its whole strip; the brush fewer triangles (in Material mode the grid
+      // colours the patches with the materials, which may share the brush's colour).
+      const bool brush = draw.primitiveCount != TerrainRenderer::kPatchTriangles &&
+                         draw.Vertex(0).diffuse == TerrainRenderer::kBrushColor;
+      kinds.push_back(brush ? DrawKind::Brush : DrawKind::Terrain);
+      // Fogged as the view's flag says, seen through the camera, from the world's origin.
+      EXPECT_TRUE(draw.state.render.fogEnable);
+      EXPECT_TRUE(draw.state.render.rangeFogEnable);
+      EXPECT_EQ(draw.state.render.fogTableMode, gfx::FogMode::Linear);
+      EXPECT_EQ(draw.state.render.fogStart, scene->levelConfig.fogStart);
+      EXPECT_EQ(draw.state.render.fogEnd, scene->levelConfig.fogEnd);
+      EXPECT_EQ(draw.state.render.fogColor, scene->fogColor);
+      EXPECT_FALSE(draw.state.render.lighting);
+      EXPECT_EQ(draw.state.view, scene->viewMatrix);
+      EXPECT_EQ(draw.state.world, math::Identity());
+    } else if (format == gfx::kScreenVertexFormat) {
+      const bool image = isMapTexture(draw.textures[0].id);
+      kinds.push_back(image ? DrawKind::MapImage : DrawKind::Text);
+      if (image) imagesDrawn.push_back(draw.textures[0].id);
+    } else if (format == (gfx::VertexFormat::XyzRhw | gfx::VertexFormat::Diffuse)) {
+      kinds.push_back(DrawKind::Lines);
+    } else {
+      kinds.push_back(DrawKind::Other);
+    }
+  }
+
+  // In order: the near ring (4 x 4 patches of the 256-cell map), the brush, the map images,
+  // the status line and its shadow, the cursor cross, the camera's arrow (not over the tiles).
+  std::vector<DrawKind> expected(16, DrawKind::Terrain);
+  expected.push_back(DrawKind::Brush);
+  for (std::size_t i = 0; i < mapTextures.size(); ++i) expected.push_back(DrawKind::MapImage);
+  expected.push_back(DrawKind::Text);
+  expected.push_back(DrawKind::Text);
+  expected.push_back(DrawKind::Lines);
+  if (mode != EditMode::Texture) expected.push_back(DrawKind::Lines);
+  EXPECT_EQ(kinds, expected);
+  std::sort(imagesDrawn.begin(), imagesDrawn.end());
+  std::sort(mapTextures.begin(), mapTextures.end());
+  EXPECT_EQ(imagesDrawn, mapTextures);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, SceneModeFrameTest,
+                         testing::Values(EditMode::Height, EditMode::Texture, EditMode::Object,
+                                         EditMode::Material),
+                         [](const testing::TestParamInfo<EditMode>& info) {
+                           switch (info.param) {
+                             case EditMode::Height:
+                               return "Height";
+                             case EditMode::Texture:
+                               return "Texture";
+                             case EditMode::Object:
+                               return "Object";
+                             case EditMode::Material:
+                               return "Material";
+                           }
+                           return "Unknown";
+                         });
+
+TEST_F(SceneModeFrameTest, TextsDrawWithTheLevelsFontInTheirColours) {
+  auto scene = MakeLevel();
+  ASSERT_NE(scene->font, nullptr);
+  scene->statusText = "status";
+  scene->fpsText = "FPS: 1";
+  scene->mouseLook = 1;
+  scene->Update(0);
+  scene->statusText = "status";
+  recording->ClearRecords();
+  scene->Render();
+  std::vector<std::uint32_t> colors;
+  for (const gfx::RecordedDraw& draw : recording->Draws()) {
+    if (draw.state.vertexFormat == gfx::kScreenVertexFormat)
+      colors.push_back(draw.Vertex(0).diffuse);
+  }
+  // Banner, status line and frame-rate line, each after its shadow.
+  EXPECT_EQ(colors, (std::vector<std::uint32_t>{0xFF000000, 0xFF0077FF, 0xFF000000, 0xFFFFCC00,
+                                                0xFF000000, 0xFFFF4400}));
+}
+
+TEST_F(SceneModeFrameTest, FogOffLeavesTheTerrainUnfogged) {
+  auto scene = MakeLevel();
+  scene->fogEnabled = 0;
+  scene->Update(0);
+  recording->ClearRecords();
+  scene->Render();
+  int terrain = 0;
+  for (const gfx::RecordedDraw& draw : recording->Draws()) {
+    if (draw.state.vertexFormat != kTerrainVertexFormat) continue;
+    ++terrain;
+    EXPECT_FALSE(draw.state.render.fogEnable);
+  }
+  EXPECT_EQ(terrain, 16);
 }
 
 // ---- The lost device ----

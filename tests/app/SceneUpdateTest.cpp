@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "app/IdlePass.h"
+#include "app/Ui.h"
 #include "app/frame/CommandIds.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/system/Clock.h"
@@ -564,6 +568,40 @@ TEST_F(SceneKeysTest, CtrlOOpensInEveryPassWhileHeldThenOShowsObjects) {
   Down(key::N);
   Pass();
   EXPECT_EQ(frame.commands, std::vector<int>{command::FileNew});
+}
+
+TEST_F(SceneKeysTest, CtrlSHeldSavesOnceInFiveSecondsAcrossTheClocksWrap) {
+  MakeFlatLevel();
+  const std::filesystem::path root =
+      std::filesystem::path(testing::TempDir()) / ("morvanta-ctrl-s-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  scene->editorConfig.rawLevelPath = root.string() + "/";
+  scene->editorConfig.levelPath = scene->editorConfig.rawLevelPath;
+  scene->editorConfig.ExpandPaths();
+  scene->SetLevelName("Level");
+  ScriptedUi ui;
+  ScopedUi scopedUi(ui);
+  sys::FakeClock clock(0xFFFFF000u);  // 4096 ms before the 32-bit clock wraps
+  sys::ScopedClock scopedClock(clock);
+
+  Down(key::LeftControl);
+  Down(key::S);
+  Pass();
+  EXPECT_EQ(scene->lastSaveTime, 0xFFFFF000u);
+  std::vector<std::uint32_t> stamps{scene->lastSaveTime};
+  // Held for eleven seconds of passes across the wrap: a save at the first pass more than five
+  // seconds after the one before.
+  for (int pass = 0; pass < 110; ++pass) {
+    clock.Advance(100);
+    Pass(100);
+    if (scene->lastSaveTime != stamps.back()) stamps.push_back(scene->lastSaveTime);
+  }
+  ASSERT_EQ(stamps.size(), 3u) << "one save at the start and one after each five seconds";
+  EXPECT_EQ(stamps[1] - stamps[0], 5100u);
+  EXPECT_LT(stamps[1], stamps[0]) << "the second save lies after the wrap";
+  EXPECT_EQ(stamps[2] - stamps[1], 5100u);
+  EXPECT_TRUE(std::filesystem::exists(root / "Level" / "Heightmap.raw"));
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(SceneKeysTest, LevelReplacedByTheKeysIsNotTouchedAgain) {

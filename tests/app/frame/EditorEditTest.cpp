@@ -15,74 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/app/frame/Desktop.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A program started by the test, ended by it (by its own id) if it is still running at the end.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const fs::path& folder,
-        std::vector<std::pair<std::string, std::string>> environment) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-      for (const auto& [name, value] : environment) {
-        if (value.empty()) {
-          unsetenv(name.c_str());
-        } else {
-          setenv(name.c_str(), value.c_str(), 1);
-        }
-      }
-      std::vector<char*> args;
-      for (std::string& arg : argv) args.push_back(arg.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > end) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-  }
-  return text;
-}
+using desktop::Child;
+using desktop::Output;
+using desktop::WaitFor;
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -95,16 +36,6 @@ void HoldKeys(const std::string& keys) {
   std::this_thread::sleep_for(300ms);
   Output("xdotool keyup " + keys);
   std::this_thread::sleep_for(300ms);
-}
-
-template <class Check>
-bool WaitFor(Check check, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (check()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return check();
 }
 
 std::vector<std::uint16_t> ReadHeights(const fs::path& file) {
@@ -268,10 +199,7 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   EXPECT_EQ(highestX, cellX);
   EXPECT_EQ(highestZ, cellZ);
 
-  const std::string log = [&] {
-    std::ifstream in(work / "Morvanta-Log.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  const std::string log = desktop::ReadFile(work / "Morvanta-Log.txt");
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   fs::remove_all(root);
 }

@@ -259,7 +259,7 @@ TEST_F(MainFrameCommandsTest, HelpPagesOpenOnTheDocumentationSiteOfTheSetting) {
 
 // ---- Saving and closing ----
 
-class FrameSaveTest : public MainFrameCommandsTest {
+class FrameSavingTest : public MainFrameCommandsTest {
  protected:
   void SetUp() override {
     MainFrameCommandsTest::SetUp();
@@ -279,7 +279,7 @@ class FrameSaveTest : public MainFrameCommandsTest {
   QTemporaryDir temp;
 };
 
-TEST_F(FrameSaveTest, SaveAndSaveAs) {
+TEST_F(FrameSavingTest, SaveAndSaveAs) {
   ui.AnswerSaveAs(std::string("First"));
   Click(SaveAll);
   EXPECT_TRUE(fs::exists(Level("First") / "Heightmap.raw"));
@@ -296,7 +296,7 @@ TEST_F(FrameSaveTest, SaveAndSaveAs) {
   EXPECT_EQ(Scene().editorConfig.levelName, "Second");
 }
 
-TEST_F(FrameSaveTest, ClosingACleanLevelAsksNothing) {
+TEST_F(FrameSavingTest, ClosingACleanLevelAsksNothing) {
   EXPECT_TRUE(frame->close());
   EXPECT_TRUE(ui.shown.empty());
   EXPECT_EQ(quits, std::vector<int>{0});
@@ -311,7 +311,7 @@ struct CloseCase {
   std::size_t messages;  // shown in all
 };
 
-class CloseMatrixTest : public FrameSaveTest, public testing::WithParamInterface<CloseCase> {};
+class CloseMatrixTest : public FrameSavingTest, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseMatrixTest, UnsavedLevelPrompt) {
   const CloseCase& c = GetParam();
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                               2}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FrameSaveTest, CloseStopsWhenTheSaveFails) {
+TEST_F(FrameSavingTest, CloseStopsWhenTheSaveFails) {
   Scene().SetLevelName("Broken");
   fs::create_directories(Level("Broken") / "Heightmap.raw");
   Scene().dirty = 1;
@@ -353,7 +353,7 @@ TEST_F(FrameSaveTest, CloseStopsWhenTheSaveFails) {
   EXPECT_TRUE(quits.empty());
 }
 
-TEST_F(FrameSaveTest, RecoverySaveWritesTheRecoveryCopy) {
+TEST_F(FrameSavingTest, RecoverySaveWritesTheRecoveryCopy) {
   Scene().SetLevelName("Crashed");
   frame->RecoverySave();
   EXPECT_TRUE(fs::exists(Level("Crashed(Recovery)") / "Heightmap.raw"));
