@@ -12,6 +12,7 @@
 #include "config/LevelConfig.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Sprite.h"
+#include "platform/gfx/Types.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
 #include "render/Engine.h"
@@ -53,10 +54,6 @@ class EditorScene : public Scene {
   EditorScene& operator=(const EditorScene&) = delete;
 
   // Scene. The other operations keep the interface's defaults until their parts exist.
-  // Draws one frame: for now the cleared view with the terrain around the camera, presented; a
-  // device lost at the present is waited for and reset around the scene's release and recreate
-  // steps. Draws nothing without a device, nor while the level is being initialised.
-  int Render() override;
 
   // ---- Level initialisation, device objects and release ----
   // Turns the freshly made scene into a level ready for editing: reads the editor's settings
@@ -79,6 +76,71 @@ class EditorScene : public Scene {
   void RestoreDeviceObjects() override;
   // Frees the level's parts before the scene is destroyed; returns 0.
   int Release() override;
+
+  // ---- Flying and looking: input, update and frame drawing (SceneInput, SceneUpdate,
+  // SceneRender) ----
+
+  // Polls the keyboard and the mouse into keys, mouseButtons and the deltas (keeping the
+  // previous pass's states), swallows every key while a dialog or tool window has the user's
+  // attention, pins the pointer to the view's centre in mouse look, and otherwise maps it into
+  // cursorX, cursorY (-1 outside the view). Without input devices every key and button reads up.
+  // Always 0.
+  int ReadInput() override;
+  // The editing tick: camera (keys, mouse look, bookmarks, flights), the global keys, the picked
+  // cell (on the terrain or on the 2D map), the branch of the edit mode, then the view and
+  // projection transforms. A key that replaces the level returns at once, without touching the
+  // scene again (it is gone). Always 0.
+  int Update(std::uint32_t elapsedMs) override;
+  // Draws one frame and presents it. A device lost at the present is waited for a bounded time,
+  // then reset around the scene's release and recreate steps; one that does not come back is
+  // reported once and tried again at each later frame, with nothing drawn meanwhile. Draws
+  // nothing without a device, nor while the level is being initialised. Always 0.
+  int Render() override;
+
+  // Starts a smooth flight of the camera from where it is now to (x, y, z); each update advances
+  // it. A new flight replaces one under way.
+  void StartCameraMove(float x, float y, float z);
+
+  // Key and button events of this pass (see ReadInput): held is down now, pressed went down
+  // since the previous pass, released went up since then. Ctrl and Shift are either key of the
+  // pair.
+  bool KeyHeld(std::uint8_t code) const { return keys[code] != 0; }
+  bool KeyPressed(std::uint8_t code) const { return keys[code] != 0 && keysPrev[code] == 0; }
+  bool KeyReleased(std::uint8_t code) const { return keys[code] == 0 && keysPrev[code] != 0; }
+  bool CtrlHeld() const;
+  bool ShiftHeld() const;
+  // Buttons 0 left, 1 right, 2 middle.
+  bool ButtonHeld(int button) const { return mouseButtons[button] != 0; }
+  bool ButtonPressed(int button) const {
+    return mouseButtons[button] != 0 && mouseButtonsPrev[button] == 0;
+  }
+  bool ButtonReleased(int button) const {
+    return mouseButtons[button] == 0 && mouseButtonsPrev[button] != 0;
+  }
+
+  // What the update found under the cursor this pass, for the mode branches: the pick ray
+  // (world units; the direction need not be normalised) and, while the cursor is on the 2D
+  // map, the heightmap cell it points at.
+  struct CursorPick {
+    math::Vec3 rayOrigin;
+    math::Vec3 rayDirection;
+    bool onMap = false;
+    std::int32_t mapCellX = -1;
+    std::int32_t mapCellZ = -1;
+  };
+
+  // The pick ray through a view pixel, from the transforms of the previous update and the
+  // device's viewport (the view's size without a device); not on the map.
+  CursorPick CursorRay(int x, int y) const;
+
+  // Whether a quick save may run now: none since the scene began, or the last one more than
+  // 5000 ms ago (on the wrapping clock).
+  bool SaveGuardOpen(std::uint32_t now) const;
+  // Whether the "Saved" notice shows now: within 4000 ms of the last save.
+  bool SavedNoticeShown(std::uint32_t now) const;
+
+  // A lost device that could not be reset yet: no frame is drawn until a reset succeeds.
+  bool deviceAwaitingReset = false;
 
   // ---- Input of the current pass (key states 1 = down, indexed by key code) ----
   std::int32_t mouseDeltaX = 0;
@@ -219,7 +281,64 @@ class EditorScene : public Scene {
   std::uint8_t dirty = 0;  // unsaved changes
   std::uint8_t isNamed = 0;
 
- private:
-  // The camera's transforms and the terrain's near patches.
-  void DrawTerrainView(gfx::Device& device);
+  // ---- Saving (SceneSave.cpp) ----
+
+  // Writes one LevelPart into the level folder (folders made when missing), running Save As
+  // first when the level has no folder. Stamps lastSaveTime once the write was tried; dirty
+  // stays as it was. False when Save As was cancelled (nothing written, nothing stamped) or a
+  // folder or file could not be written (the reasons shown in an "Error" box; an old file stays
+  // whole). Parts without a writer here write nothing and count as written.
+  bool SaveLevelPart(int part);
+  // The whole level: the folders (with "textures" and "conquest"), the configuration updated,
+  // then the heightmap, material map, colour tiles, objects and minimap, in that order; dirty
+  // cleared when everything was written. `recovery` saves into "<levelName>(Recovery)" beside
+  // the level without asking, with a configuration that loads. False as SaveLevelPart; a part
+  // that fails does not stop the others.
+  bool SaveAll(bool recovery);
+  // Points the level at the folder `name` in the levels root: the settings' level folders, the
+  // map files and the colour texture's folder; isNamed = 1. Nothing is written or moved.
+  void SetLevelName(const std::string& name);
+  // The Tools commands' questions before they run: save ("height", "material", "texture",
+  // "object", "all") or reload ("height", "material", "texture") a part, any case. Yes acts;
+  // other values show nothing.
+  void ConfirmSave(const std::string& what);
+  void ConfirmReload(const std::string& what);
+
+  // ---- Edit commands (SceneEditCommands.cpp) ----
+
+  // Switches the edit mode (1 Height, 2 Texture, 3 Object, 4 Material; other values leave it)
+  // with its side effects: Texture recomputes the normals, Object shows the objects. The
+  // frame's side is CMainFrame::SetMode.
+  void SetMode(int mode);
+  void SetMode(EditMode mode) { SetMode(static_cast<int>(mode)); }
+  // Undo and redo of the map of the current mode (Height or Material); dirty set in any mode.
+  void Undo();
+  void Redo();
+  // Marks the level changed; the selected objects go with the object manager.
+  void DeleteSelection();
+  // Around every modal dialog of the editor: modalDialogOpen set (the frame redraws the view),
+  // and the keys and buttons of the view forgotten, so that the keys that opened the dialog,
+  // released while it is up, do not act again once it is gone.
+  void BeginModalDialog();
+  void EndModalDialog();
+  // All keys and buttons up, in the scene's arrays and the engine's devices.
+  void ClearInput();
+
+  // ---- Height and Material modes (SceneHeightMaterial.cpp) ----
+
+  // The update's branch of Height mode, once per pass while the cursor is in the view: brush
+  // size and speed on the wheel, undo keys, and the height tool of the buttons at the picked
+  // cell, `dt` milliseconds' worth; the terrain around each edit is rebuilt.
+  void UpdateHeightMode(std::int32_t dt, const CursorPick& pick);
+  // The same for Material mode: painting, the right-button eyedropper, size and material on
+  // the wheel.
+  void UpdateMaterialMode(const CursorPick& pick);
+
+ protected:
+  // ---- Frame drawing ----
+
+  // Draws one line of the view's text overlay with the scene's font: `rect` is {left, top, right,
+  // bottom} in back-buffer pixels, `color` 0xAARRGGBB. Every text of a frame goes through here.
+  virtual void DrawOverlayText(const std::string& text, const gfx::Rect& rect,
+                               gfx::TextFormat format, std::uint32_t color);
 };

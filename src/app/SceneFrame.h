@@ -1,10 +1,19 @@
 #pragma once
 
-// The main frame as the edited scene sees it: the calls the scene makes on the frame that owns
-// it, without the window library. The frame implements them; tests give a fake. Main thread
-// only.
+// The main frame as the edited scene reaches it: the scene's keys run the frame's commands and
+// switch its side of the mode, and the level's parts keep the View menu's checks, without the
+// editor core knowing the window classes. The main frame implements it; tests put a recorder in
+// its place. Main thread only.
 class SceneFrame {
  public:
+  // The frame's side of a mode switch (1 Height, 2 Texture, 3 Object, 4 Material): tool bars and
+  // menu checks.
+  virtual void SetMode(int mode) = 0;
+  // Runs the command of a menu item or tool-bar button (the ids of app/frame/CommandIds.h), as a
+  // click on it would. A command may replace the level: the scene that called it may then be
+  // gone when it returns (Engine::SceneChanges tells).
+  virtual void OnCommand(int id) = 0;
+
   // The View menu's checks; the grid one also sets the main tool bar's grid button.
   virtual void UpdateGridCheck(bool on) = 0;
   virtual void UpdateDetailsCheck(bool on) = 0;

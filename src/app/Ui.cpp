@@ -29,6 +29,12 @@ Ui* SetUi(Ui* ui) {
 
 bool IsUiInstalled() { return installed != nullptr; }
 
+std::optional<std::string> Ui::AskOpenLevel(const EditorConfig&) { return std::nullopt; }
+
+std::optional<NewLevelChoice> Ui::AskNewLevel() { return std::nullopt; }
+
+std::optional<std::string> Ui::AskSaveAsName(const EditorConfig&) { return std::nullopt; }
+
 MessageAnswer CautiousAnswer(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::OkCancel:
@@ -49,4 +55,31 @@ MessageAnswer ScriptedUi::ShowMessage(const Message& message) {
   MessageAnswer answer = answers_.front();
   answers_.pop_front();
   return answer;
+}
+
+namespace {
+
+template <class T>
+std::optional<T> Next(std::deque<std::optional<T>>& answers) {
+  if (answers.empty()) return std::nullopt;
+  std::optional<T> answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+std::optional<std::string> ScriptedUi::AskOpenLevel(const EditorConfig&) {
+  dialogs.emplace_back("open");
+  return Next(openAnswers_);
+}
+
+std::optional<NewLevelChoice> ScriptedUi::AskNewLevel() {
+  dialogs.emplace_back("new");
+  return Next(newAnswers_);
+}
+
+std::optional<std::string> ScriptedUi::AskSaveAsName(const EditorConfig&) {
+  dialogs.emplace_back("saveAs");
+  return Next(saveAsAnswers_);
 }

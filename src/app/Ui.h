@@ -2,8 +2,13 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/EditorTypes.h"
+
+class EditorConfig;
 
 // The editor's questions to the user, behind one seam: the main frame installs the real message
 // boxes, tests install scripted answers. Scene logic asks through GetUi() and never opens a
@@ -22,11 +27,30 @@ struct Message {
   bool ownedByFrame = false;
 };
 
+// ---- The level dialogs ----
+
+// What the New level dialog chose: the map side (256, 512 or 1024) and how much of it the
+// colour texture covers.
+struct NewLevelChoice {
+  int size = 512;
+  NewTextureMode textureMode = NewTextureMode::Full;
+};
+
 class Ui {
  public:
   virtual ~Ui() = default;
   // Shows the message and waits for the answer.
   virtual MessageAnswer ShowMessage(const Message& message) = 0;
+
+  // The level dialogs, modal; nothing when cancelled. The callers set the scene's
+  // modalDialogOpen around them and judge the answer (an answer may be empty or name no level).
+  // Without dialogs each answers as cancelled.
+  // Open level: the chosen folder among the levels root of `config`.
+  virtual std::optional<std::string> AskOpenLevel(const EditorConfig& config);
+  // New level: the size and the colour texture's extent.
+  virtual std::optional<NewLevelChoice> AskNewLevel();
+  // Save As: the level name typed or chosen, the folders of the levels root of `config` offered.
+  virtual std::optional<std::string> AskSaveAsName(const EditorConfig& config);
 };
 
 // The installed UI. With none installed, messages go to the standard error stream and get the
@@ -43,16 +67,29 @@ MessageAnswer CautiousAnswer(MessageButtons buttons);
 // Answers from a script, for tests: each message takes the next scripted answer, or the cautious
 // one when the script has run out. Every message shown is kept, and `onShow` (when set) sees it
 // first, so a test in a child process can note it where the parent reads it.
+// The level dialogs likewise take the next scripted answer of their own kind (nothing: as if
+// cancelled), and each dialog shown is noted in `dialogs` ("open", "new", "saveAs").
 class ScriptedUi : public Ui {
  public:
   void Answer(MessageAnswer answer) { answers_.push_back(answer); }
   MessageAnswer ShowMessage(const Message& message) override;
 
+  void AnswerOpenLevel(std::optional<std::string> name) { openAnswers_.push_back(name); }
+  void AnswerNewLevel(std::optional<NewLevelChoice> choice) { newAnswers_.push_back(choice); }
+  void AnswerSaveAs(std::optional<std::string> name) { saveAsAnswers_.push_back(name); }
+  std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
+  std::optional<NewLevelChoice> AskNewLevel() override;
+  std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+
   std::vector<Message> shown;
+  std::vector<std::string> dialogs;
   std::function<void(const Message&)> onShow;
 
  private:
   std::deque<MessageAnswer> answers_;
+  std::deque<std::optional<std::string>> openAnswers_;
+  std::deque<std::optional<NewLevelChoice>> newAnswers_;
+  std::deque<std::optional<std::string>> saveAsAnswers_;
 };
 
 // Installs a UI for the lifetime of a scope.

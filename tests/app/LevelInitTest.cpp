@@ -383,13 +383,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FallbackTest,
 
 // ---- Drawing, resets and release ----
 
+// The terrain's draws among those of a frame.
+std::vector<gfx::RecordedDraw> TerrainDraws(const gfx::RecordingBackend& recording) {
+  std::vector<gfx::RecordedDraw> draws;
+  for (const gfx::RecordedDraw& draw : recording.Draws()) {
+    if (draw.state.vertexFormat == kTerrainVertexFormat &&
+        draw.primitive == gfx::Primitive::TriangleStrip) {
+      draws.push_back(draw);
+    }
+  }
+  return draws;
+}
+
 TEST_F(LevelInitTest, ViewDrawsTheTerrainAroundTheCamera) {
   auto scene = LoadFixture();
+  // As the loop does: the update places the camera, then the frame is drawn.
+  scene->Update(0);
   scene->Render();
   EXPECT_EQ(recording->PresentCount(), 1);
   // The 256-cell level is 4 x 4 patches, all within the camera's 5 x 5.
-  ASSERT_EQ(recording->Draws().size(), 16u);
-  const gfx::RecordedDraw& draw = recording->Draws()[0];
+  const std::vector<gfx::RecordedDraw> terrain = TerrainDraws(*recording);
+  ASSERT_EQ(terrain.size(), 16u);
+  const gfx::RecordedDraw& draw = terrain[0];
   EXPECT_FALSE(draw.state.render.lighting);
   const math::Vec3 eye = math::TransformCoord(scene->cameraPos, draw.state.view);
   EXPECT_NEAR(eye.x, 0.0f, 1e-3);
@@ -416,10 +431,12 @@ TEST_F(LevelInitTest, ResizeKeepsEveryTileAndMapOnScreen) {
     EXPECT_FALSE(patch->Dropped());
   }
   recording->ClearRecords();
+  scene->Update(0);
   scene->Render();
-  EXPECT_EQ(recording->Draws().size(), 16u);
+  const std::vector<gfx::RecordedDraw> terrain = TerrainDraws(*recording);
+  ASSERT_EQ(terrain.size(), 16u);
   // Patch (1, 0), the second drawn, shows the first tile.
-  EXPECT_EQ(recording->Draws()[1].textures[0].id, scene->colorTexture.Tile(0, 0)->Id());
+  EXPECT_EQ(terrain[1].textures[0].id, scene->colorTexture.Tile(0, 0)->Id());
   EXPECT_TRUE(GetDevices()->device->Errors().empty());
   engine.SetScene(nullptr);
 }

@@ -39,6 +39,8 @@ class RecordedProgress final : public ProgressWindow {
 // The main frame's side of the scene: notes the checks it is given.
 class FakeFrame final : public SceneFrame {
  public:
+  void SetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+  void OnCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
   void UpdateGridCheck(bool on) override {
     calls.push_back(std::string("grid ") + (on ? "1" : "0"));
   }

@@ -260,10 +260,6 @@ void CMainFrame::OnDestroy() {
   profile.sync();
 }
 
-void CMainFrame::RecoverySave() {
-  GetLog().Line("Recovery: level saving is not available yet; nothing was saved.");
-}
-
 QAction* CMainFrame::MenuAction(int id) const {
   auto found = menuActions_.find(id);
   return found == menuActions_.end() ? nullptr : found->second;
@@ -285,6 +281,12 @@ void CMainFrame::TearDown() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // Unsaved changes are asked about first; Cancel, or a save that did not happen, keeps the
+  // editor open.
+  if (!tornDown_ && !ConfirmDiscardLevel()) {
+    event->ignore();
+    return;
+  }
   TearDown();
   event->accept();
 }

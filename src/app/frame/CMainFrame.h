@@ -54,7 +54,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // change nothing): the mode's tool bar docked at the bottom and shown, the other three hidden;
   // the mode pressed on the main tool bar and checked in the Mode menu; Undo and Redo available in
   // Height and Material modes, Delete, Clone and Properties in Object mode.
-  void SetMode(int mode);
+  void SetMode(int mode) override;
 
   // The View menu's checks; the grid one also sets the main tool bar's grid button.
   void UpdateGridCheck(bool on) override;
@@ -66,7 +66,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   bool IsSnapToGrid() const override;
 
   // Runs the command of a menu item or tool-bar button.
-  void OnCommand(int id);
+  void OnCommand(int id) override;
   // The view was uncovered: drawn again only while a modal dialog stops the loop.
   void OnPaint();
   // The editor became the active application, or stopped being it.
@@ -75,6 +75,35 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void OnDestroy();
   // After a fault: the current scene saves itself as a recovery level.
   void RecoverySave();
+
+  // ---- Commands (MainFrameCommands.cpp) ----
+  // Handlers that the view's keys call too.
+  void OnShowMap();
+  void OnShowGrid();
+  void OnShowDetails();
+  void OnShowObjects();
+  void OnMoveObject();
+  void OnRotateObject();
+  void OnScaleObject();
+  // The choice of a brush popup (ids 101 to 116), read by the kind of the popup shown last.
+  void OnPopupChoice(int id);
+  // The address of a help page (HelpContents, HelpKeyboard, HelpBugTracking): the
+  // documentation site of the profile's "HelpSite" setting followed by the page; empty for
+  // other ids.
+  static QString HelpPageAddress(int id);
+
+  // ---- Level replacement and close (LevelReplacement.cpp) ----
+  // File > Open and File > New (and Ctrl+O, Ctrl+N): the level dialog, then the unsaved-level
+  // prompt; then the current scene is released and a new one made and initialised on the chosen
+  // level, and the frame shows Height mode. Refused with a message while a tool window is open,
+  // as it holds parts of the current scene. Nothing changes when the dialog or the prompt is
+  // cancelled.
+  void OnOpenLevel();
+  void OnNewLevel();
+  // When the level has unsaved changes, asks whether to save them first: Yes saves the whole
+  // level, No goes on, Cancel stops. True when the caller may go on; a save that was cancelled
+  // or failed stops it too, so that no change is lost unasked.
+  bool ConfirmDiscardLevel();
 
   // The menu item, or the tool-bar button, of a command id; null when there is none.
   QAction* MenuAction(int id) const;
@@ -95,8 +124,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   PopupKind popupKind = PopupKind::None;
 
  protected:
-  // The close request: the frame is taken down (layout saved, view destroyed, which ends the
-  // loop).
+  // The close request: after the unsaved-level prompt, the frame is taken down (layout saved,
+  // view destroyed, which ends the loop).
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -113,4 +142,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   std::map<int, QAction*> menuActions_;
   std::map<int, QAction*> toolButtons_;
   bool tornDown_ = false;
+
+  // Level replacement: the scene replaced last, released, kept until the pass that replaced it
+  // has returned (it may have been that scene's own update).
+  void ReplaceLevel(bool create);
+  std::unique_ptr<EditorScene> retiredScene_;
 };

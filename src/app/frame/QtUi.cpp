@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "app/frame/LevelDialogs.h"
+
 namespace {
 
 QMessageBox::Icon IconOf(MessageIcon icon) {
@@ -54,4 +56,22 @@ MessageAnswer QtUi::ShowMessage(const Message& message) {
              : message.buttons == MessageButtons::Ok  ? MessageAnswer::Ok
                                                       : MessageAnswer::Cancel;
   }
+}
+
+std::optional<std::string> QtUi::AskOpenLevel(const EditorConfig& config) {
+  OpenLevelDialog dialog(config, frame_ ? frame_() : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.levelName;
+}
+
+std::optional<NewLevelChoice> QtUi::AskNewLevel() {
+  NewLevelDialog dialog(frame_ ? frame_() : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return NewLevelChoice{dialog.size, dialog.textureMode};
+}
+
+std::optional<std::string> QtUi::AskSaveAsName(const EditorConfig& config) {
+  SaveAsDialog dialog(config, frame_ ? frame_() : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.levelName;
 }

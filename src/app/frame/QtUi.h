@@ -13,6 +13,11 @@ class QtUi final : public Ui {
   explicit QtUi(std::function<QWidget*()> frame) : frame_(std::move(frame)) {}
   MessageAnswer ShowMessage(const Message& message) override;
 
+  // The level dialogs, on the window that `frame` returns.
+  std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
+  std::optional<NewLevelChoice> AskNewLevel() override;
+  std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+
  private:
   std::function<QWidget*()> frame_;
 };

@@ -20,91 +20,18 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/app/frame/Desktop.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A program started by the test, ended by it (by its own id) if it is still running at the end.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const fs::path& folder,
-        std::vector<std::pair<std::string, std::string>> environment) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-      for (const auto& [name, value] : environment) {
-        if (value.empty()) {
-          unsetenv(name.c_str());
-        } else {
-          setenv(name.c_str(), value.c_str(), 1);
-        }
-      }
-      std::vector<char*> args;
-      for (std::string& arg : argv) args.push_back(arg.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // The exit code once it ended within `timeout`; nothing while it still runs.
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > end) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Output of a command of the test's own making.
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-  }
-  return text;
-}
-
-template <class Check>
-bool WaitFor(Check check, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (check()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return check();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using desktop::Child;
+using desktop::Output;
+using desktop::ReadFile;
+using desktop::WaitFor;
 
 TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
@@ -192,8 +119,9 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   EXPECT_GE(lightAbove, 40) << "menu bar and main tool bar above the view";
   EXPECT_GE(lightBelow, 20) << "the mode tool bar below the view";
   EXPECT_GT(viewBottom - viewTop, screen.height() * 3 / 4) << "the view fills the client area";
+  // The frame-rate line takes the view's upper left corner.
   for (int y : {viewTop + 10, viewTop + (viewBottom - viewTop) / 4}) {
-    for (int column : {10, screen.width() / 2, screen.width() - 10}) {
+    for (int column : {screen.width() / 4, screen.width() / 2, screen.width() - 10}) {
       EXPECT_TRUE(black(column, y)) << "sky at " << column << "," << y;
     }
   }

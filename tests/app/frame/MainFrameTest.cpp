@@ -185,7 +185,12 @@ TEST_F(MenuBarTest, NoActionCarriesAKeyboardShortcut) {
 TEST_F(MenuBarTest, MenuChecksChangeOnlyWhereTheFrameSetsThem) {
   QAction* grid = frame->MenuAction(ShowGrid);
   ASSERT_TRUE(grid->isCheckable());
+  // The command turns the grid over and the frame sets the check from it: the click itself
+  // toggles nothing, or the check would turn twice.
   const bool checked = grid->isChecked();
+  grid->trigger();
+  EXPECT_EQ(grid->isChecked(), !checked);
+  EXPECT_EQ(grid->isChecked(), frame->scene->terrainRenderer.GetGrid());
   grid->trigger();
   EXPECT_EQ(grid->isChecked(), checked);
   frame->UpdateGridCheck(true);

@@ -1,0 +1,387 @@
+// Writing the level into its folder: one part at a time, whole, or as a recovery copy; the
+// Save As step that gives a new level its folder; the Tools commands' save questions.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/EditorScene.h"
+#include "app/Ui.h"
+#include "platform/system/Ascii.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Log.h"
+#include "platform/system/Path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kConfigName[] = "init.con";
+constexpr char kRecoverySuffix[] = "(Recovery)";
+
+// The settings as they would be for the level `name`: the level folders expanded again from
+// their raw forms.
+EditorConfig ConfigForLevel(const EditorConfig& current, const std::string& name) {
+  EditorConfig copy = current;
+  copy.levelName = name;
+  copy.levelPath = copy.rawLevelPath;
+  copy.texturePath = copy.rawTexturePath;
+  copy.standardMeshPath = copy.rawStandardMeshPath;
+  copy.objectPath = copy.rawObjectPath;
+  copy.ExpandPaths();
+  return copy;
+}
+
+// The level folder with its "textures" folder, and its "conquest" folder when asked for.
+sys::Status MakeLevelFolders(const std::string& levelPath, bool withConquest) {
+  if (auto made = sys::CreateFolders(levelPath); !made) return made.error();
+  if (auto made = sys::CreateFolders(levelPath + "textures"); !made) return made.error();
+  if (withConquest) {
+    if (auto made = sys::CreateFolders(levelPath + "conquest"); !made) return made.error();
+  }
+  return {};
+}
+
+bool IsFile(const fs::path& path) {
+  auto found = sys::ResolveExisting(path);
+  std::error_code ec;
+  return found && fs::is_regular_file(*found, ec);
+}
+
+bool IsFolder(const fs::path& path) {
+  auto found = sys::ResolveExisting(path);
+  std::error_code ec;
+  return found && fs::is_directory(*found, ec);
+}
+
+// Whether a file of the level folder (path relative to it, '/'-separated) is one the save
+// writes: the two maps and the colour tiles.
+bool IsSavedFile(const fs::path& relative) {
+  const std::string name = sys::ToLowerAscii(relative.generic_string());
+  if (name == "heightmap.raw" || name == "materialmap.raw") return true;
+  // "textures/txCCxRR.dds"
+  return name.size() == 20 && name.starts_with("textures/tx") && name.ends_with(".dds") &&
+         name[13] == 'x';
+}
+
+// Copies every file of the folder `from` that the save does not write into `to`, keeping the
+// relative paths; the reasons of files that could not be copied are added.
+void CopyUnsavedFiles(const std::string& from, const std::string& to,
+                      std::vector<std::string>& reasons) {
+  auto source = sys::ResolveExisting(from);
+  std::error_code ec;
+  if (!source || !fs::is_directory(*source, ec)) return;
+  for (auto it = fs::recursive_directory_iterator(*source, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const fs::path relative = it->path().lexically_relative(*source);
+    if (IsSavedFile(relative)) continue;
+    const fs::path target = fs::path(to) / relative;
+    sys::Status copied;
+    if (auto folder = sys::CreateFolders(target.parent_path()); !folder) {
+      copied = folder.error();
+    } else {
+      copied = sys::CopyFile(it->path(), target);
+    }
+    if (!copied) reasons.push_back(copied.reason());
+  }
+  if (ec)
+    reasons.push_back("cannot list the level folder " + sys::Quoted(from) + ": " + ec.message());
+}
+
+void ReportSaveFailure(const std::vector<std::string>& reasons) {
+  Message message;
+  message.caption = "Error";
+  message.text = "The level could not be saved.\n";
+  for (const std::string& reason : reasons) message.text += "\n" + reason;
+  message.buttons = MessageButtons::Ok;
+  message.icon = MessageIcon::Error;
+  message.ownedByFrame = true;
+  GetUi().ShowMessage(message);
+}
+
+void ShowSaveAsProblem(const std::string& text) {
+  Message message;
+  message.caption = "Save As";
+  message.text = text;
+  message.buttons = MessageButtons::Ok;
+  message.icon = MessageIcon::Warning;
+  message.ownedByFrame = true;
+  GetUi().ShowMessage(message);
+}
+
+// Asks until the user names a usable level or cancels. A name must be one folder name; an
+// existing level of another name is replaced only when the user agrees.
+bool AskLevelName(EditorScene& scene) {
+  for (;;) {
+    scene.BeginModalDialog();
+    std::optional<std::string> name = GetUi().AskSaveAsName(scene.editorConfig);
+    scene.EndModalDialog();
+    if (!name) return false;
+
+    if (sys::Status usable = sys::CheckUserName(*name); !usable) {
+      ShowSaveAsProblem("\"" + *name + "\" cannot be a level name: " + usable.reason() +
+                        ".\n\nPlease choose another name.");
+      continue;
+    }
+    // The level's own folder (any case) is saved into as it stands.
+    const bool ownFolder = !scene.editorConfig.levelName.empty() &&
+                           sys::EqualsNoCase(*name, scene.editorConfig.levelName);
+    EditorConfig target = ConfigForLevel(scene.editorConfig, *name);
+    const bool exists = IsFolder(target.levelPath);
+    if (exists && !ownFolder) {
+      Message question;
+      question.caption = "Save As";
+      question.text = "A level named \"" + *name +
+                      "\" already exists.\nSaving will replace its files.\n\nSave over it?";
+      question.buttons = MessageButtons::YesNo;
+      question.icon = MessageIcon::Warning;
+      question.ownedByFrame = true;
+      if (GetUi().ShowMessage(question) != MessageAnswer::Yes) continue;
+    }
+
+    if (sys::Status made = MakeLevelFolders(target.levelPath, false); !made) {
+      ReportSaveFailure({made.reason()});
+      return false;
+    }
+    scene.SetLevelName(*name);
+    // A level saved into its own folder keeps its configuration; any other gets the minimal
+    // one, which the next full save brings up to date.
+    const std::string configPath = scene.editorConfig.levelPath + kConfigName;
+    if (!ownFolder || !IsFile(configPath)) {
+      if (sys::Status written = scene.levelConfig.WriteMinimal(configPath); !written) {
+        ReportSaveFailure({written.reason()});
+        return false;
+      }
+    }
+    return true;
+  }
+}
+
+// Writes one part; the folders exist. Parts without a writer write nothing.
+sys::Status WritePart(EditorScene& scene, int part) {
+  switch (static_cast<LevelPart>(part)) {
+    case LevelPart::Heightmap:
+      return scene.heightmap.SaveRaw();
+    case LevelPart::ColorTexture:
+      return scene.colorTexture.SaveTiles();
+    case LevelPart::MaterialMap:
+      return scene.materialMap.SaveRaw();
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+bool EditorScene::SaveLevelPart(int part) {
+  if (!isNamed && !AskLevelName(*this)) return false;
+  sys::Status written =
+      MakeLevelFolders(editorConfig.levelPath, part == static_cast<int>(LevelPart::Objects));
+  if (written) written = WritePart(*this, part);
+  lastSaveTime = sys::GetClock().NowMs();
+  if (!written) {
+    GetLog().Line("Error : level part not saved : ", written.reason());
+    ReportSaveFailure({written.reason()});
+    return false;
+  }
+  return true;
+}
+
+bool EditorScene::SaveAll(bool recovery) {
+  // The recovery copy goes beside the level, under its name with a suffix. The level's own
+  // files that the save does not write (its configuration with the scripts it runs, the
+  // objects, the detail textures) come along, and a level without a configuration gets the
+  // minimal one, so that the copy loads as saved.
+  const bool hadFolder = isNamed != 0;
+  const std::string levelFolder = editorConfig.levelPath;
+  if (recovery) {
+    SetLevelName(editorConfig.levelName + kRecoverySuffix);
+    GetLog().Line("Recovery save into ", editorConfig.levelPath);
+  } else if (!isNamed && !AskLevelName(*this)) {
+    return false;
+  }
+
+  std::vector<std::string> reasons;
+  const std::string configPath = editorConfig.levelPath + kConfigName;
+  if (sys::Status made = MakeLevelFolders(editorConfig.levelPath, true); !made) {
+    reasons.push_back(made.reason());
+  } else {
+    if (recovery) {
+      if (hadFolder) CopyUnsavedFiles(levelFolder, editorConfig.levelPath, reasons);
+      if (!IsFile(configPath)) {
+        if (sys::Status written = levelConfig.WriteMinimal(configPath); !written) {
+          reasons.push_back(written.reason());
+        }
+      }
+    }
+    if (sys::Status updated = levelConfig.UpdateFile(configPath); !updated) {
+      reasons.push_back(updated.reason());
+    }
+    for (LevelPart part : {LevelPart::Heightmap, LevelPart::MaterialMap, LevelPart::ColorTexture,
+                           LevelPart::Objects, LevelPart::Minimap}) {
+      sys::Status written = WritePart(*this, static_cast<int>(part));
+      lastSaveTime = sys::GetClock().NowMs();
+      if (!written) reasons.push_back(written.reason());
+    }
+  }
+
+  if (!reasons.empty()) {
+    for (const std::string& reason : reasons) GetLog().Line("Error : level not saved : ", reason);
+    ReportSaveFailure(reasons);
+    return false;
+  }
+  dirty = 0;
+  return true;
+}
+
+void EditorScene::SetLevelName(const std::string& name) {
+  EditorConfig copy = ConfigForLevel(editorConfig, name);
+  materialMap.SetPath(copy.levelPath + "Materialmap.raw");
+  heightmap.SetPath(copy.levelPath + "Heightmap.raw");
+  colorTexture.SetFolder(copy.levelPath);
+  terrainRenderer.levelFolder = copy.levelPath;
+  editorConfig = copy;
+  isNamed = 1;
+}
+
+namespace {
+
+struct SaveQuestion {
+  const char* what;
+  const char* text;
+  int part;  // 0: the whole level
+};
+
+constexpr SaveQuestion kSaveQuestions[] = {
+    {"height", "This action requires that the heightmap be saved.\n\nContinue with saving?", 1},
+    {"material", "This action requires that the material map be saved.\n\nContinue with saving?",
+     4},
+    {"texture", "This action requires that the textures be saved.\n\nContinue with saving?", 2},
+    {"object", "This action requires that the objects be saved.\n\nContinue with saving?", 3},
+    {"all", "This action requires that the whole level be saved.\n\nContinue with saving?", 0},
+};
+
+bool AskYesNo(const char* caption, const char* text) {
+  Message message;
+  message.caption = caption;
+  message.text = text;
+  message.buttons = MessageButtons::YesNo;
+  message.icon = MessageIcon::Question;
+  return GetUi().ShowMessage(message) == MessageAnswer::Yes;
+}
+
+}  // namespace
+
+void EditorScene::ConfirmSave(const std::string& what) {
+  for (const SaveQuestion& question : kSaveQuestions) {
+    if (!sys::EqualsNoCase(what, question.what)) continue;
+    if (AskYesNo("Save confirm", question.text)) {
+      if (question.part == 0) {
+        SaveAll(false);
+      } else {
+        SaveLevelPart(question.part);
+      }
+    }
+    return;
+  }
+}
+
+namespace {
+
+struct ReloadQuestion {
+  const char* what;
+  const char* text;
+};
+
+constexpr ReloadQuestion kReloadQuestions[] = {
+    {"height",
+     "This action requires that the heightmap be reloaded.\nUnsaved changes will be lost.\n\n"
+     "Continue with reload?"},
+    {"material",
+     "This action requires that the material map be reloaded.\nUnsaved changes will be "
+     "lost.\n\nContinue with reload?"},
+    {"texture",
+     "This action requires that the textures be reloaded.\nUnsaved changes will be lost.\n\n"
+     "Continue with reload?"},
+};
+
+// Whether the file at `path` exists and holds exactly `bytes` bytes.
+bool FileOfSize(const std::string& path, std::uintmax_t bytes) {
+  auto found = sys::ResolveExisting(path);
+  std::error_code ec;
+  return found && fs::is_regular_file(*found, ec) && fs::file_size(*found, ec) == bytes && !ec;
+}
+
+void ReportReloadProblem(const std::string& text) {
+  Message message;
+  message.caption = "Error";
+  message.text = text;
+  message.icon = MessageIcon::Error;
+  message.ownedByFrame = true;
+  GetUi().ShowMessage(message);
+}
+
+}  // namespace
+
+// A reload replaces the map in memory with its file, and only with a file that fits: the
+// terrain, the colour texture and the minimap keep the sizes the level was made with, and a
+// level that was never saved has no file to go back to.
+void EditorScene::ConfirmReload(const std::string& what) {
+  const ReloadQuestion* question = nullptr;
+  for (const ReloadQuestion& candidate : kReloadQuestions) {
+    if (sys::EqualsNoCase(what, candidate.what)) question = &candidate;
+  }
+  if (question == nullptr || !AskYesNo("Reload confirm", question->text)) return;
+
+  const std::string part = question->what;
+  if (part == "height" || part == "material") {
+    const bool height = part == "height";
+    const std::string path =
+        editorConfig.levelPath + (height ? "Heightmap.raw" : "Materialmap.raw");
+    const std::uintmax_t side =
+        static_cast<std::uintmax_t>(height ? heightmap.Width() : materialMap.Width());
+    if (!isNamed || side == 0 || !FileOfSize(path, side * side * (height ? 2 : 1))) {
+      ReportReloadProblem(std::string(height ? "The heightmap" : "The material map") +
+                          " was not reloaded: " + sys::Quoted(path) +
+                          " is missing or is not a map of " + std::to_string(side) + " x " +
+                          std::to_string(side) + " cells.");
+      return;
+    }
+    // The file is read whether the level was created or loaded.
+    const std::uint8_t wasNew = isNewLevel;
+    isNewLevel = 0;
+    if (height) {
+      LoadHeightmap();
+    } else {
+      LoadMaterialMap();
+    }
+    isNewLevel = wasNew;
+    return;
+  }
+
+  // The colour tiles: every tile of the grid must have its file.
+  std::string missing;
+  for (int r = 0; r < colorTexture.TilesY(); ++r) {
+    for (int c = 0; c < colorTexture.TilesX(); ++c) {
+      if (colorTexture.Tile(c, r) == nullptr) continue;
+      const std::string name = TerrainColorTexture::TileFileName(c, r);
+      if (!IsFile(editorConfig.levelPath + "textures/" + name)) missing += " " + name;
+    }
+  }
+  if (!isNamed || !missing.empty()) {
+    ReportReloadProblem("The textures were not reloaded: the level's folder lacks" +
+                        (missing.empty() ? std::string(" its tiles") : missing) + ".");
+    return;
+  }
+  const int tilesX = colorTexture.TilesX();
+  const int tilesY = colorTexture.TilesY();
+  colorTexture.LoadTiles();
+  // The 2D map's tile images show the tiles read now.
+  for (int r = 0; r < tilesY && r < TerrainColorTexture::kSlotsPerSide; ++r) {
+    for (int c = 0; c < tilesX && c < TerrainColorTexture::kSlotsPerSide; ++c) {
+      const std::size_t slot = static_cast<std::size_t>(r * TerrainColorTexture::kSlotsPerSide + c);
+      if (slot < tileQuads.size()) tileQuads[slot].texture = colorTexture.Tile(c, r);
+    }
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "app/EditorTypes.h"
+
+class EditorConfig;
+class QButtonGroup;
+class QComboBox;
+class QListWidget;
+class QRadioButton;
+
+// The three small modal dialogs that choose a level. They only collect the choice; the callers
+// act on it (New and Open replace the level, Save As names it) and judge what was typed. Each is
+// made by its caller on the main window, run with exec() and read afterwards.
+
+// The level folders in `levelsRoot` (found without regard to case): the names of its
+// sub-folders, sorted without regard to case. Nothing when the root folder does not exist.
+std::optional<std::vector<std::string>> ListLevelFolders(const std::string& levelsRoot);
+
+// The entry the Open dialog shows when the levels root is missing.
+inline constexpr char kNoLevelFound[] = "(No level found in directory)";
+
+// Lists the level folders of the settings' levels root to pick one. levelName is the entry last
+// selected (empty when none was), also the placeholder of a missing root; a double-click is OK.
+class OpenLevelDialog final : public QDialog {
+ public:
+  OpenLevelDialog(const EditorConfig& config, QWidget* parent);
+
+  std::string levelBase;  // always empty
+  std::string levelName;
+
+ private:
+  QListWidget* list_ = nullptr;
+};
+
+// Picks the side of a new level and how much of it the colour texture covers. Medium and Full
+// to start; a size leaves checked the texture choice it disables, and OK takes it.
+class NewLevelDialog final : public QDialog {
+ public:
+  explicit NewLevelDialog(QWidget* parent);
+
+  int size = 512;
+  NewTextureMode textureMode = NewTextureMode::Full;
+
+ private:
+  void OnSize(int side);
+
+  QButtonGroup* sizes_ = nullptr;
+  QButtonGroup* textures_ = nullptr;
+  QRadioButton* full_ = nullptr;
+  QRadioButton* largeIsland_ = nullptr;
+  QRadioButton* smallIsland_ = nullptr;
+};
+
+// Asks for a level's folder name, typed or chosen among the existing level folders. The text is
+// taken as it stands.
+class SaveAsDialog final : public QDialog {
+ public:
+  SaveAsDialog(const EditorConfig& config, QWidget* parent);
+
+  std::string levelBase;  // always empty
+  std::string levelName;
+
+ private:
+  QComboBox* name_ = nullptr;
+};

@@ -1,0 +1,121 @@
+// Replacing the edited level (New, Open) and closing the editor, each after the unsaved-level
+// prompt.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QTimer>
+
+#include "app/Ui.h"
+#include "app/frame/CMainFrame.h"
+#include "platform/system/Path.h"
+
+bool CMainFrame::ConfirmDiscardLevel() {
+  if (!scene || !scene->dirty) return true;
+  Message prompt;
+  prompt.caption = "Warning";
+  prompt.text = "There is currently an unsaved open level.\nWould you like to save?";
+  prompt.buttons = MessageButtons::YesNoCancel;
+  prompt.icon = MessageIcon::Question;
+  prompt.ownedByFrame = true;
+  switch (GetUi().ShowMessage(prompt)) {
+    case MessageAnswer::No:
+      return true;
+    case MessageAnswer::Yes:
+      break;
+    default:
+      return false;
+  }
+  if (scene->SaveAll(false)) return true;
+  // Save As was cancelled or a file could not be written: nothing is discarded.
+  Message kept;
+  kept.caption = "Warning";
+  kept.text = "The level was not saved.\n\nIt stays open with its changes.";
+  kept.icon = MessageIcon::Warning;
+  kept.ownedByFrame = true;
+  GetUi().ShowMessage(kept);
+  return false;
+}
+
+void CMainFrame::RecoverySave() {
+  if (scene) scene->SaveAll(true);
+}
+
+void CMainFrame::OnOpenLevel() { ReplaceLevel(false); }
+
+void CMainFrame::OnNewLevel() { ReplaceLevel(true); }
+
+namespace {
+
+void ShowProblem(const char* caption, const std::string& text, MessageIcon icon) {
+  Message message;
+  message.caption = caption;
+  message.text = text;
+  message.icon = icon;
+  message.ownedByFrame = true;
+  GetUi().ShowMessage(message);
+}
+
+}  // namespace
+
+void CMainFrame::ReplaceLevel(bool create) {
+  if (!scene) return;
+  // A tool window works on the current scene's parts: the level stays while one is open.
+  if (scene->toolWindowOpen) {
+    ShowProblem("Warning",
+                std::string("Please close the open tool window before ") +
+                    (create ? "creating a new level." : "opening another level."),
+                MessageIcon::Warning);
+    return;
+  }
+
+  std::optional<std::string> openName;
+  std::optional<NewLevelChoice> newChoice;
+  scene->BeginModalDialog();
+  if (create) {
+    newChoice = GetUi().AskNewLevel();
+  } else {
+    openName = GetUi().AskOpenLevel(scene->editorConfig);
+  }
+  scene->EndModalDialog();
+  if (create ? !newChoice : !openName) return;
+  if (!create) {
+    // Only an existing level folder can be opened.
+    const std::string& levelsRoot = scene->editorConfig.levelsRoot;
+    auto folder = sys::ResolveExisting(levelsRoot + *openName);
+    std::error_code ec;
+    if (openName->empty() || !sys::CheckUserName(*openName) || !folder ||
+        !std::filesystem::is_directory(*folder, ec)) {
+      ShowProblem("Error",
+                  openName->empty() ? std::string("No level was chosen.")
+                                    : "There is no level " + sys::Quoted(*openName) + " in " +
+                                          sys::Quoted(levelsRoot) + ".",
+                  MessageIcon::Error);
+      return;
+    }
+  }
+  if (!ConfirmDiscardLevel()) return;
+
+  // The engine lets go of the old scene before it is released; the scene itself is destroyed
+  // once the pass that asked for the replacement (maybe its own update) has returned.
+  engine.SetScene(nullptr);
+  scene->Release();
+  retiredScene_ = std::move(scene);
+
+  scene = std::make_unique<EditorScene>();
+  scene->frame = this;
+  if (create) {
+    scene->isNewLevel = 1;
+    scene->newSize = newChoice->size;
+    scene->newTextureMode = newChoice->textureMode;
+  } else {
+    scene->isNewLevel = 0;
+    scene->levelBase.clear();
+    scene->levelName = *openName;
+  }
+  scene->InitLevel(false);
+  engine.SetScene(scene.get());
+  SetMode(static_cast<int>(EditMode::Height));
+  QTimer::singleShot(0, this, [this] { retiredScene_.reset(); });
+}

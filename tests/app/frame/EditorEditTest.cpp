@@ -1,0 +1,207 @@
+// The editor as a person uses it: started on a level, the terrain raised with the mouse on the
+// 2D map, Ctrl+S, closed with the window manager's close key and No to the unsaved-level
+// question. Needs the display label (a virtual display).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/frame/Desktop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktop::Child;
+using desktop::Output;
+using desktop::WaitFor;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// A key held long enough for the view, which polls the keyboard once a pass, to see it down.
+void HoldKeys(const std::string& keys) {
+  Output("xdotool keydown " + keys);
+  std::this_thread::sleep_for(300ms);
+  Output("xdotool keyup " + keys);
+  std::this_thread::sleep_for(300ms);
+}
+
+std::vector<std::uint16_t> ReadHeights(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::uint16_t> heights(bytes.size() / 2);
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    heights[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                            static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+  }
+  return heights;
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The largest window below `parent` (the view, which fills the frame's client area), in screen
+// coordinates, from xwininfo's tree.
+std::optional<Rect> LargestChild(const std::string& parent) {
+  std::istringstream lines(Output("xwininfo -tree -id " + parent));
+  std::optional<Rect> best;
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "     0x2400012 (has no name): ()  1600x1100+0+60  +0+84"
+    int w = 0, h = 0, rx = 0, ry = 0, ax = 0, ay = 0;
+    const std::size_t paren = line.rfind(')');
+    if (paren == std::string::npos) continue;
+    if (std::sscanf(line.c_str() + paren + 1, " %dx%d%d%d %d%d", &w, &h, &rx, &ry, &ax, &ay) != 6) {
+      continue;
+    }
+    if (!best || w * h > best->width * best->height) best = Rect{ax, ay, w, h};
+  }
+  return best;
+}
+
+TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+
+  const fs::path root =
+      fs::path(testing::TempDir()) / ("morvanta-edit-" + std::to_string(getpid()));
+  const fs::path work = root / "run";
+  const fs::path config = root / "config";
+  const fs::path level = root / "levels" / "Hills";
+  fs::remove_all(root);
+  fs::create_directories(work);
+  fs::create_directories(config);
+
+  // The editor's settings open the level "Hills": a 64-cell map of 256 world units.
+  WriteFile(work / "init.con", "editor.path.game " + (root / "game").string() + "\r\n" +
+                                   "editor.path.base $gamePath\r\n" + "editor.path.level " +
+                                   (root / "levels").string() + "/\r\n" +
+                                   "editor.path.texture $basePath/textures\r\n"
+                                   "editor.path.standardMesh $basePath/standardMeshes\r\n"
+                                   "editor.path.object $basePath/objects\r\n"
+                                   "editor.path.tool $editorPath/tools\r\n"
+                                   "editor.openLevel Hills\r\n");
+  WriteFile(level / "init.con",
+            "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+            "GeometryTemplate.yScale 0.6\r\n"
+            "GeometryTemplate.worldSize 256\r\n"
+            "GeometryTemplate.waterLevel 1\r\n");
+  constexpr int kSide = 64;
+  std::string raw;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const int sample = 12000 + (i % 97) * 3;
+    raw.push_back(static_cast<char>(sample & 0xFF));
+    raw.push_back(static_cast<char>(sample >> 8));
+  }
+  WriteFile(level / "Heightmap.raw", raw);
+  WriteFile(level / "Materialmap.raw", std::string(kSide * kSide, '\x0A'));
+  const std::vector<std::uint16_t> original = ReadHeights(level / "Heightmap.raw");
+
+  Child windowManager({"openbox", "--sm-disable"}, {}, {});
+  ASSERT_TRUE(WaitFor(
+      [] {
+        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+               std::string::npos;
+      },
+      10s))
+      << "openbox did not start";
+
+  std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+  if (!leakOptions.empty()) leakOptions.push_back(':');
+  leakOptions.append("detect_leaks=0");
+  Child editor({MORVANTA_EXECUTABLE}, work,
+               {{"XDG_CONFIG_HOME", config.string()},
+                {"QT_QPA_PLATFORM", ""},
+                {"LSAN_OPTIONS", leakOptions}});
+
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
+        return !window.empty() &&
+               Output("xprop -id " + window + " _NET_WM_STATE")
+                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+      },
+      60s))
+      << "no maximised editor window appeared";
+  std::this_thread::sleep_for(1500ms);
+  Output("xdotool windowactivate --sync " + window);
+  const std::optional<Rect> view = LargestChild(window);
+  ASSERT_TRUE(view.has_value()) << "the view's window was not found";
+
+  // The 2D map (Tab) shows the 64 cells over 512 pixels from (10, 10) of the view, z upward.
+  HoldKeys("Tab");
+  const int cellX = 20;
+  const int cellZ = 41;
+  const int mapX = view->x + 10 + cellX * 8 + 4;
+  const int mapY = view->y + 522 - (cellZ * 8 + 4);
+  Output("xdotool mousemove --sync " + std::to_string(mapX) + " " + std::to_string(mapY));
+  std::this_thread::sleep_for(300ms);
+  Output("xdotool mousedown 1");
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mouseup 1");
+  std::this_thread::sleep_for(300ms);
+  HoldKeys("ctrl+s");
+  ASSERT_TRUE(WaitFor([&] { return ReadHeights(level / "Heightmap.raw") != original; }, 10s))
+      << "Ctrl+S wrote no changed heightmap";
+
+  // Closed with the window manager's close key; the part save leaves the level unsaved, so the
+  // editor asks, and No closes it.
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::this_thread::sleep_for(1000ms);
+  Output("xdotool key n");
+  const std::optional<int> code = editor.Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+
+  // The brush went at cell (20, 41): every changed sample lies within its bell (radius 5), the
+  // centre rose most, and nothing else changed.
+  const std::vector<std::uint16_t> saved = ReadHeights(level / "Heightmap.raw");
+  ASSERT_EQ(saved.size(), original.size());
+  int changed = 0;
+  int highest = 0;
+  int highestX = -1;
+  int highestZ = -1;
+  for (int z = 0; z < kSide; ++z) {
+    for (int x = 0; x < kSide; ++x) {
+      const std::size_t i = static_cast<std::size_t>(z * kSide + x);
+      const int rise = saved[i] - original[i];
+      if (rise == 0) continue;
+      ++changed;
+      EXPECT_GT(rise, 0) << x << "," << z;
+      EXPECT_LE(std::abs(x - cellX), 5) << x << "," << z;
+      EXPECT_LE(std::abs(z - cellZ), 5) << x << "," << z;
+      if (rise > highest) {
+        highest = rise;
+        highestX = x;
+        highestZ = z;
+      }
+    }
+  }
+  EXPECT_GT(changed, 9) << "a bell of size 5 moves more than a few samples";
+  EXPECT_EQ(highestX, cellX);
+  EXPECT_EQ(highestZ, cellZ);
+
+  const std::string log = desktop::ReadFile(work / "Morvanta-Log.txt");
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  fs::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The editor used as a person would: on an X display with a window manager, keys sent to its
+// window fly the camera, open the map, toggle mouse look and switch the mode, and the screen
+// shows it. Needs the display label (a virtual display).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <QColor>
+#include <QImage>
+
+#include <unistd.h>
+
+#include "tests/app/frame/Desktop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktop::Child;
+using desktop::Output;
+using desktop::ReadFile;
+using desktop::WaitFor;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// A rectangle of the screen, in screen pixels.
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+};
+
+// The editor on the display, with its view's place on the screen and screenshots of it.
+class EditorSession {
+ public:
+  explicit EditorSession(const fs::path& root) : root_(root) {}
+
+  bool Start() {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    fs::create_directories(root_ / "config");
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    if (!leakOptions.empty()) leakOptions.push_back(':');
+    leakOptions.append("detect_leaks=0");
+    editor_.emplace(std::vector<std::string>{MORVANTA_EXECUTABLE}, root_ / "run",
+                    std::vector<std::pair<std::string, std::string>>{
+                        {"XDG_CONFIG_HOME", (root_ / "config").string()},
+                        {"QT_QPA_PLATFORM", ""},
+                        {"LSAN_OPTIONS", leakOptions}});
+    if (!WaitFor(
+            [&] {
+              frame_ =
+                  Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
+              return !frame_.empty() &&
+                     Output("xprop -id " + frame_ + " _NET_WM_STATE")
+                             .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+            },
+            30s)) {
+      return false;
+    }
+    // The view is the frame's native child window; its place on the screen bounds every probe.
+    const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+    if (view.empty()) return false;
+    std::this_thread::sleep_for(1500ms);  // the level is made and a few frames are drawn
+    std::istringstream info(Output("xwininfo -id " + view));
+    std::string line;
+    int width = 0, height = 0;
+    while (std::getline(info, line)) {
+      std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &view_.left);
+      std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &view_.top);
+      std::sscanf(line.c_str(), "  Width: %d", &width);
+      std::sscanf(line.c_str(), "  Height: %d", &height);
+    }
+    view_.right = view_.left + width;
+    view_.bottom = view_.top + height;
+    Output("xdotool windowactivate --sync " + frame_);
+    return width > 600 && height > 560;
+  }
+
+  // A key as xdotool names it, tapped as a person taps it: the view polls its keys once per
+  // frame, so a press and release within one frame (a slow one, on a busy machine) would not
+  // be seen.
+  void Key(const std::string& key) { Hold(key, 500ms); }
+  void Hold(const std::string& key, std::chrono::milliseconds time) {
+    Output("xdotool keydown " + key);
+    std::this_thread::sleep_for(time);
+    Output("xdotool keyup " + key);
+    std::this_thread::sleep_for(300ms);
+  }
+  void PointAt(int viewX, int viewY) {
+    Output("xdotool mousemove " + std::to_string(view_.left + viewX) + " " +
+           std::to_string(view_.top + viewY));
+    std::this_thread::sleep_for(200ms);
+  }
+
+  QImage Screenshot(const std::string& name) {
+    const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-use-" + name + ".png";
+    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
+    return QImage(QString::fromStdString(shot));
+  }
+  // Screenshots until one shows what `seen` looks for, for at most `timeout` (the editor draws
+  // at its own pace); the last one taken.
+  template <class Seen>
+  QImage ScreenShowing(const std::string& name, Seen seen, std::chrono::milliseconds timeout = 8s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    QImage image = Screenshot(name);
+    while (!image.isNull() && !seen(image) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(300ms);
+      image = Screenshot(name);
+    }
+    return image;
+  }
+
+  // An area of the view, in screen pixels.
+  Area InView(int left, int top, int right, int bottom) const {
+    return {view_.left + left, view_.top + top, view_.left + right, view_.top + bottom};
+  }
+  const Area& View() const { return view_; }
+
+  // Closed as a person closes it; the exit code, or nothing when it did not end.
+  std::optional<int> Close() {
+    Output("xdotool windowactivate --sync " + frame_ + " key --clearmodifiers alt+F4");
+    return editor_->Wait(20s);
+  }
+  std::string Log() const { return ReadFile(root_ / "run" / "Morvanta-Log.txt"); }
+
+ private:
+  fs::path root_;
+  std::optional<Child> editor_;
+  std::string frame_;
+  Area view_;
+};
+
+// The pixels of an area that pass a test, and their mean row.
+struct Found {
+  int count = 0;
+  double meanY = 0.0;
+};
+
+template <class Test>
+Found FindPixels(const QImage& image, const Area& area, Test test) {
+  Found found;
+  double sumY = 0.0;
+  for (int y = area.top; y < area.bottom && y < image.height(); ++y) {
+    for (int x = area.left; x < area.right && x < image.width(); ++x) {
+      if (test(image.pixelColor(x, y))) {
+        ++found.count;
+        sumY += y;
+      }
+    }
+  }
+  if (found.count > 0) found.meanY = sumY / found.count;
+  return found;
+}
+
+bool White(const QColor& c) { return c.red() == 255 && c.green() == 255 && c.blue() == 255; }
+// The camera banner's blue, anti-aliased edges aside.
+bool BannerBlue(const QColor& c) {
+  return c.blue() > 200 && c.green() > 70 && c.green() < 170 && c.red() < 80;
+}
+
+TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+
+  Child windowManager({"openbox", "--sm-disable"}, {}, {});
+  ASSERT_TRUE(WaitFor(
+      [] {
+        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+               std::string::npos;
+      },
+      10s))
+      << "openbox did not start";
+
+  EditorSession editor(fs::path(testing::TempDir()) / ("morvanta-use-" + std::to_string(getpid())));
+  ASSERT_TRUE(editor.Start()) << "no maximised editor window with its view appeared";
+  // The pointer rests in the view, right of the map, where no probe looks.
+  const Area view = editor.View();
+  editor.PointAt((view.right - view.left) - 60, (view.bottom - view.top) / 2);
+
+  // The map: its 512-pixel square from (10, 10) of the view, with the camera's white arrow.
+  const Area map = editor.InView(10, 10, 522, 522);
+  const auto arrowOn = [&](const QImage& image) {
+    return FindPixels(image, map, White).count > 20;
+  };
+  const QImage before = editor.Screenshot("0-start");
+  ASSERT_FALSE(before.isNull());
+  EXPECT_EQ(FindPixels(before, map, White).count, 0) << "no map before Tab";
+  editor.Key("Tab");
+  const QImage mapShown = editor.ScreenShowing("1-map", arrowOn);
+  ASSERT_TRUE(arrowOn(mapShown)) << "Tab shows the map with the camera's arrow";
+  const Found arrow = FindPixels(mapShown, map, White);
+
+  // W flies the camera forward, along +z, which is up on the map.
+  editor.Hold("w", 1500ms);
+  const auto arrowMoved = [&](const QImage& image) {
+    const Found found = FindPixels(image, map, White);
+    return found.count > 20 && found.meanY < arrow.meanY - 5.0;
+  };
+  const QImage flown = editor.ScreenShowing("2-forward", arrowMoved);
+  EXPECT_TRUE(arrowMoved(flown)) << "the arrow moved up the map";
+
+  // Space: mouse look, with its banner in the view's lower right corner; Space again leaves it.
+  const Area banner = editor.InView((view.right - view.left) - 320, (view.bottom - view.top) - 30,
+                                    view.right - view.left, view.bottom - view.top);
+  const auto bannerOn = [&](const QImage& image) {
+    return FindPixels(image, banner, BannerBlue).count > 20;
+  };
+  EXPECT_FALSE(bannerOn(flown));
+  editor.Key("space");
+  EXPECT_TRUE(bannerOn(editor.ScreenShowing("3-mouse-look", bannerOn))) << "Camera mode banner";
+  editor.Key("space");
+  EXPECT_FALSE(bannerOn(editor.ScreenShowing(
+      "4-mouse-look-off", [&](const QImage& image) { return !bannerOn(image); })));
+
+  // F2: Texture mode, where the map shows the colour tiles and no arrow, and the mode's own tool
+  // bar replaces the Height one below the view.
+  const auto toolBarChanged = [&](const QImage& image) {
+    int changed = 0;
+    for (int y = view.bottom; y < image.height(); ++y) {
+      for (int x = 0; x < 400; ++x) changed += image.pixel(x, y) != before.pixel(x, y);
+    }
+    return changed > 50;
+  };
+  editor.Key("F2");
+  const QImage texture = editor.ScreenShowing("5-texture-mode", [&](const QImage& image) {
+    return toolBarChanged(image) && !arrowOn(image);
+  });
+  EXPECT_EQ(FindPixels(texture, map, White).count, 0) << "no arrow over the colour tiles";
+  EXPECT_TRUE(toolBarChanged(texture)) << "another tool bar below the view";
+  editor.Key("F1");
+  EXPECT_TRUE(arrowOn(editor.ScreenShowing("6-height-mode", arrowOn)))
+      << "back in Height mode the arrow returns";
+
+  const std::optional<int> code = editor.Close();
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(editor.Log().find("FATAL"), std::string::npos) << editor.Log();
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "app/frame/LevelDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "config/EditorConfig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LevelDialogsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    root = fs::path(temp.path().toStdString()) / "levels";
+    config.levelsRoot = root.string() + "/";
+  }
+  void MakeLevels() {
+    for (const char* name : {"gamma", "Alpha", "beta", "Beta2"})
+      fs::create_directories(root / name);
+    std::ofstream(root / "aaa-not-a-level.txt") << "a plain file";
+  }
+  static QStringList Entries(QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    return entries;
+  }
+  static void Ok(QDialog& dialog) { dialog.findChild<QPushButton*>("ok")->click(); }
+
+  QTemporaryDir temp;
+  fs::path root;
+  EditorConfig config;
+};
+
+TEST_F(LevelDialogsTest, OpenListsTheLevelFoldersSortedWithoutRegardToCase) {
+  MakeLevels();
+  OpenLevelDialog dialog(config, nullptr);
+  auto* list = dialog.findChild<QListWidget*>("levelList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Entries(list), (QStringList{"Alpha", "beta", "Beta2", "gamma"}));
+  EXPECT_EQ(dialog.windowTitle(), "Dialog");
+
+  list->setCurrentRow(2);
+  Ok(dialog);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.levelName, "Beta2");
+  EXPECT_TRUE(dialog.levelBase.empty());
+}
+
+TEST_F(LevelDialogsTest, OpenShowsThePlaceholderForAMissingRootAndReturnsIt) {
+  OpenLevelDialog dialog(config, nullptr);
+  auto* list = dialog.findChild<QListWidget*>("levelList");
+  EXPECT_EQ(Entries(list), QStringList{"(No level found in directory)"});
+  list->setCurrentRow(0);
+  Ok(dialog);
+  EXPECT_EQ(dialog.levelName, "(No level found in directory)");
+}
+
+TEST_F(LevelDialogsTest, OpenOfAnEmptyRootListsNothingAndOkWithoutChoiceGivesNoName) {
+  fs::create_directories(root);
+  OpenLevelDialog dialog(config, nullptr);
+  EXPECT_EQ(dialog.findChild<QListWidget*>("levelList")->count(), 0);
+  Ok(dialog);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(dialog.levelName.empty());
+}
+
+TEST_F(LevelDialogsTest, OpenDoubleClickIsOkAndCancelIsCancel) {
+  MakeLevels();
+  {
+    OpenLevelDialog dialog(config, nullptr);
+    auto* list = dialog.findChild<QListWidget*>("levelList");
+    list->setCurrentRow(3);
+    emit list->itemDoubleClicked(list->item(3));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.levelName, "gamma");
+  }
+  OpenLevelDialog dialog(config, nullptr);
+  dialog.findChild<QPushButton*>("cancel")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+struct NewCase {
+  std::vector<const char*> clicks;  // radio buttons, in order
+  bool fullEnabled, largeIslandEnabled, smallIslandEnabled;
+  int size;
+  NewTextureMode mode;
+};
+
+TEST_F(LevelDialogsTest, NewStartsMediumFullAndDisablesTheTexturesThatDoNotFit) {
+  const std::vector<NewCase> cases = {
+      {{}, true, true, true, 512, NewTextureMode::Full},
+      {{"size1024"}, false, true, true, 1024, NewTextureMode::Full},
+      {{"size256"}, true, true, false, 256, NewTextureMode::Full},
+      {{"textureSmallIsland", "size256"}, true, true, false, 256, NewTextureMode::SmallIsland},
+      {{"size1024", "textureLargeIsland", "size512"},
+       true,
+       true,
+       true,
+       512,
+       NewTextureMode::LargeIsland},
+  };
+  for (const NewCase& c : cases) {
+    NewLevelDialog dialog(nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "New level");
+    for (const char* name : c.clicks) dialog.findChild<QRadioButton*>(name)->click();
+    EXPECT_EQ(dialog.findChild<QRadioButton*>("textureFull")->isEnabled(), c.fullEnabled);
+    EXPECT_EQ(dialog.findChild<QRadioButton*>("textureLargeIsland")->isEnabled(),
+              c.largeIslandEnabled);
+    EXPECT_EQ(dialog.findChild<QRadioButton*>("textureSmallIsland")->isEnabled(),
+              c.smallIslandEnabled);
+    Ok(dialog);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.size, c.size);
+    EXPECT_EQ(dialog.textureMode, c.mode);
+  }
+  NewLevelDialog dialog(nullptr);
+  EXPECT_TRUE(dialog.findChild<QRadioButton*>("size512")->isChecked());
+  EXPECT_TRUE(dialog.findChild<QRadioButton*>("textureFull")->isChecked());
+  EXPECT_FALSE(dialog.findChild<QRadioButton*>("size256")->isChecked());
+  EXPECT_EQ(dialog.findChild<QRadioButton*>("size256")->text(), "Small (256 x 256)");
+  EXPECT_EQ(dialog.findChild<QRadioButton*>("size1024")->text(), "Large (1024 x 1024)");
+}
+
+TEST_F(LevelDialogsTest, SaveAsOffersTheLevelsAndReturnsWhatWasTyped) {
+  MakeLevels();
+  SaveAsDialog dialog(config, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), "Save As");
+  auto* name = dialog.findChild<QComboBox*>("levelName");
+  ASSERT_NE(name, nullptr);
+  QStringList entries;
+  for (int i = 0; i < name->count(); ++i) entries << name->itemText(i);
+  EXPECT_EQ(entries, (QStringList{"Alpha", "beta", "Beta2", "gamma"}));
+  EXPECT_TRUE(name->currentText().isEmpty());
+
+  name->lineEdit()->insert(" my level ");  // as typed
+  Ok(dialog);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.levelName, " my level ") << "spaces and all";
+}
+
+TEST_F(LevelDialogsTest, SaveAsChosenFromTheListAndWithAMissingRoot) {
+  MakeLevels();
+  {
+    SaveAsDialog dialog(config, nullptr);
+    dialog.findChild<QComboBox*>("levelName")->setCurrentIndex(0);
+    Ok(dialog);
+    EXPECT_EQ(dialog.levelName, "Alpha");
+  }
+  config.levelsRoot = (root / "missing").string() + "/";
+  SaveAsDialog dialog(config, nullptr);
+  EXPECT_EQ(dialog.findChild<QComboBox*>("levelName")->count(), 0) << "no placeholder";
+  Ok(dialog);
+  EXPECT_TRUE(dialog.levelName.empty());
+}
+
+}  // namespace

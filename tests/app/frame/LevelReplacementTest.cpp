@@ -1,0 +1,235 @@
+// New and Open: the level dialog, the unsaved-level prompt, then a new scene on the chosen
+// level, with scripted answers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QToolBar>
+
+#include "app/ApplicationState.h"
+#include "app/Ui.h"
+#include "app/frame/CMainFrame.h"
+#include "app/frame/CommandIds.h"
+#include "platform/gfx/RecordingBackend.h"
+#include "platform/input/KeyCodes.h"
+#include "tests/terrain/TerrainTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace command;
+
+class LevelReplacementTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = fs::current_path();
+    fs::current_path(folder.path());
+    std::ofstream(folder.path() / "init.con") << "editor.path.level $editorPath/levels/\r\n";
+    // "Small": a 64-cell level of 256 world units.
+    std::ofstream(Level("Small") / "init.con", std::ios::binary)
+        << "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+           "GeometryTemplate.worldSize 256\r\nGeometryTemplate.yScale 0.6\r\n";
+    folder.Write("levels/Small/Heightmap.raw",
+                 RawHeights(64, [](int x, int z) { return 15000 + x + z; }));
+    folder.Write("levels/Small/Materialmap.raw", std::vector<std::uint8_t>(64 * 64, 3));
+    frame = std::make_unique<CMainFrame>(
+        [](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
+          return std::unique_ptr<gfx::Backend>(std::make_unique<gfx::RecordingBackend>(800, 600));
+        },
+        [](int) {});
+    ASSERT_TRUE(frame->OnCreate());
+    ASSERT_EQ(frame->scene->heightmap.Width(), 512) << "a new level at start-up";
+  }
+  void TearDown() override {
+    frame.reset();
+    fs::current_path(previous);
+  }
+  fs::path Level(const std::string& name) const {
+    fs::create_directories(folder.path() / "levels" / name);
+    return folder.path() / "levels" / name;
+  }
+  std::uint64_t Changes() const { return frame->engine.SceneChanges(); }
+
+  TempFolder folder;
+  fs::path previous;
+  ScriptedUi ui;
+  ScopedUi scopedUi{ui};
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(LevelReplacementTest, OpenReplacesTheSceneAndShowsHeightMode) {
+  frame->OnCommand(ModeTexture);
+  ASSERT_EQ(frame->scene->editMode, EditMode::Texture);
+  const std::uint64_t before = Changes();
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+
+  EXPECT_EQ(ui.dialogs, std::vector<std::string>{"open"});
+  EXPECT_TRUE(ui.shown.empty()) << "a clean level is not asked about";
+  EXPECT_GT(Changes(), before);
+  EditorScene& scene = *frame->scene;
+  EXPECT_EQ(frame->engine.GetScene(), &scene);
+  EXPECT_EQ(scene.frame, static_cast<SceneFrame*>(frame.get()));
+  EXPECT_EQ(scene.editorConfig.levelName, "Small");
+  EXPECT_EQ(scene.heightmap.Width(), 64);
+  EXPECT_EQ(scene.heightmap.Sample(5, 7), 15012);
+  EXPECT_EQ(scene.materialMap.Cell(5, 7), 3);
+  EXPECT_EQ(scene.isNamed, 1);
+  EXPECT_EQ(scene.isNewLevel, 0);
+  EXPECT_EQ(scene.dirty, 0);
+  EXPECT_EQ(scene.editMode, EditMode::Height);
+  EXPECT_TRUE(frame->MenuAction(ModeHeight)->isChecked());
+  EXPECT_TRUE(frame->HeightToolBar->isVisibleTo(frame.get()));
+
+  // The old scene goes once the events after the replacement are handled.
+  QCoreApplication::processEvents();
+  scene.Render();
+}
+
+TEST_F(LevelReplacementTest, NewMakesALevelOfTheChosenSizeAndTexture) {
+  ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::SmallIsland});
+  frame->OnCommand(NewLevel);
+  EditorScene& scene = *frame->scene;
+  EXPECT_EQ(ui.dialogs, std::vector<std::string>{"new"});
+  EXPECT_EQ(scene.isNewLevel, 1);
+  EXPECT_EQ(scene.isNamed, 0);
+  EXPECT_EQ(scene.heightmap.Width(), 256);
+  // 4 tiles a side; the small island is one tile from (4 * 3) / 8 = 1.
+  EXPECT_EQ(scene.colorTexture.TileOffsetX(), 1);
+  EXPECT_EQ(scene.colorTexture.TilesX(), 1);
+}
+
+struct PromptCase {
+  const char* name;
+  bool open;             // Open, else New
+  bool dirty;            // unsaved changes before
+  MessageAnswer prompt;  // the answer to the unsaved-level prompt, when asked
+  std::optional<std::string> saveAs;
+  bool replaced;
+  bool saved;  // the old level saved as "Kept"
+};
+
+class PromptMatrixTest : public LevelReplacementTest,
+                         public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptMatrixTest, DialogFirstThenThePrompt) {
+  const PromptCase& c = GetParam();
+  EditorScene* old = frame->scene.get();
+  old->dirty = c.dirty ? 1 : 0;
+  old->heightmap.RaiseLowerPoint(1, 1, 321);
+  if (c.open) {
+    ui.AnswerOpenLevel(std::string("Small"));
+  } else {
+    ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+  }
+  ui.Answer(c.prompt);
+  ui.AnswerSaveAs(c.saveAs);
+  const std::uint64_t before = Changes();
+  frame->OnCommand(c.open ? FileOpen : FileNew);
+
+  ASSERT_GE(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0], c.open ? "open" : "new") << "the dialog comes first";
+  if (c.dirty) {
+    ASSERT_GE(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "There is currently an unsaved open level.\nWould you like to save?");
+    EXPECT_EQ(ui.shown[0].buttons, MessageButtons::YesNoCancel);
+  } else {
+    EXPECT_TRUE(ui.shown.empty());
+  }
+  EXPECT_EQ(Changes() > before, c.replaced);
+  if (!c.replaced) {
+    EXPECT_EQ(frame->scene.get(), old);
+    EXPECT_EQ(frame->engine.GetScene(), old);
+    EXPECT_EQ(old->dirty, c.dirty ? 1 : 0) << "nothing was lost";
+    EXPECT_EQ(old->heightmap.Sample(1, 1), 14321);
+  }
+  const fs::path kept = folder.path() / "levels" / "Kept" / "Heightmap.raw";
+  EXPECT_EQ(fs::exists(kept), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptMatrixTest,
+    testing::Values(
+        PromptCase{"OpenClean", true, false, MessageAnswer::Cancel, std::nullopt, true, false},
+        PromptCase{"OpenDirtyCancel", true, true, MessageAnswer::Cancel, std::nullopt, false,
+                   false},
+        PromptCase{"OpenDirtyNo", true, true, MessageAnswer::No, std::nullopt, true, false},
+        PromptCase{"OpenDirtyYes", true, true, MessageAnswer::Yes, "Kept", true, true},
+        PromptCase{"OpenDirtyYesSaveAsCancelled", true, true, MessageAnswer::Yes, std::nullopt,
+                   false, false},
+        PromptCase{"NewClean", false, false, MessageAnswer::Cancel, std::nullopt, true, false},
+        PromptCase{"NewDirtyCancel", false, true, MessageAnswer::Cancel, std::nullopt, false,
+                   false},
+        PromptCase{"NewDirtyNo", false, true, MessageAnswer::No, std::nullopt, true, false},
+        PromptCase{"NewDirtyYes", false, true, MessageAnswer::Yes, "Kept", true, true},
+        PromptCase{"NewDirtyYesSaveAsCancelled", false, true, MessageAnswer::Yes, std::nullopt,
+                   false, false}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LevelReplacementTest, CancelledDialogAsksNothingAndChangesNothing) {
+  frame->scene->dirty = 1;
+  const std::uint64_t before = Changes();
+  frame->OnOpenLevel();
+  frame->OnNewLevel();
+  EXPECT_EQ(ui.dialogs, (std::vector<std::string>{"open", "new"}));
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(Changes(), before);
+  EXPECT_EQ(frame->scene->modalDialogOpen, 0);
+}
+
+TEST_F(LevelReplacementTest, OpenOfNoLevelIsRefusedBeforeAnythingGoes) {
+  for (const char* name : {"", "Nowhere", "(No level found in directory)", "../levels"}) {
+    ui.shown.clear();
+    ui.AnswerOpenLevel(std::string(name));
+    const std::uint64_t before = Changes();
+    frame->OnOpenLevel();
+    EXPECT_EQ(Changes(), before) << name;
+    ASSERT_EQ(ui.shown.size(), 1u) << name;
+    EXPECT_EQ(ui.shown[0].caption, "Error");
+  }
+}
+
+TEST_F(LevelReplacementTest, RefusedWhileAToolWindowIsOpen) {
+  frame->scene->toolWindowOpen = 1;
+  const std::uint64_t before = Changes();
+  frame->OnCommand(FileOpen);
+  frame->OnCommand(NewLevel);
+  EXPECT_TRUE(ui.dialogs.empty());
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].caption, "Warning");
+  EXPECT_NE(ui.shown[0].text.find("tool window"), std::string::npos);
+  EXPECT_EQ(Changes(), before);
+}
+
+TEST_F(LevelReplacementTest, CtrlOInTheViewOpensOnceAndTheUpdateEndsAtOnce) {
+  ApplicationActive() = 1;
+  input::Keyboard& keyboard = *GetDevices()->keyboard;
+  keyboard.SetKey(input::key::LeftControl, true);
+  keyboard.SetKey(input::key::O, true);
+  ui.AnswerOpenLevel(std::string("Small"));
+  const std::uint64_t before = Changes();
+  Scene* first = frame->engine.GetScene();
+  first->ReadInput();
+  first->Update(16);
+  EXPECT_GT(Changes(), before);
+  EXPECT_EQ(frame->scene->editorConfig.levelName, "Small");
+
+  // The keys that opened the dialog went up while it was open; the new level's view does not
+  // see them still held, so no second dialog opens on its own.
+  for (int pass = 0; pass < 3; ++pass) {
+    Scene* current = frame->engine.GetScene();
+    current->ReadInput();
+    current->Update(16);
+  }
+  EXPECT_EQ(ui.dialogs.size(), 1u);
+  QCoreApplication::processEvents();
+  ApplicationActive() = 0;
+}
+
+}  // namespace
