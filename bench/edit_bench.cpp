@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/EditorScene.h"
+#include "bench/BenchSupport.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Log.h"
 #include "render/Engine.h"
@@ -22,14 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class BenchWindow final : public RenderWindow {
- public:
-  gfx::Size ClientSize() const override { return {1280, 960}; }
-  void SetCursorShape(CursorShape) override {}
-  ViewPoint CursorPosition() const override { return {}; }
-  void SetCursorPosition(ViewPoint) override {}
-};
 
 // A new level made as File > New makes it, in an editor folder of its own, on an engine with the
 // recording device: rolling ground, painted materials and, for the colour tiles, varied DXT1
@@ -64,23 +57,7 @@ struct LevelSetup {
       s.materialMap.PaintCircle(x, z, 20, static_cast<int>(random() % 16));
     }
     s.terrainRenderer.RebuildPatches(nullptr);
-    for (int slot = 0; slot < 256; ++slot) {
-      gfx::Texture* tile = s.colorTexture.Tile(slot);
-      if (tile == nullptr) continue;
-      auto locked = tile->LockRect(0);
-      for (std::size_t b = 0; b < 256 * 256; ++b) {
-        std::uint8_t* block = locked->bits + 8 * b;
-        const std::uint16_t c0 = static_cast<std::uint16_t>(0x8410 + (b % 256) * 33 + slot);
-        const std::uint16_t c1 = static_cast<std::uint16_t>(c0 - 0x0841);
-        block[0] = static_cast<std::uint8_t>(c0);
-        block[1] = static_cast<std::uint8_t>(c0 >> 8);
-        block[2] = static_cast<std::uint8_t>(c1);
-        block[3] = static_cast<std::uint8_t>(c1 >> 8);
-        const std::uint32_t codes = static_cast<std::uint32_t>(random());
-        std::memcpy(block + 4, &codes, 4);
-      }
-      tile->UnlockRect(0);
-    }
+    FillTilesLikePaintedGround(s.colorTexture, random);
   }
   ~LevelSetup() {
     scene->Release();

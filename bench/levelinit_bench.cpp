@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/EditorScene.h"
+#include "bench/BenchSupport.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
@@ -23,14 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class BenchWindow final : public RenderWindow {
- public:
-  gfx::Size ClientSize() const override { return {1280, 960}; }
-  void SetCursorShape(CursorShape) override {}
-  ViewPoint CursorPosition() const override { return {}; }
-  void SetCursorPosition(ViewPoint) override {}
-};
 
 void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/BenchSupport.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "render/Engine.h"
 #include "render/TerrainRenderer.h"
@@ -14,14 +15,6 @@
 #include "terrain/TerrainColorTexture.h"
 
 namespace {
-
-class BenchWindow final : public RenderWindow {
- public:
-  gfx::Size ClientSize() const override { return {1280, 960}; }
-  void SetCursorShape(CursorShape) override {}
-  ViewPoint CursorPosition() const override { return {}; }
-  void SetCursorPosition(ViewPoint) override {}
-};
 
 // A 1024 level of rolling ground with its material map and a full grid of tiles, drawn by a
 // renderer on the recording device.

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "terrain/Heightmap.h"
@@ -93,25 +94,7 @@ struct TileSetup {
     texture.InitScratch(device.get());
     texture.CreateTiles(0, 8);
     std::mt19937 random(1);
-    for (int slot = 0; slot < 256; ++slot) {
-      gfx::Texture* tile = texture.Tile(slot);
-      if (tile == nullptr) continue;
-      auto locked = tile->LockRect(0);
-      const std::size_t blocks = 256 * 256;
-      for (std::size_t b = 0; b < blocks; ++b) {
-        // Smooth colour endpoints with varied codes, as painted ground looks.
-        std::uint8_t* block = locked->bits + 8 * b;
-        const std::uint16_t c0 = static_cast<std::uint16_t>(0x8410 + (b % 256) * 33 + slot);
-        const std::uint16_t c1 = static_cast<std::uint16_t>(c0 - 0x0841);
-        block[0] = static_cast<std::uint8_t>(c0);
-        block[1] = static_cast<std::uint8_t>(c0 >> 8);
-        block[2] = static_cast<std::uint8_t>(c1);
-        block[3] = static_cast<std::uint8_t>(c1 >> 8);
-        const std::uint32_t codes = static_cast<std::uint32_t>(random());
-        std::memcpy(block + 4, &codes, 4);
-      }
-      tile->UnlockRect(0);
-    }
+    FillTilesLikePaintedGround(texture, random);
   }
   ~TileSetup() { std::filesystem::remove_all(folder); }
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/image/Format.h"
+
 namespace gfx {
 
 // Number of texture stages the device blends (0 to 2).
@@ -109,17 +111,7 @@ enum class Address : std::uint8_t { Wrap, Clamp };
 enum class Filter : std::uint8_t { None, Point, Linear };
 
 // A rectangle of pixels: left and top included, right and bottom excluded.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Empty() const { return right <= left || bottom <= top; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Rect = image::Rect;
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.
 inline Rect Union(const Rect& a, const Rect& b) {

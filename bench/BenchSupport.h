@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "platform/gfx/Texture.h"
+#include "render/RenderWindow.h"
+#include "terrain/TerrainColorTexture.h"
+
+// A render window without a screen, of a usual editor size.
+class BenchWindow final : public RenderWindow {
+ public:
+  gfx::Size ClientSize() const override { return {1280, 960}; }
+  void SetCursorShape(CursorShape) override {}
+  ViewPoint CursorPosition() const override { return {}; }
+  void SetCursorPosition(ViewPoint) override {}
+};
+
+// Fills level 0 of every tile with varied DXT1 blocks, as painted ground looks: smooth colour
+// endpoints and random codes, so saving and loading work on realistic data.
+inline void FillTilesLikePaintedGround(TerrainColorTexture& texture, std::mt19937& random) {
+  for (int slot = 0; slot < 256; ++slot) {
+    gfx::Texture* tile = texture.Tile(slot);
+    if (tile == nullptr) continue;
+    auto locked = tile->LockRect(0);
+    const std::size_t blocks = static_cast<std::size_t>(tile->Width(0) / 4) *
+                               static_cast<std::size_t>(tile->Height(0) / 4);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint8_t* block = locked->bits + 8 * b;
+      const std::uint16_t c0 = static_cast<std::uint16_t>(0x8410 + (b % 256) * 33 + slot);
+      const std::uint16_t c1 = static_cast<std::uint16_t>(c0 - 0x0841);
+      block[0] = static_cast<std::uint8_t>(c0);
+      block[1] = static_cast<std::uint8_t>(c0 >> 8);
+      block[2] = static_cast<std::uint8_t>(c1);
+      block[3] = static_cast<std::uint8_t>(c1 >> 8);
+      const std::uint32_t codes = static_cast<std::uint32_t>(random());
+      std::memcpy(block + 4, &codes, 4);
+    }
+    tile->UnlockRect(0);
+  }
+}
