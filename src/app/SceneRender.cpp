@@ -108,6 +108,10 @@ int EditorScene::Render() {
   device.SetFogEnable(false);
   device.SetTransform(gfx::TransformType::World, worldMatrix);
   device.SetTransform(gfx::TransformType::View, skyViewMatrix);
+  // The sky's sun leaves blending with source alpha over inverse source alpha, and the brush
+  // footprint below relies on it; set it here so the footprint is blended whatever the sky drew.
+  device.SetSrcBlend(gfx::Blend::SrcAlpha);
+  device.SetDestBlend(gfx::Blend::InvSrcAlpha);
 
   // 3. Fog over the terrain and the objects.
   device.SetRangeFogEnable(true);

@@ -410,6 +410,13 @@ TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
       const bool brush = draw.primitiveCount != TerrainRenderer::kPatchTriangles &&
                          draw.Vertex(0).diffuse == TerrainRenderer::kBrushColor;
       kinds.push_back(brush ? DrawKind::Brush : DrawKind::Terrain);
+      if (brush) {
+        // The outline's alpha blends over the terrain: a footprint drawn with the device's
+        // default factors would cover the ground with a solid yellow square.
+        EXPECT_TRUE(draw.state.render.alphaBlendEnable);
+        EXPECT_EQ(draw.state.render.srcBlend, gfx::Blend::SrcAlpha);
+        EXPECT_EQ(draw.state.render.destBlend, gfx::Blend::InvSrcAlpha);
+      }
       // Fogged as the view's flag says, seen through the camera, from the world's origin.
       EXPECT_TRUE(draw.state.render.fogEnable);
       EXPECT_TRUE(draw.state.render.rangeFogEnable);
