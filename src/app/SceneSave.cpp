@@ -89,6 +89,31 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
     reasons.push_back("cannot list the level folder " + sys::Quoted(from) + ": " + ec.message());
 }
 
+// Copies the level's object files (the static objects and the Conquest folder) from `from` into
+// `to`, where `to` has none of its own. The editor does not read or write objects yet, so a level
+// saved under a new name takes its objects along unchanged instead of losing them.
+void CarryObjectFiles(const std::string& from, const std::string& to,
+                      std::vector<std::string>& reasons) {
+  if (auto staticObjects = sys::ResolveExisting(fs::path(from) / "staticObjects.con");
+      staticObjects && !IsFile(fs::path(to) / "staticObjects.con")) {
+    if (sys::Status copied = sys::CopyFile(*staticObjects, fs::path(to) / "staticObjects.con");
+        !copied) {
+      reasons.push_back(copied.reason());
+    }
+  }
+  auto conquest = sys::ResolveExisting(fs::path(from) / "conquest");
+  std::error_code ec;
+  if (!conquest || !fs::is_directory(*conquest, ec)) return;
+  for (const fs::directory_entry& entry : fs::directory_iterator(*conquest, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const fs::path target = fs::path(to) / "conquest" / entry.path().filename();
+    if (IsFile(target)) continue;
+    if (sys::Status copied = sys::CopyFile(entry.path(), target); !copied) {
+      reasons.push_back(copied.reason());
+    }
+  }
+}
+
 void ReportSaveFailure(const std::vector<std::string>& reasons) {
   Message message;
   message.caption = "Error";
@@ -201,6 +226,9 @@ bool EditorScene::SaveAll(bool recovery) {
   } else if (!isNamed && !AskLevelName(*this)) {
     return false;
   }
+  // Save As from a level that has a folder of its own moves the level to a new one.
+  const bool movedFromFolder =
+      !recovery && editorConfig.levelPath != levelFolder && IsFolder(levelFolder);
 
   std::vector<std::string> reasons;
   const std::string configPath = editorConfig.levelPath + kConfigName;
@@ -215,6 +243,7 @@ bool EditorScene::SaveAll(bool recovery) {
         }
       }
     }
+    if (movedFromFolder) CarryObjectFiles(levelFolder, editorConfig.levelPath, reasons);
     if (sys::Status updated = levelConfig.UpdateFile(configPath); !updated) {
       reasons.push_back(updated.reason());
     }

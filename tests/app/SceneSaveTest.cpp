@@ -123,6 +123,25 @@ TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
 }
 
+TEST_F(SceneSaveTest, SaveAsUnderANewNameTakesTheLevelsObjectFilesAlong) {
+  MakeLevel();
+  folder.Write("levels/Kappa/init.con", "run init/terrain\r\n");
+  folder.Write("levels/Kappa/staticObjects.con", "Object.create tree\r\n");
+  folder.Write("levels/Kappa/Conquest/ControlPoints.con", "rem points\r\n");
+  folder.Write("levels/Kappa/Conquest/SoldierSpawns.con", "rem spawns\r\n");
+  scene->SetLevelName("Kappa");
+  scene->isNamed = 0;  // as the Save As command leaves it
+
+  ui.AnswerSaveAs(std::string("Lambda"));
+  ASSERT_TRUE(scene->SaveAll(false));
+  const fs::path copy = LevelFolder("Lambda");
+  EXPECT_EQ(SceneFolder::Read(copy / "staticObjects.con"), "Object.create tree\r\n");
+  EXPECT_EQ(SceneFolder::Read(copy / "conquest/ControlPoints.con"), "rem points\r\n");
+  EXPECT_EQ(SceneFolder::Read(copy / "conquest/SoldierSpawns.con"), "rem spawns\r\n");
+  EXPECT_EQ(SceneFolder::Read(LevelFolder("Kappa") / "staticObjects.con"), "Object.create tree\r\n")
+      << "the old level keeps its files";
+}
+
 // ---- Part and full saves ----
 
 TEST_F(SceneSaveTest, PartSaveOfNamedLevelWritesOnlyItsPartAndStampsTheTime) {
