@@ -338,7 +338,7 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
   WriteFixtureLevel(c.broken == Broken::WorldSizeZero ? 0 : 1024, c.broken != Broken::NoHeightmap);
   if (c.broken == Broken::NoConfig)
     std::filesystem::remove(folder.path() / "levels/fixture/INIT.CON");
-  if (c.broken == Broken::EmptyHeightmap) folder.Write("levels/fixture/heightmap.RAW", {});
+  if (c.broken == Broken::EmptyHeightmap) folder.Write("levels/fixture/heightmap.RAW", "");
   auto scene = NewScene();
   if (!c.atStartup) {
     scene->levelName = "Fixture";

@@ -99,7 +99,7 @@ class LevelTest : public testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::filesystem::path previous;
   FakeRenderWindow window;
   Engine engine;

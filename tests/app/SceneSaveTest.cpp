@@ -16,7 +16,7 @@ using SceneSaveTest = SceneLevelFixture;
 std::string MinimalConfigOf(LevelConfig config, const fs::path& folder) {
   const fs::path path = folder / "expected.con";
   EXPECT_TRUE(config.WriteMinimal(path.string()).ok());
-  std::string text = SceneFolder::Read(path);
+  std::string text = TempDir::Read(path);
   fs::remove(path);
   return text;
 }
@@ -49,7 +49,7 @@ TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelNamesItThenWritesOnlyThePart) {
   EXPECT_EQ(scene->editorConfig.levelName, "Alpha");
   EXPECT_EQ(scene->editorConfig.levelPath, level.string() + "/");
   EXPECT_TRUE(fs::is_directory(level / "textures"));
-  EXPECT_EQ(SceneFolder::Read(level / "init.con"), MinimalConfigOf(scene->levelConfig, level));
+  EXPECT_EQ(TempDir::Read(level / "init.con"), MinimalConfigOf(scene->levelConfig, level));
   EXPECT_EQ(fs::file_size(level / "Heightmap.raw"), 64u * 64u * 2u);
   EXPECT_FALSE(fs::exists(level / "Materialmap.raw"));
   EXPECT_EQ(scene->lastSaveTime, 100000u);
@@ -97,14 +97,14 @@ TEST_F(SceneSaveTest, SaveAsOverAnotherLevelAsksFirst) {
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].buttons, MessageButtons::YesNo);
   EXPECT_NE(ui.shown[0].text.find("already exists"), std::string::npos);
-  EXPECT_EQ(SceneFolder::Read(LevelFolder("beta") / "Heightmap.raw"), "old");
+  EXPECT_EQ(TempDir::Read(LevelFolder("beta") / "Heightmap.raw"), "old");
 
   // Yes: saved over it, in the folder's own spelling, with the minimal configuration.
   ui.AnswerSaveAs(std::string("Beta"));
   ui.Answer(MessageAnswer::Yes);
   ASSERT_TRUE(scene->SaveLevelPart(1));
   EXPECT_EQ(fs::file_size(LevelFolder("beta") / "Heightmap.raw"), 64u * 64u * 2u);
-  EXPECT_EQ(SceneFolder::Read(LevelFolder("beta") / "init.con"),
+  EXPECT_EQ(TempDir::Read(LevelFolder("beta") / "init.con"),
             MinimalConfigOf(scene->levelConfig, LevelFolder("beta")));
   EXPECT_FALSE(fs::exists(LevelFolder("Beta")));
 }
@@ -119,7 +119,7 @@ TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   ui.AnswerSaveAs(std::string("GAMMA"));
   ASSERT_TRUE(scene->SaveLevelPart(1));
   EXPECT_TRUE(ui.shown.empty()) << "its own folder is not another level";
-  EXPECT_EQ(SceneFolder::Read(LevelFolder("Gamma") / "init.con"), own);
+  EXPECT_EQ(TempDir::Read(LevelFolder("Gamma") / "init.con"), own);
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
 }
 
@@ -135,10 +135,10 @@ TEST_F(SceneSaveTest, SaveAsUnderANewNameTakesTheLevelsObjectFilesAlong) {
   ui.AnswerSaveAs(std::string("Lambda"));
   ASSERT_TRUE(scene->SaveAll(false));
   const fs::path copy = LevelFolder("Lambda");
-  EXPECT_EQ(SceneFolder::Read(copy / "staticObjects.con"), "Object.create tree\r\n");
-  EXPECT_EQ(SceneFolder::Read(copy / "conquest/ControlPoints.con"), "rem points\r\n");
-  EXPECT_EQ(SceneFolder::Read(copy / "conquest/SoldierSpawns.con"), "rem spawns\r\n");
-  EXPECT_EQ(SceneFolder::Read(LevelFolder("Kappa") / "staticObjects.con"), "Object.create tree\r\n")
+  EXPECT_EQ(TempDir::Read(copy / "staticObjects.con"), "Object.create tree\r\n");
+  EXPECT_EQ(TempDir::Read(copy / "conquest/ControlPoints.con"), "rem points\r\n");
+  EXPECT_EQ(TempDir::Read(copy / "conquest/SoldierSpawns.con"), "rem spawns\r\n");
+  EXPECT_EQ(TempDir::Read(LevelFolder("Kappa") / "staticObjects.con"), "Object.create tree\r\n")
       << "the old level keeps its files";
 }
 
@@ -250,14 +250,14 @@ TEST_F(SceneSaveTest, RecoveryOfNamedLevelCarriesItsConfigurationAndOwnFiles) {
   const fs::path copy = LevelFolder("Iota(Recovery)");
   EXPECT_TRUE(ui.dialogs.empty());
   EXPECT_TRUE(ui.shown.empty());
-  EXPECT_EQ(SceneFolder::Read(copy / "textures/detail.dds"), "detail");
+  EXPECT_EQ(TempDir::Read(copy / "textures/detail.dds"), "detail");
   EXPECT_EQ(fs::file_size(copy / "Heightmap.raw"), 64u * 64u * 2u) << "the map in memory";
   EXPECT_TRUE(fs::exists(copy / "textures/Tx00x00.dds"));
   LevelConfig loaded;
   ASSERT_TRUE(loaded.Load((copy / "init.con").string()));
   EXPECT_EQ(loaded.worldSize, 256);
   EXPECT_FLOAT_EQ(loaded.waterLevel, 7.0f);
-  EXPECT_EQ(SceneFolder::Read(LevelFolder("Iota") / "Heightmap.raw"), "stale")
+  EXPECT_EQ(TempDir::Read(LevelFolder("Iota") / "Heightmap.raw"), "stale")
       << "the level itself is not touched";
 }
 

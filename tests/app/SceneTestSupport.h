@@ -2,63 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include <unistd.h>
 
 #include "app/EditorScene.h"
 #include "app/Ui.h"
-#include "platform/gfx/Device.h"
-#include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Clock.h"
-
-// A fresh folder for one test, removed with everything in it when the test ends.
-class SceneFolder {
- public:
-  SceneFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::path(testing::TempDir()) /
-            ("morvanta-scene-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~SceneFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  SceneFolder(const SceneFolder&) = delete;
-  SceneFolder& operator=(const SceneFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Writes `bytes` to the relative path `name`, creating its folders.
-  std::filesystem::path Write(const std::filesystem::path& name, std::string_view bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return file;
-  }
-
-  static std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A device on the recording backend, for the maps' display textures and the colour tiles.
-inline std::unique_ptr<gfx::Device> MakeSceneDevice() {
-  return gfx::Device::Create(std::make_unique<gfx::RecordingBackend>(640, 480), {}).value();
-}
+#include "tests/support/TempDir.h"
+#include "tests/terrain/TerrainTestSupport.h"
 
 // A scene holding a small level made in memory, as a new level is before its first save: the
 // levels root is "levels/" in a fresh folder, the level has no name, the maps are `side` cells
@@ -94,8 +46,8 @@ class SceneLevelFixture : public testing::Test {
     return folder.path() / "levels" / name;
   }
 
-  SceneFolder folder;
-  std::unique_ptr<gfx::Device> device = MakeSceneDevice();
+  TempDir folder;
+  std::unique_ptr<gfx::Device> device = MakeTestDevice();
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
   sys::FakeClock clock{100000};

@@ -1,49 +1,21 @@
 #include "ConfigTestSupport.h"
 
-#include <atomic>
 #include <clocale>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <locale>
-
-#include <unistd.h>
 
 namespace config_test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = fs::path(testing::TempDir()) /
-          ("morvanta-config-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-fs::path TempDir::Write(const fs::path& name, std::string_view bytes) const {
-  fs::path file = path_ / name;
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  return file;
-}
-
 void TempDir::CopyFixture(const fs::path& name) const {
-  fs::create_directories((path_ / name).parent_path());
-  fs::copy(Fixture(name), path_ / name, fs::copy_options::recursive);
+  fs::create_directories((path() / name).parent_path());
+  fs::copy(Fixture(name), path() / name, fs::copy_options::recursive);
 }
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const fs::path& file) { return ::TempDir::Read(file); }
 
 fs::path Fixture(const fs::path& name) { return fs::path(MORVANTA_FIXTURES) / "config" / name; }
 

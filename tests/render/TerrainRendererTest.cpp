@@ -65,7 +65,7 @@ class TerrainRendererTest : public RecordingEngineTest {
     return draws;
   }
 
-  TempFolder folder;
+  TempDir folder;
   Heightmap heightmap;
   MaterialMap materialMap;
   TerrainColorTexture colorTexture;

@@ -23,7 +23,7 @@ class HeightmapTest : public testing::Test {
     ASSERT_TRUE(map.LoadRaw(path).ok());
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::unique_ptr<gfx::Device> device = MakeTestDevice();
   Heightmap map;
 };
@@ -86,7 +86,7 @@ TEST_F(HeightmapTest, SamplesAreLittleEndianAndRoundTripByteForByte) {
 
   map.SetPath(folder.File("Copy.raw"));
   ASSERT_TRUE(map.SaveRaw().ok());
-  EXPECT_EQ(TempFolder::Read(folder.File("Copy.raw")), bytes);
+  EXPECT_EQ(TempDir::ReadBytes(folder.File("Copy.raw")), bytes);
 }
 
 TEST_F(HeightmapTest, FileSpelledOtherwiseOnDiskIsFoundAndKeepsItsSpelling) {
@@ -99,7 +99,7 @@ TEST_F(HeightmapTest, FileSpelledOtherwiseOnDiskIsFoundAndKeepsItsSpelling) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
     ++files;
   EXPECT_EQ(files, 1);
-  const auto saved = TempFolder::Read(folder.File("heightmap.RAW"));
+  const auto saved = TempDir::ReadBytes(folder.File("heightmap.RAW"));
   EXPECT_EQ(saved[2 * (2 * 64 + 3)], 208);
 }
 
@@ -107,7 +107,7 @@ TEST_F(HeightmapTest, SavingAnEmptyMapIsRefusedAndKeepsTheFile) {
   const std::string path = folder.Write("Heightmap.raw", {1, 2, 3});
   ASSERT_FALSE(map.LoadRaw(path).ok());
   EXPECT_FALSE(map.SaveRaw().ok());
-  EXPECT_EQ(TempFolder::Read(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(TempDir::ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(HeightmapTest, SaveIntoAMissingFolderReportsTheFailure) {

@@ -27,7 +27,7 @@ class MaterialMapTest : public testing::Test {
   }
   std::vector<std::uint8_t> CellsNow() const { return {map.Cells().begin(), map.Cells().end()}; }
 
-  TempFolder folder;
+  TempDir folder;
   std::unique_ptr<gfx::Device> device = MakeTestDevice();
   MaterialMap map;
 };
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MaterialMapLoadTest,
 TEST_F(MaterialMapTest, NewLevelSavesDrySandEverywhere) {
   ASSERT_TRUE(map.CreateFlat(folder.File("Materialmap.raw"), 512).ok());
   ASSERT_TRUE(map.SaveRaw().ok());
-  EXPECT_EQ(TempFolder::Read(folder.File("Materialmap.raw")),
+  EXPECT_EQ(TempDir::ReadBytes(folder.File("Materialmap.raw")),
             std::vector<std::uint8_t>(262144, 10));
   EXPECT_FALSE(map.CreateFlat("Materialmap.raw", 100).ok());
   EXPECT_EQ(map.Width(), 0);
@@ -93,7 +93,7 @@ TEST_F(MaterialMapTest, UnknownValuesShowBlackAndAreWrittenBackUnchanged) {
   EXPECT_EQ(TexelAt(shown, 16, 0), 0xFF000000u);  // 16
   EXPECT_EQ(TexelAt(shown, 10, 3), MaterialMap::PaletteColor((3 * 64 + 10) % 17));
   ASSERT_TRUE(map.SaveRaw().ok());
-  EXPECT_EQ(TempFolder::Read(folder.File("MATERIALMAP.raw")), bytes);
+  EXPECT_EQ(TempDir::ReadBytes(folder.File("MATERIALMAP.raw")), bytes);
   EXPECT_FALSE(
       std::filesystem::exists(folder.File("Materialmap.raw")) &&
       !std::filesystem::equivalent(folder.File("Materialmap.raw"), folder.File("MATERIALMAP.raw")));

@@ -50,7 +50,7 @@ class TerrainColorTextureTest : public testing::Test {
     return slots;
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::unique_ptr<gfx::Device> device = MakeTestDevice();
   Heightmap heightmap;
   TerrainColorTexture texture;
@@ -230,7 +230,7 @@ TEST_F(TerrainColorTextureTest, SavedHeaderIsTheDdsHeaderWithTheLinearSizePatche
   Prepare(64, folder.path().string());
   ASSERT_TRUE(texture.CreateTiles(0, 1).ok());
   ASSERT_TRUE(texture.SaveTiles().ok());
-  const auto file = TempFolder::Read(folder.path() / "textures" / "Tx00x00.dds");
+  const auto file = TempDir::ReadBytes(folder.path() / "textures" / "Tx00x00.dds");
   ASSERT_EQ(file.size(), 128u + 699064u);  // header, then 1024 .. 1 texels of DXT1
   std::vector<std::uint8_t> expected(128, 0);
   auto put = [&](std::size_t at, std::uint32_t value) {
@@ -289,13 +289,13 @@ TEST_F(TerrainColorTextureTest, OneThreadAndManySaveTheSameFiles) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       single.push_back(
-          TempFolder::Read(folder.path() / "textures" / TerrainColorTexture::TileFileName(c, r)));
+          TempDir::ReadBytes(folder.path() / "textures" / TerrainColorTexture::TileFileName(c, r)));
   ASSERT_TRUE(texture.SaveTiles(8).ok());
   std::size_t i = 0;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       EXPECT_EQ(
-          TempFolder::Read(folder.path() / "textures" / TerrainColorTexture::TileFileName(c, r)),
+          TempDir::ReadBytes(folder.path() / "textures" / TerrainColorTexture::TileFileName(c, r)),
           single[i++]);
 }
 
@@ -310,7 +310,7 @@ TEST_F(TerrainColorTextureTest, SavingKeepsTheSpellingOnDisk) {
     names.insert(fs::relative(entry.path(), folder.path()).string());
   EXPECT_EQ(names,
             (std::set<std::string>{"TEXTURES", "TEXTURES/Tx00x00.dds", "TEXTURES/tx02x01.DDS"}));
-  const auto saved = TempFolder::Read(folder.path() / "TEXTURES" / "tx02x01.DDS");
+  const auto saved = TempDir::ReadBytes(folder.path() / "TEXTURES" / "tx02x01.DDS");
   EXPECT_EQ(saved[22] * 65536 + saved[21] * 256 + saved[20], 16 * 16 / 2);
   EXPECT_EQ(saved[10], 0x0A);
 }
@@ -327,7 +327,7 @@ TEST_F(TerrainColorTextureTest, SaveFailuresAreReported) {
   EXPECT_TRUE(fs::is_regular_file(folder.path() / "textures" / "Tx01x01.dds"));
 
   // A file where the textures folder should be: nothing can be written.
-  TempFolder other;
+  TempDir other;
   other.Write("textures", {1});
   texture.SetFolder(other.path().string());
   EXPECT_FALSE(texture.SaveTiles().ok());

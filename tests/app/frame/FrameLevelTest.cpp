@@ -36,7 +36,7 @@ class FrameLevelTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(previous); }
 
-  TempFolder folder;
+  TempDir folder;
   std::filesystem::path previous;
   ScriptedUi ui;
   ScopedUi scopedUi{ui};

@@ -55,7 +55,7 @@ class LevelReplacementTest : public testing::Test {
   }
   std::uint64_t Changes() const { return frame->engine.SceneChanges(); }
 
-  TempFolder folder;
+  TempDir folder;
   fs::path previous;
   ScriptedUi ui;
   ScopedUi scopedUi{ui};

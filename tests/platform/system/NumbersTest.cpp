@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

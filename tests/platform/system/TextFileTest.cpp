@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
