@@ -96,6 +96,54 @@ inline bool WaitFor(Check check, std::chrono::milliseconds timeout) {
   return check();
 }
 
+// `text` without the line ends and spaces a command leaves at its end.
+inline std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Starts a window manager in `manager`, as a person's desktop has one (a virtual display has
+// none); true once it runs.
+inline bool StartWindowManager(std::optional<Child>& manager) {
+  manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, fs::path(),
+                  std::vector<std::pair<std::string, std::string>>{});
+  return WaitFor(
+      [] {
+        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+               std::string::npos;
+      },
+      10s);
+}
+
+// Starts the editor `program` in `editor`, in the folder `work`, with its profile under `config`.
+// In the sanitizer build the editor's memory errors still end it with a report; its leak check is
+// left to the headless frame tests, which run the same code: at exit the system's OpenGL driver is
+// unloaded before the check runs, and what it keeps can no longer be told apart.
+inline void StartEditor(std::optional<Child>& editor, const std::string& program,
+                        const fs::path& work, const fs::path& config) {
+  std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+  if (!leakOptions.empty()) leakOptions.push_back(':');
+  leakOptions.append("detect_leaks=0");
+  editor.emplace(std::vector<std::string>{program}, work,
+                 std::vector<std::pair<std::string, std::string>>{
+                     {"XDG_CONFIG_HOME", config.string()},
+                     {"QT_QPA_PLATFORM", ""},
+                     {"LSAN_OPTIONS", leakOptions}});
+}
+
+// The id of the editor's frame window once it is shown maximised within `timeout`; empty if not.
+inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
+  std::string window;
+  const bool shown = WaitFor(
+      [&] {
+        window = Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
+        return !window.empty() && Output("xprop -id " + window + " _NET_WM_STATE")
+                                          .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+      },
+      timeout);
+  return shown ? window : std::string();
+}
+
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

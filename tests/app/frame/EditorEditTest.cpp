@@ -23,12 +23,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
 using desktop::Output;
+using desktop::StartEditor;
+using desktop::StartWindowManager;
+using desktop::Trimmed;
+using desktop::WaitForMaximisedFrame;
 using desktop::WaitFor;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
 
 // A key held long enough for the view, which polls the keyboard once a pass, to see it down.
 void HoldKeys(const std::string& keys) {
@@ -114,33 +113,13 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   WriteFile(level / "Materialmap.raw", std::string(kSide * kSide, '\x0A'));
   const std::vector<std::uint16_t> original = ReadHeights(level / "Heightmap.raw");
 
-  Child windowManager({"openbox", "--sm-disable"}, {}, {});
-  ASSERT_TRUE(WaitFor(
-      [] {
-        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-               std::string::npos;
-      },
-      10s))
-      << "openbox did not start";
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
-  std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-  if (!leakOptions.empty()) leakOptions.push_back(':');
-  leakOptions.append("detect_leaks=0");
-  Child editor({MORVANTA_EXECUTABLE}, work,
-               {{"XDG_CONFIG_HOME", config.string()},
-                {"QT_QPA_PLATFORM", ""},
-                {"LSAN_OPTIONS", leakOptions}});
-
-  std::string window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
-        return !window.empty() &&
-               Output("xprop -id " + window + " _NET_WM_STATE")
-                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
-      },
-      60s))
-      << "no maximised editor window appeared";
+  std::optional<Child> editor;
+  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
+  const std::string window = WaitForMaximisedFrame(60s);
+  ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
   std::this_thread::sleep_for(1500ms);
   Output("xdotool windowactivate --sync " + window);
   const std::optional<Rect> view = LargestChild(window);
@@ -167,7 +146,7 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
   std::this_thread::sleep_for(1000ms);
   Output("xdotool key n");
-  const std::optional<int> code = editor.Wait(20s);
+  const std::optional<int> code = editor->Wait(20s);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
 

@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
 using desktop::Output;
+using desktop::StartEditor;
+using desktop::StartWindowManager;
+using desktop::WaitForMaximisedFrame;
 using desktop::ReadFile;
 using desktop::WaitFor;
 
@@ -46,38 +49,14 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   std::ofstream(work / "Morvanta-Log.txt") << "a line from the previous run\n";
 
   // A virtual display has no window manager; a person's desktop has one.
-  Child windowManager({"openbox", "--sm-disable"}, {}, {});
-  ASSERT_TRUE(WaitFor(
-      [] {
-        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-               std::string::npos;
-      },
-      10s))
-      << "openbox did not start";
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
-  // In the sanitizer build the editor's memory errors still end it with a report; its leak check
-  // is left to the headless frame tests, which run the same code: at exit the system's OpenGL
-  // driver is unloaded before the check runs, and what it keeps can no longer be told apart.
-  std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-  if (!leakOptions.empty()) leakOptions.push_back(':');
-  leakOptions.append("detect_leaks=0");
-  Child editor({MORVANTA_EXECUTABLE}, work,
-               {{"XDG_CONFIG_HOME", config.string()},
-                {"QT_QPA_PLATFORM", ""},
-                {"LSAN_OPTIONS", leakOptions}});
-
-  std::string window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1");
-        while (!window.empty() && window.back() == '\n') window.pop_back();
-        return !window.empty() &&
-               Output("xprop -id " + window + " _NET_WM_STATE")
-                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
-      },
-      30s))
-      << "no maximised editor window appeared";
-  EXPECT_FALSE(editor.Wait(0ms).has_value()) << "the editor ended on its own";
+  std::optional<Child> editor;
+  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
+  const std::string window = WaitForMaximisedFrame(30s);
+  ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  EXPECT_FALSE(editor->Wait(0ms).has_value()) << "the editor ended on its own";
 
   // Let the view draw a few frames, then look at the screen as a person would.
   std::this_thread::sleep_for(1500ms);
@@ -151,7 +130,7 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
 
   // Closed with the window manager's close key, as a person would.
   Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  const std::optional<int> code = editor.Wait(20s);
+  const std::optional<int> code = editor->Wait(20s);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
 
@@ -259,33 +238,12 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   fs::remove_all(root);
   WriteLevel(work);
 
-  Child windowManager({"openbox", "--sm-disable"}, {}, {});
-  ASSERT_TRUE(WaitFor(
-      [] {
-        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-               std::string::npos;
-      },
-      10s))
-      << "openbox did not start";
-  std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-  if (!leakOptions.empty()) leakOptions.push_back(':');
-  leakOptions.append("detect_leaks=0");
-  Child editor({MORVANTA_EXECUTABLE}, work,
-               {{"XDG_CONFIG_HOME", (root / "config").string()},
-                {"QT_QPA_PLATFORM", ""},
-                {"LSAN_OPTIONS", leakOptions}});
-
-  std::string window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1");
-        while (!window.empty() && window.back() == '\n') window.pop_back();
-        return !window.empty() &&
-               Output("xprop -id " + window + " _NET_WM_STATE")
-                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
-      },
-      30s))
-      << "no maximised editor window appeared";
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
+  std::optional<Child> editor;
+  StartEditor(editor, MORVANTA_EXECUTABLE, work, root / "config");
+  const std::string window = WaitForMaximisedFrame(30s);
+  ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
   std::this_thread::sleep_for(1500ms);
 
   std::string shot = MORVANTA_SCREENSHOT;
@@ -322,7 +280,7 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   EXPECT_LT(counts.greenLeft + counts.redRight, (counts.redLeft + counts.greenRight) / 50);
 
   Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  const std::optional<int> code = editor.Wait(20s);
+  const std::optional<int> code = editor->Wait(20s);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = ReadFile(work / "Morvanta-Log.txt");

@@ -24,13 +24,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
 using desktop::Output;
+using desktop::StartEditor;
+using desktop::StartWindowManager;
+using desktop::Trimmed;
+using desktop::WaitForMaximisedFrame;
 using desktop::ReadFile;
 using desktop::WaitFor;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
 
 // A rectangle of the screen, in screen pixels.
 struct Area {
@@ -46,25 +45,9 @@ class EditorSession {
     fs::remove_all(root_);
     fs::create_directories(root_ / "run");
     fs::create_directories(root_ / "config");
-    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    if (!leakOptions.empty()) leakOptions.push_back(':');
-    leakOptions.append("detect_leaks=0");
-    editor_.emplace(std::vector<std::string>{MORVANTA_EXECUTABLE}, root_ / "run",
-                    std::vector<std::pair<std::string, std::string>>{
-                        {"XDG_CONFIG_HOME", (root_ / "config").string()},
-                        {"QT_QPA_PLATFORM", ""},
-                        {"LSAN_OPTIONS", leakOptions}});
-    if (!WaitFor(
-            [&] {
-              frame_ =
-                  Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
-              return !frame_.empty() &&
-                     Output("xprop -id " + frame_ + " _NET_WM_STATE")
-                             .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
-            },
-            30s)) {
-      return false;
-    }
+    StartEditor(editor_, MORVANTA_EXECUTABLE, root_ / "run", root_ / "config");
+    frame_ = WaitForMaximisedFrame(30s);
+    if (frame_.empty()) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
     const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
     if (view.empty()) return false;
@@ -169,14 +152,8 @@ bool BannerBlue(const QColor& c) {
 TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
 
-  Child windowManager({"openbox", "--sm-disable"}, {}, {});
-  ASSERT_TRUE(WaitFor(
-      [] {
-        return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-               std::string::npos;
-      },
-      10s))
-      << "openbox did not start";
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
   EditorSession editor(fs::path(testing::TempDir()) / ("morvanta-use-" + std::to_string(getpid())));
   ASSERT_TRUE(editor.Start()) << "no maximised editor window with its view appeared";
