@@ -14,10 +14,7 @@ namespace gfx {
 
 class Device;
 
-enum class BufferKind : std::uint8_t { Vertex, Index };
-
 struct BufferDesc {
-  BufferKind kind = BufferKind::Vertex;
   std::size_t size = 0;  // bytes
   Usage usage = Usage::None;
   Pool pool = Pool::Default;
@@ -47,12 +44,8 @@ class Buffer {
 
   std::uint64_t Id() const { return id_; }
 
-  // For backends: the backend's object (0 before the first draw and after a lost context), the
-  // byte range still to be uploaded, and whether the backend's copy may be thrown away first.
+  // For backends: the backend's object (0 before the first draw and after a lost context).
   Handle BackendHandle() const { return handle_; }
-  std::size_t DirtyBegin() const { return dirtyBegin_; }
-  std::size_t DirtyEnd() const { return dirtyEnd_; }
-  bool DirtyDiscard() const { return dirtyDiscard_; }
 
  protected:
   Buffer(Device* device, std::uint64_t id, const BufferDesc& desc);

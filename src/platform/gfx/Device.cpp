@@ -114,7 +114,7 @@ sys::Result<std::unique_ptr<VertexBuffer>> Device::CreateVertexBuffer(std::size_
     return Refuse("CreateVertexBuffer: not a vertex format the device draws");
   }
   if (pool == Pool::SystemMemory) return Refuse("CreateVertexBuffer: buffers live in the card");
-  BufferDesc desc{BufferKind::Vertex, bytes, usage, pool, format};
+  BufferDesc desc{bytes, usage, pool, format};
   std::unique_ptr<VertexBuffer> buffer(new VertexBuffer(this, nextId_++, desc));
   buffer->registryIndex_ = buffers_.size();
   buffers_.push_back(buffer.get());
@@ -127,7 +127,7 @@ sys::Result<std::unique_ptr<IndexBuffer>> Device::CreateIndexBuffer(std::size_t 
     return Refuse("CreateIndexBuffer: " + std::to_string(bytes) + " bytes");
   }
   if (pool == Pool::SystemMemory) return Refuse("CreateIndexBuffer: buffers live in the card");
-  BufferDesc desc{BufferKind::Index, bytes, usage, pool, VertexFormat::None};
+  BufferDesc desc{bytes, usage, pool, VertexFormat::None};
   std::unique_ptr<IndexBuffer> buffer(new IndexBuffer(this, nextId_++, desc));
   buffer->registryIndex_ = buffers_.size();
   buffers_.push_back(buffer.get());

@@ -43,7 +43,6 @@ class Sprite {
                    std::uint32_t color);
   // Puts the device's states back as Begin found them. Refused when not begun.
   sys::Status End();
-  bool Begun() const { return begun_; }
 
   // The sprite holds nothing that a reset drops, so these have nothing to release or remake; they
   // exist for the owners that call them around every reset.
