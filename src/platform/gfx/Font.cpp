@@ -154,10 +154,9 @@ int Font::TextWidth(std::string_view line) const {
 
 int Font::DrawText(std::string_view text, const Rect& rect, TextFormat format,
                    std::uint32_t color) {
-  const auto bits = static_cast<std::uint32_t>(format);
-  const bool center = (bits & static_cast<std::uint32_t>(TextFormat::Center)) != 0;
-  const bool right = !center && (bits & static_cast<std::uint32_t>(TextFormat::Right)) != 0;
-  const bool clip = (bits & static_cast<std::uint32_t>(TextFormat::NoClip)) == 0;
+  const bool center = Has(format, TextFormat::Center);
+  const bool right = !center && Has(format, TextFormat::Right);
+  const bool clip = !Has(format, TextFormat::NoClip);
   if (text.empty() || atlas_->Dropped()) return 0;
 
   vertices_.clear();
