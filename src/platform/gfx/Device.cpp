@@ -61,7 +61,7 @@ sys::Error Device::Refuse(std::string reason) {
 void Device::RestoreDefaults() {
   state_ = DrawState{};
   state_.render.zEnable = parameters_.depthBuffer;
-  state_.viewport = Viewport{0, 0, backBuffer_.width, backBuffer_.height, 0.0f, 1.0f};
+  state_.viewport = WholeViewport(backBuffer_.width, backBuffer_.height);
   bindings_ = Bindings{};
   layout_.reset();
 }
@@ -327,12 +327,7 @@ const math::Matrix& Device::GetTransform(TransformType type) const {
 }
 
 void Device::SetViewport(const Viewport& viewport) {
-  const bool inside = viewport.x >= 0 && viewport.y >= 0 && viewport.width > 0 &&
-                      viewport.height > 0 && viewport.width <= TargetWidth() - viewport.x &&
-                      viewport.height <= TargetHeight() - viewport.y;
-  const bool depths =
-      viewport.minZ >= 0.0f && viewport.minZ <= viewport.maxZ && viewport.maxZ <= 1.0f;
-  if (!inside || !depths) {
+  if (!Fits(viewport, TargetWidth(), TargetHeight())) {
     Refuse("SetViewport: the viewport lies outside the render target or its depth range");
     return;
   }
@@ -353,7 +348,7 @@ void Device::SetRenderTarget(RenderTarget* target) {
     }
   }
   bindings_.target = target;
-  state_.viewport = Viewport{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+  state_.viewport = WholeViewport(TargetWidth(), TargetHeight());
 }
 
 int Device::TargetWidth() const {
@@ -449,7 +444,7 @@ void Device::RestoreState(const SavedState& saved) {
   bindings_.target = target;
   if (state_.viewport.width > TargetWidth() - state_.viewport.x ||
       state_.viewport.height > TargetHeight() - state_.viewport.y) {
-    state_.viewport = Viewport{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+    state_.viewport = WholeViewport(TargetWidth(), TargetHeight());
   }
 }
 

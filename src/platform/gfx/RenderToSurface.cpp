@@ -39,11 +39,8 @@ sys::Status RenderToSurface::Begin(Texture& destination, int level, const Viewpo
     return sys::Fail("RenderToSurface::Begin: the texture has no A8R8G8B8 level of " +
                      std::to_string(width_) + " x " + std::to_string(height_));
   }
-  const Viewport whole{0, 0, width_, height_, 0.0f, 1.0f};
-  const Viewport& area = viewport != nullptr ? *viewport : whole;
-  if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
-      area.width > width_ - area.x || area.height > height_ - area.y ||
-      !(area.minZ >= 0.0f && area.minZ <= area.maxZ && area.maxZ <= 1.0f)) {
+  const Viewport area = viewport != nullptr ? *viewport : WholeViewport(width_, height_);
+  if (!Fits(area, width_, height_)) {
     return sys::Fail("RenderToSurface::Begin: the viewport lies outside the target");
   }
   if (target_ == nullptr || target_->Dropped()) {

@@ -132,6 +132,16 @@ struct Viewport {
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
+// The viewport over all of a width x height target, with the full depth range.
+inline Viewport WholeViewport(int width, int height) { return {0, 0, width, height, 0.0f, 1.0f}; }
+
+// Whether the viewport is non-empty, lies inside a width x height target, and keeps its depths
+// in order within 0 .. 1.
+inline bool Fits(const Viewport& v, int width, int height) {
+  return v.x >= 0 && v.y >= 0 && v.width > 0 && v.height > 0 && v.width <= width - v.x &&
+         v.height <= height - v.y && v.minZ >= 0.0f && v.minZ <= v.maxZ && v.maxZ <= 1.0f;
+}
+
 // A colour of four floats, nominally 0 .. 1.
 struct ColorValue {
   float r = 0.0f;
