@@ -359,15 +359,13 @@ int Device::TargetHeight() const {
   return bindings_.target != nullptr ? bindings_.target->height_ : backBuffer_.height;
 }
 
-bool Device::PrepareTarget(const char* what) {
-  RenderTarget* target = bindings_.target;
-  if (target == nullptr || target->handle_ != 0) return true;
+sys::Status Device::PrepareTarget(const RenderTarget* target, const char* what) {
+  if (target == nullptr || target->handle_ != 0) return {};
   target->handle_ = backend_->CreateRenderTarget(*target);
   if (target->handle_ == 0) {
-    Refuse(std::string(what) + ": the backend could not make a render target");
-    return false;
+    return Refuse(std::string(what) + ": the backend could not make a render target");
   }
-  return true;
+  return {};
 }
 
 sys::Result<image::Level> Device::ReadPixels(const RenderTarget* target) {
@@ -379,14 +377,9 @@ sys::Result<image::Level> Device::ReadPixels(const RenderTarget* target) {
   pixels.width = target != nullptr ? target->width_ : backBuffer_.width;
   pixels.height = target != nullptr ? target->height_ : backBuffer_.height;
   pixels.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height));
-  if (target != nullptr && target->handle_ == 0) {
-    // Nothing was ever drawn into it: make it, so that what is read is what a draw would start
-    // from.
-    target->handle_ = backend_->CreateRenderTarget(*target);
-    if (target->handle_ == 0) {
-      return Refuse("ReadPixels: the backend could not make a render target");
-    }
-  }
+  // A target nothing was ever drawn into is made here, so that what is read is what a draw would
+  // start from.
+  if (auto made = PrepareTarget(target, "ReadPixels"); !made) return made.error();
   backend_->ReadPixels(target != nullptr ? target->handle_ : 0, pixels);
   return pixels;
 }
@@ -512,7 +505,7 @@ bool Device::Clear(ClearFlags flags, std::uint32_t color, float z) {
     return false;
   }
   if (status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTarget("Clear")) return false;
+  if (!PrepareTarget(bindings_.target, "Clear")) return false;
   backend_->Clear(state_, bindings_, ClearCall{flags, color, z});
   return true;
 }
@@ -625,7 +618,7 @@ bool Device::DrawPrimitive(Primitive primitive, int startVertex, int primitiveCo
   const std::int64_t vertexCount = VerticesFor(primitive, primitiveCount);
   if (!CheckStream(kWhat, startVertex, vertexCount)) return false;
   if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat) ||
+  if (!PrepareTarget(bindings_.target, kWhat) || !PrepareTextures(kWhat) ||
       !PrepareBuffer(*bindings_.stream, kWhat)) {
     return false;
   }
@@ -668,7 +661,7 @@ bool Device::DrawIndexedPrimitive(Primitive primitive, int minIndex, int numVert
     }
   }
   if (status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat) ||
+  if (!PrepareTarget(bindings_.target, kWhat) || !PrepareTextures(kWhat) ||
       !PrepareBuffer(*bindings_.stream, kWhat) || !PrepareBuffer(*bindings_.indices, kWhat)) {
     return false;
   }
@@ -705,7 +698,7 @@ bool Device::DrawPrimitiveUP(Primitive primitive, int primitiveCount,
   bindings_.stream = nullptr;
   bindings_.streamStride = 0;
   if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat)) return false;
+  if (!PrepareTarget(bindings_.target, kWhat) || !PrepareTextures(kWhat)) return false;
   DrawCall call;
   call.primitive = primitive;
   call.primitiveCount = primitiveCount;
@@ -751,7 +744,7 @@ bool Device::DrawIndexedPrimitiveUP(Primitive primitive, int minIndex, int numVe
   bindings_.streamStride = 0;
   bindings_.indices = nullptr;
   if (primitiveCount == 0 || status_ != DeviceStatus::Ok) return true;
-  if (!PrepareTarget(kWhat) || !PrepareTextures(kWhat)) return false;
+  if (!PrepareTarget(bindings_.target, kWhat) || !PrepareTextures(kWhat)) return false;
   DrawCall call;
   call.primitive = primitive;
   call.primitiveCount = primitiveCount;

@@ -233,7 +233,9 @@ class Device {
   void Forget(Texture& texture);
   void Forget(Buffer& buffer);
   void Forget(RenderTarget& target);
-  bool PrepareTarget(const char* what);
+  // Makes the backend's object of a target that has none yet (null: the back buffer, which has
+  // one); refused when the backend cannot.
+  sys::Status PrepareTarget(const RenderTarget* target, const char* what);
   bool CheckDrawable(const char* what);
   bool PrepareTextures(const char* what);
   bool PrepareBuffer(Buffer& buffer, const char* what);
