@@ -608,6 +608,13 @@ bool Device::CheckStream(const char* what, std::int64_t firstVertex, std::int64_
   return true;
 }
 
+bool Device::CheckIndex(const char* what, int index, int minIndex, int numVertices) {
+  if (index >= minIndex && index < minIndex + numVertices) return true;
+  Refuse(std::string(what) + ": index " + std::to_string(index) + " lies outside vertices " +
+         std::to_string(minIndex) + " .. " + std::to_string(minIndex + numVertices - 1));
+  return false;
+}
+
 bool Device::DrawPrimitive(Primitive primitive, int startVertex, int primitiveCount) {
   constexpr const char* kWhat = "DrawPrimitive";
   if (!CheckDrawable(kWhat)) return false;
@@ -653,10 +660,7 @@ bool Device::DrawIndexedPrimitive(Primitive primitive, int minIndex, int numVert
   }
   if (primitiveCount == 0) return true;
   for (std::int64_t i = startIndex; i < startIndex + indexCount; ++i) {
-    const int index = indices.Index(static_cast<std::size_t>(i));
-    if (index < minIndex || index >= minIndex + numVertices) {
-      Refuse("DrawIndexedPrimitive: index " + std::to_string(index) + " lies outside vertices " +
-             std::to_string(minIndex) + " .. " + std::to_string(minIndex + numVertices - 1));
+    if (!CheckIndex(kWhat, indices.Index(static_cast<std::size_t>(i)), minIndex, numVertices)) {
       return false;
     }
   }
@@ -732,13 +736,8 @@ bool Device::DrawIndexedPrimitiveUP(Primitive primitive, int minIndex, int numVe
     Refuse("DrawIndexedPrimitiveUP: the vertices lie outside the vertex array");
     return false;
   }
-  for (std::int64_t i = 0; i < indexCount; ++i) {
-    const int index = indices[static_cast<std::size_t>(i)];
-    if (index < minIndex || index >= minIndex + numVertices) {
-      Refuse("DrawIndexedPrimitiveUP: index " + std::to_string(index) + " lies outside vertices " +
-             std::to_string(minIndex) + " .. " + std::to_string(minIndex + numVertices - 1));
-      return false;
-    }
+  for (const std::uint16_t index : indices.first(static_cast<std::size_t>(indexCount))) {
+    if (!CheckIndex(kWhat, index, minIndex, numVertices)) return false;
   }
   bindings_.stream = nullptr;
   bindings_.streamStride = 0;

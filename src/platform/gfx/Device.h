@@ -240,6 +240,8 @@ class Device {
   bool PrepareTextures(const char* what);
   bool PrepareBuffer(Buffer& buffer, const char* what);
   bool CheckStream(const char* what, std::int64_t firstVertex, std::int64_t vertexCount);
+  // Refuses an index that addresses a vertex outside minIndex .. minIndex + numVertices - 1.
+  bool CheckIndex(const char* what, int index, int minIndex, int numVertices);
 
   std::unique_ptr<Backend> backend_;
   PresentParameters parameters_;
