@@ -622,8 +622,7 @@ void GlBackend::UploadTexture(Handle handle, const Texture& texture, int level, 
   const std::size_t pitch = image::RowPitch(texture.Format(), pixels.width);
   BindUploadTexture(handle);
   if (format.compressed && !s3tc_) {
-    const image::Bitmap texels = image::DecodeRect(
-        texture.Format(), pixels, image::Rect{rect.left, rect.top, rect.right, rect.bottom});
+    const image::Bitmap texels = image::DecodeRect(texture.Format(), pixels, rect);
     gl_->glTexSubImage2D(GL_TEXTURE_2D, level, rect.left, rect.top, rect.Width(), rect.Height(),
                          GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.pixels.data());
     return;
