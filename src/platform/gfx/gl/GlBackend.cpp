@@ -146,6 +146,11 @@ GLenum BlendOf(Blend blend) {
   return GL_ONE;
 }
 
+// The usage hint a buffer's store is made with.
+GLenum UsageOf(const Buffer& buffer) {
+  return Has(buffer.Desc().usage, Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+}
+
 void ColorOf(std::uint32_t argb, float* rgba) {
   rgba[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
   rgba[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
@@ -258,6 +263,10 @@ class GlBackend final : public Backend {
 
  private:
   bool MakeCurrent();
+  // Whether the context has died; notes it in lost_.
+  bool ContextGone();
+  // Clears the errors OpenGL has kept, so the next glGetError answers for the calls after it.
+  void DrainErrors();
   void InitContextObjects();
   void DropContext();
   void DestroyBackBuffer();
@@ -326,7 +335,7 @@ class GlBackend final : public Backend {
   VertexFormat layoutFormat_ = VertexFormat::None;
   VertexLayout layout_;
   std::array<GLuint, 64> samplers_{};
-  std::vector<std::uint8_t> scratch_;  // compressed sub-rectangles, flipped rows
+  std::vector<std::uint8_t> scratch_;  // compressed sub-rectangles
 };
 
 // The context is not shared, so destroying it frees every object made in it.
@@ -370,8 +379,7 @@ void GlBackend::InitContextObjects() {
   resetStatus_ = nullptr;
   GLint strategy = 0;
   gl_->glGetIntegerv(kResetNotificationStrategy, &strategy);
-  while (gl_->glGetError() != GL_NO_ERROR) {
-  }
+  DrainErrors();
   if (strategy == kLoseContextOnReset) {
     for (const char* name : {"glGetGraphicsResetStatus", "glGetGraphicsResetStatusKHR",
                              "glGetGraphicsResetStatusARB"}) {
@@ -453,6 +461,18 @@ bool GlBackend::MakeCurrent() {
   }
   applied_.framebuffer = kUnknown;
   return true;
+}
+
+bool GlBackend::ContextGone() {
+  if (!context_->isValid() || (resetStatus_ != nullptr && resetStatus_() != GL_NO_ERROR)) {
+    lost_ = true;
+  }
+  return lost_;
+}
+
+void GlBackend::DrainErrors() {
+  while (gl_->glGetError() != GL_NO_ERROR) {
+  }
 }
 
 // ---- Back buffer, loss and reset ----
@@ -563,10 +583,7 @@ bool GlBackend::Present() {
     gl_->glFlush();
   }
   // Qt notices a reset only when it makes the context current, and this one stays current.
-  if (!context_->isValid() || (resetStatus_ != nullptr && resetStatus_() != GL_NO_ERROR)) {
-    lost_ = true;
-  }
-  return !lost_;
+  return !ContextGone();
 }
 
 // ---- Textures ----
@@ -589,8 +606,7 @@ Handle GlBackend::CreateTexture(const Texture& texture) {
   PixelFormat format = FormatOf(texture.Format());
   // Without compressed textures the blocks are decoded at upload into 32-bit texels.
   if (format.compressed && !s3tc_) format = FormatOf(image::Format::A8R8G8B8);
-  while (gl_->glGetError() != GL_NO_ERROR) {
-  }
+  DrainErrors();
   GLuint id = 0;
   gl_->glGenTextures(1, &id);
   BindUploadTexture(id);
@@ -685,15 +701,13 @@ void GlBackend::BindElementBuffer(GLuint buffer) {
 
 Handle GlBackend::CreateBuffer(const Buffer& buffer) {
   if (!MakeCurrent()) return 0;
-  while (gl_->glGetError() != GL_NO_ERROR) {
-  }
+  DrainErrors();
   GLuint id = 0;
   gl_->glGenBuffers(1, &id);
   // Uploads use the copy binding, so the drawing bindings stay as they are.
   gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, id);
-  const bool dynamic = Has(buffer.Desc().usage, Usage::Dynamic);
   gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(buffer.Size()), nullptr,
-                    dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+                    UsageOf(buffer));
   if (gl_->glGetError() != GL_NO_ERROR) {
     gl_->glDeleteBuffers(1, &id);
     return 0;
@@ -707,9 +721,8 @@ void GlBackend::UploadBuffer(Handle handle, const Buffer& buffer, std::size_t be
   gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, handle);
   if (discard) {
     // A fresh store: draws still reading the old one keep it, and nothing waits for them.
-    const bool dynamic = Has(buffer.Desc().usage, Usage::Dynamic);
     gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(buffer.Size()), nullptr,
-                      dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+                      UsageOf(buffer));
   }
   gl_->glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(begin),
                        static_cast<GLsizeiptr>(end - begin), buffer.Bytes().data() + begin);
@@ -728,8 +741,7 @@ void GlBackend::DestroyBuffer(Handle handle) {
 
 Handle GlBackend::CreateRenderTarget(const RenderTarget& target) {
   if (!MakeCurrent()) return 0;
-  while (gl_->glGetError() != GL_NO_ERROR) {
-  }
+  DrainErrors();
   GLuint color = 0, framebuffer = 0;
   gl_->glGenTextures(1, &color);
   BindUploadTexture(color);
@@ -777,13 +789,9 @@ void GlBackend::ReadPixels(Handle target, image::Level& out) {
                     out.bytes.data());
   // OpenGL reads the bottom row first; the device's rows run top first.
   const std::size_t pitch = static_cast<std::size_t>(out.width) * 4;
-  scratch_.resize(pitch);
   for (int top = 0, bottom = out.height - 1; top < bottom; ++top, --bottom) {
     std::uint8_t* a = out.bytes.data() + static_cast<std::size_t>(top) * pitch;
-    std::uint8_t* b = out.bytes.data() + static_cast<std::size_t>(bottom) * pitch;
-    std::memcpy(scratch_.data(), a, pitch);
-    std::memcpy(a, b, pitch);
-    std::memcpy(b, scratch_.data(), pitch);
+    std::swap_ranges(a, a + pitch, out.bytes.data() + static_cast<std::size_t>(bottom) * pitch);
   }
 }
 
@@ -1004,12 +1012,6 @@ Program* GlBackend::ProgramFor(ProgramKey key) {
   if (found == programs_.end()) {
     // A generated shader that does not build is a fault of this backend, unless the context
     // died meanwhile: then the device is lost and nothing is drawn.
-    auto contextGone = [this] {
-      if (!context_->isValid() || (resetStatus_ != nullptr && resetStatus_() != GL_NO_ERROR)) {
-        lost_ = true;
-      }
-      return lost_;
-    };
     auto compile = [&](GLenum type, const std::string& source) -> GLuint {
       const GLuint shader = gl_->glCreateShader(type);
       const char* text = source.c_str();
@@ -1018,7 +1020,7 @@ Program* GlBackend::ProgramFor(ProgramKey key) {
       GLint ok = GL_FALSE;
       gl_->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
       if (ok == GL_TRUE) return shader;
-      if (contextGone()) return 0;
+      if (ContextGone()) return 0;
       char log[2048] = {};
       gl_->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
       throw std::logic_error("a generated shader does not compile: " + std::string(log) + "\n" +
@@ -1037,7 +1039,7 @@ Program* GlBackend::ProgramFor(ProgramKey key) {
     GLint ok = GL_FALSE;
     gl_->glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-      if (contextGone()) return nullptr;
+      if (ContextGone()) return nullptr;
       char log[2048] = {};
       gl_->glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
       throw std::logic_error("a generated program does not link: " + std::string(log));
