@@ -1204,29 +1204,26 @@ void GlBackend::Draw(const DrawState& state, const Bindings& bindings, const Dra
   ApplyUniforms(*program);
   BindStageTextures(*program, state, bindings);
 
-  const GLenum mode = ModeOf(call.primitive);
-  if (!call.userVertices.empty()) {
+  // Draws from user memory go through the stream buffers; the device starts their vertices and
+  // indices at 0, so from there on they draw as from bound buffers.
+  const bool user = !call.userVertices.empty();
+  if (user) {
     // Each draw from user memory gets a fresh store, so nothing waits for earlier draws.
     BindArrayBuffer(streamVertices_);
     gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(call.userVertices.size()),
                       call.userVertices.data(), GL_STREAM_DRAW);
-    SetVertexInput(streamVertices_, state.vertexFormat, layout_, call.stride);
     if (call.indexed) {
       BindElementBuffer(streamIndices_);
       gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                         static_cast<GLsizeiptr>(call.userIndices.size_bytes()),
                         call.userIndices.data(), GL_STREAM_DRAW);
-      gl_->glDrawRangeElements(mode, static_cast<GLuint>(call.minIndex),
-                               static_cast<GLuint>(call.minIndex + call.numVertices - 1),
-                               call.indexCount, GL_UNSIGNED_SHORT, nullptr);
-    } else {
-      gl_->glDrawArrays(mode, 0, call.vertexCount);
     }
-    return;
   }
-  SetVertexInput(bindings.stream->BackendHandle(), state.vertexFormat, layout_, call.stride);
+  SetVertexInput(user ? streamVertices_ : bindings.stream->BackendHandle(), state.vertexFormat,
+                 layout_, call.stride);
+  const GLenum mode = ModeOf(call.primitive);
   if (call.indexed) {
-    BindElementBuffer(bindings.indices->BackendHandle());
+    BindElementBuffer(user ? streamIndices_ : bindings.indices->BackendHandle());
     gl_->glDrawRangeElements(
         mode, static_cast<GLuint>(call.minIndex),
         static_cast<GLuint>(call.minIndex + call.numVertices - 1), call.indexCount,
