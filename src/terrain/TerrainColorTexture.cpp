@@ -1,7 +1,6 @@
 #include "terrain/TerrainColorTexture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
 #include "platform/system/Log.h"
+#include "platform/system/Parallel.h"
 #include "platform/system/Path.h"
 #include "terrain/Heightmap.h"
 #include "terrain/MapGrid.h"
@@ -189,21 +189,13 @@ sys::Status TerrainColorTexture::SaveTiles(int threads) const {
   if (!folder) return sys::Fail("the tiles were not saved: " + folder.reason());
 
   std::vector<sys::Status> results(slots.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < slots.size(); i = next.fetch_add(1)) {
-      const int c = slots[i] % kSlotsPerSide;
-      const int r = slots[i] / kSlotsPerSide;
-      const std::vector<std::uint8_t> file = TileFile(*Tile(c, r));
-      results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
-    }
-  };
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min<int>(threads, static_cast<int>(slots.size()));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  sys::ParallelFor(0, static_cast<int>(slots.size()), threads, [&](int i) {
+    const int c = slots[i] % kSlotsPerSide;
+    const int r = slots[i] / kSlotsPerSide;
+    const std::vector<std::uint8_t> file = TileFile(*Tile(c, r));
+    results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
+  });
 
   std::string failures;
   for (std::size_t i = 0; i < slots.size(); ++i) {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/image/Dxt1Kernel.h"
-#include "platform/image/Parallel.h"
+#include "platform/system/Parallel.h"
 
 namespace image {
 namespace {
@@ -149,7 +149,7 @@ void EncodeDxt1Rect(const Bitmap& texels, Level& level, Rect rect, int threads) 
   const int by0 = rect.top / 4, by1 = (rect.bottom + 3) / 4;
   // A thread is worth starting for a few thousand blocks (about a millisecond of work).
   const int workers = std::clamp((bx1 - bx0) * (by1 - by0) / 4096, 1, std::max(1, threads));
-  detail::ParallelFor(by0, by1, workers, [&](int by) {
+  sys::ParallelFor(by0, by1, workers, [&](int by) {
     std::uint32_t staged[16 * detail::kBatchBlocks];
     for (int bx = bx0; bx < bx1; bx += detail::kBatchBlocks) {
       const int count = std::min(detail::kBatchBlocks, bx1 - bx);
