@@ -50,10 +50,7 @@ void CompleteMipChain(image::Image& pixels) {
   const int full = image::FullMipCount(top.width, top.height);
   const int have = static_cast<int>(pixels.levels.size());
   if (have >= full) return;
-  const bool filterable = pixels.format == image::Format::DXT1 ||
-                          pixels.format == image::Format::A8R8G8B8 ||
-                          pixels.format == image::Format::X8R8G8B8;
-  if (!filterable) return;
+  if (!image::BuildsMipChain(pixels.format)) return;
   image::Image chain = image::MakeImage(pixels.format, top.width, top.height, 0);
   for (int i = 0; i < have; ++i) chain.levels[i] = std::move(pixels.levels[i]);
   image::BuildMipChain(chain, have - 1, 1);
