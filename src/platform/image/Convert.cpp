@@ -26,9 +26,6 @@ void Write32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-std::uint32_t Bits5(std::uint32_t v) { return (v << 3) | (v >> 2); }
-std::uint32_t Bits6(std::uint32_t v) { return (v << 2) | (v >> 4); }
-
 std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
@@ -41,13 +38,13 @@ std::uint32_t DecodePixel(Format format, const std::uint8_t* p) {
       return Read32(p) | 0xFF000000u;
     case Format::R5G6B5: {
       const std::uint32_t v = Read16(p);
-      return Pack(255, Bits5(v >> 11), Bits6((v >> 5) & 63), Bits5(v & 31));
+      return Pack(255, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
     }
     case Format::X1R5G5B5:
     case Format::A1R5G5B5: {
       const std::uint32_t v = Read16(p);
       const std::uint32_t a = format == Format::X1R5G5B5 || (v & 0x8000) ? 255 : 0;
-      return Pack(a, Bits5((v >> 10) & 31), Bits5((v >> 5) & 31), Bits5(v & 31));
+      return Pack(a, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
     }
     case Format::A4R4G4B4: {
       const std::uint32_t v = Read16(p);

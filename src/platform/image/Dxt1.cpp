@@ -12,10 +12,9 @@ namespace image {
 namespace {
 
 std::uint32_t Expand565(std::uint32_t c, std::uint32_t& r, std::uint32_t& g, std::uint32_t& b) {
-  const std::uint32_t r5 = c >> 11, g6 = (c >> 5) & 63, b5 = c & 31;
-  r = (r5 << 3) | (r5 >> 2);
-  g = (g6 << 2) | (g6 >> 4);
-  b = (b5 << 3) | (b5 >> 2);
+  r = Expand5(c >> 11);
+  g = Expand6((c >> 5) & 63);
+  b = Expand5(c & 31);
   return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
