@@ -79,7 +79,7 @@ std::string FourCCText(std::uint32_t code) {
     if (c < 0x20 || c > 0x7E) return Hex(code);
     s += c;
   }
-  return "\"" + s + "\"";
+  return sys::Quoted(s);
 }
 
 sys::Result<Format> IdentifyFormat(std::span<const std::uint8_t> bytes) {
