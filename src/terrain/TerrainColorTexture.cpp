@@ -20,7 +20,7 @@ namespace {
 // The header patch of a saved tile: the linear-size flag (0x00080000 of the flags at bytes
 // 8 .. 11, bit 0x08 of byte 10) and the byte size of level 0 in bytes 20 .. 23.
 void PatchTileHeader(std::vector<std::uint8_t>& file, int width) {
-  file[10] = static_cast<std::uint8_t>(file[10] | 0x08);
+  file[image::kDdsFlagsOffset + 2] |= 0x08;
   const std::uint32_t linearSize = static_cast<std::uint32_t>(width) * width / 2;
   for (int i = 0; i < 4; ++i) {
     file[image::kDdsPitchOrLinearSizeOffset + i] = static_cast<std::uint8_t>(linearSize >> (8 * i));
