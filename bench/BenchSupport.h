@@ -8,13 +8,20 @@
 #include "render/RenderWindow.h"
 #include "terrain/TerrainColorTexture.h"
 
-// A render window without a screen, of a usual editor size.
+// A render window without a screen, of a usual editor size, whose cursor stays where it is put
+// at construction (its top left corner unless given).
 class BenchWindow final : public RenderWindow {
  public:
+  BenchWindow() = default;
+  explicit BenchWindow(ViewPoint cursor) : cursor_(cursor) {}
+
   gfx::Size ClientSize() const override { return {1280, 960}; }
   void SetCursorShape(CursorShape) override {}
-  ViewPoint CursorPosition() const override { return {}; }
+  ViewPoint CursorPosition() const override { return cursor_; }
   void SetCursorPosition(ViewPoint) override {}
+
+ private:
+  ViewPoint cursor_;
 };
 
 // Fills level 0 of every tile with varied DXT1 blocks, as painted ground looks: smooth colour
