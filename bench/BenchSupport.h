@@ -1,20 +1,83 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <random>
+#include <string>
+#include <system_error>
 
+#include "platform/gfx/RecordingBackend.h"
 #include "platform/gfx/Texture.h"
+#include "render/Engine.h"
 #include "render/RenderWindow.h"
 #include "terrain/TerrainColorTexture.h"
 
-// A render window without a screen, of a usual editor size.
+// A fresh folder in the system's temporary folder, named `name` and the process id, removed with
+// everything in it at the end of the scope.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes `folder` the current folder for the lifetime of a scope, as the editor runs in its own
+// folder.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A render window without a screen, of a usual editor size, whose cursor stays where it is put
+// at construction (its top left corner unless given).
 class BenchWindow final : public RenderWindow {
  public:
+  BenchWindow() = default;
+  explicit BenchWindow(ViewPoint cursor) : cursor_(cursor) {}
+
   gfx::Size ClientSize() const override { return {1280, 960}; }
   void SetCursorShape(CursorShape) override {}
-  ViewPoint CursorPosition() const override { return {}; }
+  ViewPoint CursorPosition() const override { return cursor_; }
   void SetCursorPosition(ViewPoint) override {}
+
+ private:
+  ViewPoint cursor_;
+};
+
+// The engine of the process, created on the recording device with a BenchWindow.
+struct BenchEngine {
+  BenchWindow window;
+  Engine engine;
+
+  BenchEngine() { engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960)); }
 };
 
 // Fills level 0 of every tile with varied DXT1 blocks, as painted ground looks: smooth colour

@@ -31,6 +31,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/math/Matrix.h"
+#include "platform/system/CRand.h"
 
 namespace {
 
@@ -79,12 +80,9 @@ std::vector<TerrainVertex> PatchStrip(int column, int row) {
 // A full DXT1 chain with a different pattern per tile.
 image::Image TileImage(int size, int seed) {
   image::Image image = image::MakeImage(image::Format::DXT1, size, size, 0);
-  std::uint32_t state = 12345u + static_cast<std::uint32_t>(seed);
+  sys::CRand random(12345u + static_cast<unsigned>(seed));
   for (image::Level& level : image.levels) {
-    for (std::size_t i = 0; i < level.bytes.size(); ++i) {
-      state = state * 214013u + 2531011u;
-      level.bytes[i] = static_cast<std::uint8_t>(state >> 16);
-    }
+    for (std::uint8_t& byte : level.bytes) byte = static_cast<std::uint8_t>(random.Next());
   }
   return image;
 }

@@ -192,7 +192,10 @@ void EncodeOursSse2(benchmark::State& state) {
   Report(state, which, blocks);
 }
 
-void EncodeStb(benchmark::State& state, int mode) {
+// The source as RGBA bytes, gathered one 4 x 4 block at a time and encoded by
+// encodeBlock(64 RGBA bytes, 8-byte block).
+template <class EncodeBlock>
+void EncodeRgbaBlocks(benchmark::State& state, EncodeBlock encodeBlock) {
   const int which = static_cast<int>(state.range(0));
   const std::vector<std::uint8_t>& rgba = SourceRgba(which);
   std::vector<std::uint8_t> blocks(image::LevelSize(image::Format::DXT1, kSide, kSide));
@@ -204,7 +207,7 @@ void EncodeStb(benchmark::State& state, int mode) {
         for (int j = 0; j < 4; ++j) {
           std::memcpy(block + 16 * j, rgba.data() + 4 * ((by + j) * kSide + bx), 16);
         }
-        stb_compress_dxt_block(out, block, 0, mode);
+        encodeBlock(block, out);
         out += 8;
       }
     }
@@ -213,29 +216,20 @@ void EncodeStb(benchmark::State& state, int mode) {
   Report(state, which, blocks);
 }
 
+void EncodeStb(benchmark::State& state, int mode) {
+  EncodeRgbaBlocks(state, [mode](const std::uint8_t* block, std::uint8_t* out) {
+    stb_compress_dxt_block(out, block, 0, mode);
+  });
+}
+
 void EncodeStbNormal(benchmark::State& state) { EncodeStb(state, STB_DXT_NORMAL); }
 void EncodeStbHighQuality(benchmark::State& state) { EncodeStb(state, STB_DXT_HIGHQUAL); }
 
 // One block at a time: libsquish's whole-image call may spread over threads.
 void EncodeSquishRangeFit(benchmark::State& state) {
-  const int which = static_cast<int>(state.range(0));
-  const std::vector<std::uint8_t>& rgba = SourceRgba(which);
-  std::vector<std::uint8_t> blocks(image::LevelSize(image::Format::DXT1, kSide, kSide));
-  for (auto _ : state) {
-    std::uint8_t* out = blocks.data();
-    for (int by = 0; by < kSide; by += 4) {
-      for (int bx = 0; bx < kSide; bx += 4) {
-        std::uint8_t block[64];
-        for (int j = 0; j < 4; ++j) {
-          std::memcpy(block + 16 * j, rgba.data() + 4 * ((by + j) * kSide + bx), 16);
-        }
-        squish::Compress(block, out, squish::kDxt1 | squish::kColourRangeFit);
-        out += 8;
-      }
-    }
-    benchmark::DoNotOptimize(blocks.data());
-  }
-  Report(state, which, blocks);
+  EncodeRgbaBlocks(state, [](const std::uint8_t* block, std::uint8_t* out) {
+    squish::Compress(block, out, squish::kDxt1 | squish::kColourRangeFit);
+  });
 }
 
 void DecodeOurs(benchmark::State& state) {

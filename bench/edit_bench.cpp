@@ -9,38 +9,26 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "app/EditorScene.h"
 #include "bench/BenchSupport.h"
-#include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Log.h"
-#include "render/Engine.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A new level made as File > New makes it, in an editor folder of its own, on an engine with the
 // recording device: rolling ground, painted materials and, for the colour tiles, varied DXT1
 // blocks as painted ground has. Named "Bench", so that saving asks nothing.
 struct LevelSetup {
-  fs::path root = fs::temp_directory_path() / ("morvanta-edit-bench-" + std::to_string(getpid()));
-  fs::path previous = fs::current_path();
-  BenchWindow window;
-  Engine engine;
-  std::string log;
+  TempFolder root{"morvanta-edit-bench"};
+  CurrentFolder inRoot{root.Path()};
+  BenchEngine engine;
+  sys::LogCapture quiet;
   std::unique_ptr<EditorScene> scene;
 
   LevelSetup(int side, NewTextureMode textureMode) {
-    fs::create_directories(root);
-    fs::current_path(root);
-    std::ofstream(root / "init.con") << "editor.path.level $editorPath/levels/\r\n";
-    engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
-    GetLog().SetCapture(&log);
+    std::ofstream(root.Path() / "init.con") << "editor.path.level $editorPath/levels/\r\n";
     scene = std::make_unique<EditorScene>();
     scene->isNewLevel = 1;
     scene->newSize = side;
@@ -62,9 +50,6 @@ struct LevelSetup {
   ~LevelSetup() {
     scene->Release();
     scene.reset();
-    GetLog().SetCapture(nullptr);
-    fs::current_path(previous);
-    fs::remove_all(root);
   }
 };
 

@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,35 +12,28 @@
 
 #include "app/EditorScene.h"
 #include "bench/BenchSupport.h"
-#include "platform/gfx/RecordingBackend.h"
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
 #include "platform/system/Log.h"
-#include "render/Engine.h"
+#include "platform/system/Path.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 // An editor folder whose settings open "big", a 1024-cell level with a full grid of 16 x 16
 // tiles of 1024 texels, made once per run.
 struct LevelFolder {
-  fs::path root =
-      fs::temp_directory_path() / ("morvanta-levelinit-bench-" + std::to_string(getpid()));
-  fs::path previous = fs::current_path();
+  TempFolder root{"morvanta-levelinit-bench"};
+  CurrentFolder inRoot{root.Path()};
 
   LevelFolder() {
-    const fs::path level = root / "levels" / "big";
+    const fs::path level = root.Path() / "levels" / "big";
     fs::create_directories(level / "textures");
-    std::ofstream(root / "init.con")
-        << "editor.path.level " << (root / "levels").string() << "/\r\neditor.openLevel big\r\n";
+    std::ofstream(root.Path() / "init.con")
+        << "editor.path.level " << (root.Path() / "levels").string()
+        << "/\r\neditor.openLevel big\r\n";
     std::ofstream(level / "init.con")
         << "GeometryTemplate.create PatchTerrain terrain\r\nGeometryTemplate.worldSize 4096\r\n"
         << "GeometryTemplate.yScale 0.6\r\nGeometryTemplate.waterLevel 12\r\n";
@@ -52,8 +43,8 @@ struct LevelFolder {
       heights[i] = sample & 0xFF;
       heights[i + 1] = sample >> 8;
     }
-    WriteBytes(level / "Heightmap.raw", heights);
-    WriteBytes(level / "Materialmap.raw", std::vector<std::uint8_t>(1024 * 1024, 2));
+    sys::WriteFileAtomic(level / "Heightmap.raw", heights);
+    sys::WriteFileAtomic(level / "Materialmap.raw", std::vector<std::uint8_t>(1024 * 1024, 2));
     image::Bitmap texels(1024, 1024);
     for (int y = 0; y < 1024; ++y) {
       for (int x = 0; x < 1024; ++x) texels.At(x, y) = 0xFF000000u | (x * 97 ^ y * 31) * 0x010203u;
@@ -65,22 +56,15 @@ struct LevelFolder {
       for (int c = 0; c < 16; ++c) {
         char name[32];
         std::snprintf(name, sizeof name, "Tx%.2dx%.2d.dds", c, r);
-        WriteBytes(level / "textures" / name, file);
+        sys::WriteFileAtomic(level / "textures" / name, file);
       }
     }
-    fs::current_path(root);
-  }
-  ~LevelFolder() {
-    fs::current_path(previous);
-    fs::remove_all(root);
   }
 };
 
 void BM_InitLoadedLevel1024(benchmark::State& state) {
   LevelFolder folder;
-  BenchWindow window;
-  Engine engine;
-  engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
+  BenchEngine engine;
   sys::LogCapture quiet;
   for (auto _ : state) {
     auto scene = std::make_unique<EditorScene>();
@@ -97,14 +81,9 @@ void BM_InitLoadedLevel1024(benchmark::State& state) {
 BENCHMARK(BM_InitLoadedLevel1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InitBlankLevel512(benchmark::State& state) {
-  const fs::path root =
-      fs::temp_directory_path() / ("morvanta-blank-bench-" + std::to_string(getpid()));
-  fs::create_directories(root);
-  const fs::path previous = fs::current_path();
-  fs::current_path(root);
-  BenchWindow window;
-  Engine engine;
-  engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
+  TempFolder root("morvanta-blank-bench");
+  CurrentFolder inRoot(root.Path());
+  BenchEngine engine;
   sys::LogCapture quiet;
   for (auto _ : state) {
     auto scene = std::make_unique<EditorScene>();
@@ -113,8 +92,6 @@ void BM_InitBlankLevel512(benchmark::State& state) {
     scene.reset();
     state.ResumeTiming();
   }
-  fs::current_path(previous);
-  fs::remove_all(root);
 }
 BENCHMARK(BM_InitBlankLevel512)->Unit(benchmark::kMillisecond)->UseRealTime();
 

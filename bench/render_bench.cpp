@@ -19,15 +19,13 @@ namespace {
 // A 1024 level of rolling ground with its material map and a full grid of tiles, drawn by a
 // renderer on the recording device.
 struct Level {
-  BenchWindow window;
-  Engine engine;
+  BenchEngine engine;
   Heightmap heightmap;
   MaterialMap materialMap;
   TerrainColorTexture colorTexture;
   TerrainRenderer renderer;
 
   Level() {
-    engine.Create(window, std::make_unique<gfx::RecordingBackend>(1280, 960));
     gfx::Device* device = GetDevices()->device.get();
     heightmap.CreateFlat("Heightmap.raw", 1024);
     heightmap.CreateResources(device);

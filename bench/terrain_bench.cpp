@@ -4,12 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <string>
-
-#include <unistd.h>
 
 #include "bench/BenchSupport.h"
 #include "platform/gfx/Device.h"
@@ -83,20 +79,17 @@ struct TileSetup {
   std::unique_ptr<gfx::Device> device = MakeDevice();
   Heightmap map;
   TerrainColorTexture texture;
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("morvanta-tiles-bench-" + std::to_string(getpid()));
+  TempFolder folder{"morvanta-tiles-bench"};
 
   TileSetup() {
-    std::filesystem::create_directories(folder);
     map.CreateFlat("Heightmap.raw", 512);
-    texture.SetFolder(folder.string());
+    texture.SetFolder(folder.Path().string());
     texture.SetHeightmap(&map);
     texture.InitScratch(device.get());
     texture.CreateTiles(0, 8);
     std::mt19937 random(1);
     FillTilesLikePaintedGround(texture, random);
   }
-  ~TileSetup() { std::filesystem::remove_all(folder); }
 };
 
 void BM_SaveTiles(benchmark::State& state) {
@@ -113,7 +106,7 @@ void BM_LoadTiles(benchmark::State& state) {
   TileSetup setup;
   setup.texture.SaveTiles(0);
   TerrainColorTexture loaded;
-  loaded.SetFolder(setup.folder.string());
+  loaded.SetFolder(setup.folder.Path().string());
   loaded.SetHeightmap(&setup.map);
   loaded.InitScratch(setup.device.get());
   for (auto _ : state) {

@@ -9,19 +9,12 @@
 #include <memory>
 
 #include "app/EditorScene.h"
+#include "bench/BenchSupport.h"
 #include "platform/gfx/Backend.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "render/Engine.h"
 
 namespace {
-
-class BenchWindow final : public RenderWindow {
- public:
-  gfx::Size ClientSize() const override { return {1280, 960}; }
-  void SetCursorShape(CursorShape) override {}
-  ViewPoint CursorPosition() const override { return {900, 600}; }
-  void SetCursorPosition(ViewPoint) override {}
-};
 
 // A backend that takes every call and does nothing: what is left of a frame is the editor's and
 // the device's own work.
@@ -55,7 +48,7 @@ class NullBackend final : public gfx::Backend {
 // A new 1024-cell level with its full grid of 16 x 16 colour tiles, made by level
 // initialisation, the camera at its centre, the cursor in the view off the map.
 struct Level {
-  BenchWindow window;
+  BenchWindow window{ViewPoint{900, 600}};
   Engine engine;
   std::unique_ptr<EditorScene> scene;
 

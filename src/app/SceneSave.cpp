@@ -145,7 +145,7 @@ bool AskLevelName(EditorScene& scene) {
     if (!name) return false;
 
     if (sys::Status usable = sys::CheckUserName(*name); !usable) {
-      ShowSaveAsProblem("\"" + *name + "\" cannot be a level name: " + usable.reason() +
+      ShowSaveAsProblem(sys::Quoted(*name) + " cannot be a level name: " + usable.reason() +
                         ".\n\nPlease choose another name.");
       continue;
     }

@@ -1,7 +1,6 @@
 #include "terrain/TerrainColorTexture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
 #include "platform/system/Log.h"
+#include "platform/system/Parallel.h"
 #include "platform/system/Path.h"
 #include "terrain/Heightmap.h"
 #include "terrain/MapGrid.h"
@@ -20,7 +20,7 @@ namespace {
 // The header patch of a saved tile: the linear-size flag (0x00080000 of the flags at bytes
 // 8 .. 11, bit 0x08 of byte 10) and the byte size of level 0 in bytes 20 .. 23.
 void PatchTileHeader(std::vector<std::uint8_t>& file, int width) {
-  file[10] = static_cast<std::uint8_t>(file[10] | 0x08);
+  file[image::kDdsFlagsOffset + 2] |= 0x08;
   const std::uint32_t linearSize = static_cast<std::uint32_t>(width) * width / 2;
   for (int i = 0; i < 4; ++i) {
     file[image::kDdsPitchOrLinearSizeOffset + i] = static_cast<std::uint8_t>(linearSize >> (8 * i));
@@ -50,10 +50,7 @@ void CompleteMipChain(image::Image& pixels) {
   const int full = image::FullMipCount(top.width, top.height);
   const int have = static_cast<int>(pixels.levels.size());
   if (have >= full) return;
-  const bool filterable = pixels.format == image::Format::DXT1 ||
-                          pixels.format == image::Format::A8R8G8B8 ||
-                          pixels.format == image::Format::X8R8G8B8;
-  if (!filterable) return;
+  if (!image::BuildsMipChain(pixels.format)) return;
   image::Image chain = image::MakeImage(pixels.format, top.width, top.height, 0);
   for (int i = 0; i < have; ++i) chain.levels[i] = std::move(pixels.levels[i]);
   image::BuildMipChain(chain, have - 1, 1);
@@ -189,21 +186,13 @@ sys::Status TerrainColorTexture::SaveTiles(int threads) const {
   if (!folder) return sys::Fail("the tiles were not saved: " + folder.reason());
 
   std::vector<sys::Status> results(slots.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < slots.size(); i = next.fetch_add(1)) {
-      const int c = slots[i] % kSlotsPerSide;
-      const int r = slots[i] / kSlotsPerSide;
-      const std::vector<std::uint8_t> file = TileFile(*Tile(c, r));
-      results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
-    }
-  };
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min<int>(threads, static_cast<int>(slots.size()));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  sys::ParallelFor(0, static_cast<int>(slots.size()), threads, [&](int i) {
+    const int c = slots[i] % kSlotsPerSide;
+    const int r = slots[i] / kSlotsPerSide;
+    const std::vector<std::uint8_t> file = TileFile(*Tile(c, r));
+    results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
+  });
 
   std::string failures;
   for (std::size_t i = 0; i < slots.size(); ++i) {

@@ -1,11 +1,11 @@
 #include "platform/image/Convert.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/image/Dxt1.h"
+#include "platform/image/DxtBlocks.h"
 
 namespace image {
 namespace {
@@ -26,9 +26,6 @@ void Write32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-std::uint32_t Bits5(std::uint32_t v) { return (v << 3) | (v >> 2); }
-std::uint32_t Bits6(std::uint32_t v) { return (v << 2) | (v >> 4); }
-
 std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
@@ -41,13 +38,13 @@ std::uint32_t DecodePixel(Format format, const std::uint8_t* p) {
       return Read32(p) | 0xFF000000u;
     case Format::R5G6B5: {
       const std::uint32_t v = Read16(p);
-      return Pack(255, Bits5(v >> 11), Bits6((v >> 5) & 63), Bits5(v & 31));
+      return Pack(255, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
     }
     case Format::X1R5G5B5:
     case Format::A1R5G5B5: {
       const std::uint32_t v = Read16(p);
       const std::uint32_t a = format == Format::X1R5G5B5 || (v & 0x8000) ? 255 : 0;
-      return Pack(a, Bits5((v >> 10) & 31), Bits5((v >> 5) & 31), Bits5(v & 31));
+      return Pack(a, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
     }
     case Format::A4R4G4B4: {
       const std::uint32_t v = Read16(p);
@@ -93,14 +90,7 @@ void DecodeDxt5Block(const std::uint8_t* block, std::uint32_t* texels) {
 }
 
 void CheckLevel(Format format, const Level& level, Rect rect) {
-  if (level.width <= 0 || level.height <= 0 ||
-      level.bytes.size() != LevelSize(format, level.width, level.height)) {
-    throw std::invalid_argument("level size does not match its dimensions");
-  }
-  if (rect.left < 0 || rect.top < 0 || rect.right > level.width || rect.bottom > level.height ||
-      rect.left > rect.right || rect.top > rect.bottom) {
-    throw std::invalid_argument("rectangle outside the level");
-  }
+  detail::CheckLevelAndRect(format, level, rect, "level size does not match its dimensions");
 }
 
 }  // namespace
@@ -108,27 +98,10 @@ void CheckLevel(Format format, const Level& level, Rect rect) {
 Bitmap DecodeRect(Format format, const Level& level, Rect rect) {
   if (format == Format::DXT1) return DecodeDxt1Rect(level, rect);
   CheckLevel(format, level, rect);
+  if (format == Format::DXT3) return detail::DecodeBlocksRect(format, level, rect, DecodeDxt3Block);
+  if (format == Format::DXT5) return detail::DecodeBlocksRect(format, level, rect, DecodeDxt5Block);
   Bitmap out(rect.Width(), rect.Height());
   const std::size_t pitch = RowPitch(format, level.width);
-  if (format == Format::DXT3 || format == Format::DXT5) {
-    std::uint32_t block[16];
-    for (int by = rect.top / 4; by < (rect.bottom + 3) / 4; ++by) {
-      for (int bx = rect.left / 4; bx < (rect.right + 3) / 4; ++bx) {
-        const std::uint8_t* src = level.bytes.data() + by * pitch + bx * 16;
-        if (format == Format::DXT3) {
-          DecodeDxt3Block(src, block);
-        } else {
-          DecodeDxt5Block(src, block);
-        }
-        for (int y = std::max(rect.top, by * 4); y < std::min(rect.bottom, by * 4 + 4); ++y) {
-          for (int x = std::max(rect.left, bx * 4); x < std::min(rect.right, bx * 4 + 4); ++x) {
-            out.At(x - rect.left, y - rect.top) = block[4 * (y - by * 4) + (x - bx * 4)];
-          }
-        }
-      }
-    }
-    return out;
-  }
   const int size = BytesPerUnit(format);
   for (int y = rect.top; y < rect.bottom; ++y) {
     const std::uint8_t* row = level.bytes.data() + y * pitch;

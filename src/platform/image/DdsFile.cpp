@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/image/WithPath.h"
 #include "platform/system/Path.h"
 
 namespace image {
@@ -79,7 +80,7 @@ std::string FourCCText(std::uint32_t code) {
     if (c < 0x20 || c > 0x7E) return Hex(code);
     s += c;
   }
-  return "\"" + s + "\"";
+  return sys::Quoted(s);
 }
 
 sys::Result<Format> IdentifyFormat(std::span<const std::uint8_t> bytes) {
@@ -216,9 +217,7 @@ std::vector<std::uint8_t> WriteDds(const Image& image) {
 sys::Result<Image> LoadDdsFile(const std::string& path) {
   const auto bytes = sys::ReadFileBytes(path);
   if (!bytes) return bytes.error();
-  auto image = ReadDds(*bytes);
-  if (!image) return sys::Fail(path + ": " + image.reason());
-  return image;
+  return detail::WithPath(path, ReadDds(*bytes));
 }
 
 sys::Status SaveDdsFile(const std::string& path, const Image& image) {

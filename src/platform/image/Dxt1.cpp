@@ -5,16 +5,16 @@
 #include <stdexcept>
 
 #include "platform/image/Dxt1Kernel.h"
-#include "platform/image/Parallel.h"
+#include "platform/image/DxtBlocks.h"
+#include "platform/system/Parallel.h"
 
 namespace image {
 namespace {
 
 std::uint32_t Expand565(std::uint32_t c, std::uint32_t& r, std::uint32_t& g, std::uint32_t& b) {
-  const std::uint32_t r5 = c >> 11, g6 = (c >> 5) & 63, b5 = c & 31;
-  r = (r5 << 3) | (r5 >> 2);
-  g = (g6 << 2) | (g6 >> 4);
-  b = (b5 << 3) | (b5 >> 2);
+  r = Expand5(c >> 11);
+  g = Expand6((c >> 5) & 63);
+  b = Expand5(c & 31);
   return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
@@ -41,18 +41,9 @@ void DecodeBlock(const std::uint8_t* block, std::uint32_t* texels, bool allowThr
   for (int p = 0; p < 16; ++p) texels[p] = palette[(codes >> (2 * p)) & 3];
 }
 
-void CheckLevel(const Level& level) {
-  if (level.width <= 0 || level.height <= 0 ||
-      level.bytes.size() != LevelSize(Format::DXT1, level.width, level.height)) {
-    throw std::invalid_argument("DXT1 level size does not match its dimensions");
-  }
-}
-
-void CheckRect(const Level& level, Rect rect) {
-  if (rect.left < 0 || rect.top < 0 || rect.right > level.width || rect.bottom > level.height ||
-      rect.left > rect.right || rect.top > rect.bottom) {
-    throw std::invalid_argument("rectangle outside the level");
-  }
+void CheckLevelAndRect(const Level& level, Rect rect) {
+  detail::CheckLevelAndRect(Format::DXT1, level, rect,
+                            "DXT1 level size does not match its dimensions");
 }
 
 std::uint8_t* BlockAt(Level& level, int bx, int by) {
@@ -118,28 +109,12 @@ Bitmap DecodeDxt1(const Level& level) {
 }
 
 Bitmap DecodeDxt1Rect(const Level& level, Rect rect) {
-  CheckLevel(level);
-  CheckRect(level, rect);
-  Bitmap out(rect.Width(), rect.Height());
-  if (rect.Empty()) return out;
-  std::uint32_t block[16];
-  for (int by = rect.top / 4; by < (rect.bottom + 3) / 4; ++by) {
-    const int y0 = std::max(rect.top, by * 4), y1 = std::min(rect.bottom, by * 4 + 4);
-    for (int bx = rect.left / 4; bx < (rect.right + 3) / 4; ++bx) {
-      DecodeBlock(BlockAt(level, bx, by), block, true);
-      const int x0 = std::max(rect.left, bx * 4), x1 = std::min(rect.right, bx * 4 + 4);
-      for (int y = y0; y < y1; ++y) {
-        std::memcpy(&out.At(x0 - rect.left, y - rect.top), block + 4 * (y - by * 4) + (x0 - bx * 4),
-                    static_cast<std::size_t>(x1 - x0) * 4);
-      }
-    }
-  }
-  return out;
+  CheckLevelAndRect(level, rect);
+  return detail::DecodeBlocksRect(Format::DXT1, level, rect, DecodeDxt1Block);
 }
 
 void EncodeDxt1Rect(const Bitmap& texels, Level& level, Rect rect, int threads) {
-  CheckLevel(level);
-  CheckRect(level, rect);
+  CheckLevelAndRect(level, rect);
   if (texels.width != rect.Width() || texels.height != rect.Height() ||
       texels.pixels.size() != static_cast<std::size_t>(texels.width) * texels.height) {
     throw std::invalid_argument("texels do not match the rectangle");
@@ -149,7 +124,7 @@ void EncodeDxt1Rect(const Bitmap& texels, Level& level, Rect rect, int threads) 
   const int by0 = rect.top / 4, by1 = (rect.bottom + 3) / 4;
   // A thread is worth starting for a few thousand blocks (about a millisecond of work).
   const int workers = std::clamp((bx1 - bx0) * (by1 - by0) / 4096, 1, std::max(1, threads));
-  detail::ParallelFor(by0, by1, workers, [&](int by) {
+  sys::ParallelFor(by0, by1, workers, [&](int by) {
     std::uint32_t staged[16 * detail::kBatchBlocks];
     for (int bx = bx0; bx < bx1; bx += detail::kBatchBlocks) {
       const int count = std::min(detail::kBatchBlocks, bx1 - bx);

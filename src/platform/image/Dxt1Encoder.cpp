@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/image/Dxt1Kernel.h"
+#include "platform/image/Format.h"
 
 #if !defined(__SSE2__)
 #error "The DXT1 encoder needs SSE2 (the x86-64 baseline)."
@@ -15,9 +16,6 @@
 
 namespace image::detail {
 namespace {
-
-int Expand5(int q) { return (q << 3) | (q >> 2); }
-int Expand6(int q) { return (q << 2) | (q >> 4); }
 
 // For one 8-bit value, the endpoint pair (a, b) whose colour (2a + b) / 3, as a decoder expands
 // and truncates it, comes nearest to the value.

@@ -24,6 +24,11 @@ enum class Format : std::uint8_t {
 
 bool IsBlockCompressed(Format format);
 
+// A 5- or 6-bit colour channel widened to 8 bits by repeating its top bits, as the 16-bit formats
+// and DXT colours decode.
+constexpr std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
+constexpr std::uint32_t Expand6(std::uint32_t v) { return (v << 2) | (v >> 4); }
+
 // Bytes of one pixel, or of one 4 x 4 block for the compressed formats.
 int BytesPerUnit(Format format);
 

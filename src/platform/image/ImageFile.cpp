@@ -8,8 +8,9 @@
 
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
-#include "platform/system/Path.h"
 #include "platform/image/Mips.h"
+#include "platform/image/WithPath.h"
+#include "platform/system/Path.h"
 
 namespace image {
 namespace {
@@ -36,12 +37,6 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-template <class T>
-sys::Result<T> WithPath(const std::string& path, sys::Result<T> result) {
-  if (!result) return sys::Fail(path + ": " + result.reason());
-  return result;
-}
-
 }  // namespace
 
 sys::Result<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
@@ -65,13 +60,13 @@ sys::Result<Image> DecodeTexture(std::span<const std::uint8_t> bytes, int levels
 sys::Result<Bitmap> LoadImageFile(const std::string& path) {
   const auto bytes = sys::ReadFileBytes(path);
   if (!bytes) return bytes.error();
-  return WithPath(path, DecodeImage(*bytes));
+  return detail::WithPath(path, DecodeImage(*bytes));
 }
 
 sys::Result<Image> LoadTextureFile(const std::string& path, int levels) {
   const auto bytes = sys::ReadFileBytes(path);
   if (!bytes) return bytes.error();
-  return WithPath(path, DecodeTexture(*bytes, levels));
+  return detail::WithPath(path, DecodeTexture(*bytes, levels));
 }
 
 }  // namespace image

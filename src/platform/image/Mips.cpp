@@ -35,8 +35,7 @@ Bitmap FilterInto(const Bitmap& source, int width, int height) {
 }
 
 void CheckFormat(const Image& image) {
-  if (image.format != Format::A8R8G8B8 && image.format != Format::X8R8G8B8 &&
-      image.format != Format::DXT1) {
+  if (!BuildsMipChain(image.format)) {
     throw std::invalid_argument("mip chains are built for A8R8G8B8, X8R8G8B8 and DXT1 only");
   }
 }
@@ -54,6 +53,10 @@ void FilterDown(Image& image, int from, Bitmap texels, int threads) {
 }
 
 }  // namespace
+
+bool BuildsMipChain(Format format) {
+  return format == Format::A8R8G8B8 || format == Format::X8R8G8B8 || format == Format::DXT1;
+}
 
 Bitmap BoxFilter(const Bitmap& source) {
   return FilterInto(source, std::max(1, source.width / 2), std::max(1, source.height / 2));

@@ -10,6 +10,9 @@ namespace image {
 // max(1, width / 2) x max(1, height / 2); a side of 1 repeats its texel.
 Bitmap BoxFilter(const Bitmap& source);
 
+// True for the formats BuildMipChain and RebuildMipsInRect work on: A8R8G8B8, X8R8G8B8, DXT1.
+bool BuildsMipChain(Format format);
+
 // Rebuilds every level below `from` from level `from` with the box filter. Works on A8R8G8B8,
 // X8R8G8B8 and DXT1 images (others are a programming error). A DXT1 chain decodes level `from`
 // once, filters the texels down the chain and encodes every level from the filtered texels, so

@@ -14,6 +14,7 @@
 
 #include "platform/system/Ascii.h"
 #include "platform/system/Numbers.h"
+#include "platform/system/OpenFile.h"
 
 namespace sys {
 
@@ -125,20 +126,27 @@ Status CheckUserName(std::string_view name) {
   return {};
 }
 
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
+Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
   std::error_code ec;
   if (fs::is_directory(*resolved, ec)) return Fail(Quoted(resolved->string()) + " is a folder");
   std::ifstream in(*resolved, std::ios::binary);
   if (!in) return Fail("cannot open " + Quoted(resolved->string()));
+  return OpenedFile{std::move(resolved).value(), std::move(in)};
+}
+
+Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
+  auto file = detail::OpenExistingFile(path);
+  if (!file) return file.error();
+  std::ifstream& in = file->in;
   std::vector<std::uint8_t> bytes;
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
     bytes.insert(bytes.end(), chunk, chunk + in.gcount());
     if (!in) break;
   }
-  if (in.bad()) return Fail("cannot read " + Quoted(resolved->string()));
+  if (in.bad()) return Fail("cannot read " + Quoted(file->path.string()));
   return bytes;
 }
 

@@ -4,20 +4,15 @@
 #include <sstream>
 
 #include "platform/system/Numbers.h"
+#include "platform/system/OpenFile.h"
 #include "platform/system/Path.h"
 
 namespace sys {
 
 Result<LineReader> LineReader::Open(const std::filesystem::path& path) {
-  auto resolved = ResolveExisting(path);
-  if (!resolved) return resolved.error();
-  std::error_code ec;
-  if (std::filesystem::is_directory(*resolved, ec)) {
-    return Fail(Quoted(resolved->string()) + " is a folder");
-  }
-  auto in = std::make_unique<std::ifstream>(*resolved, std::ios::binary);
-  if (!*in) return Fail("cannot open " + Quoted(resolved->string()));
-  return LineReader(std::move(in));
+  auto file = detail::OpenExistingFile(path);
+  if (!file) return file.error();
+  return LineReader(std::make_unique<std::ifstream>(std::move(file->in)));
 }
 
 LineReader LineReader::FromString(std::string text) {

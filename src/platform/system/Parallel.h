@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-// Splitting independent work items over threads, used by the codecs of this folder.
-namespace image::detail {
+// Splitting independent work items over threads.
+namespace sys {
 
 // Calls fn(i) once for every i in [begin, end), on up to `threads` threads (the caller's thread
 // among them). Items must be independent: each writes only its own part of the output, so the
@@ -30,4 +30,4 @@ void ParallelFor(int begin, int end, int threads, Fn&& fn) {
   for (std::thread& t : pool) t.join();
 }
 
-}  // namespace image::detail
+}  // namespace sys
