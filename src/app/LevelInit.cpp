@@ -208,10 +208,10 @@ int EditorScene::InitLevel(bool atStartup) {
   terrainRenderer.editMode = static_cast<int>(EditMode::Height);
   heightmap.SetWorldSize(static_cast<float>(terrainRenderer.worldSize));
   GetLog().Line("offset :", levelConfig.texOffsetX, " ", levelConfig.texOffsetY);
-  terrainRenderer.Init();
+  // A new level shows the grid from the start.
+  terrainRenderer.Init(isNewLevel != 0);
   if (isNewLevel) {
     terrainRenderer.UseDefaultTextures();
-    terrainRenderer.SetGrid(true);
     if (frame != nullptr) frame->UpdateGridCheck(true);
   } else {
     terrainRenderer.LoadTextures();
