@@ -369,9 +369,9 @@ void EditorScene::LoadHeightmap() {
     heightmap.SetYScale(kNewLevelYScale);
   }
   GetLog().Line("Initializing resources for heightmap");
+  // CreateResources fills the display texture itself.
   heightmap.CreateResources(devices != nullptr ? devices->device.get() : nullptr);
   GetLog().Line("Updating texture...");
-  heightmap.UpdateTexture();
   if (!loading) {
     terrainRenderer.RebuildPatches(nullptr);
     heightmapQuad.texture = heightmap.DisplayTexture();
