@@ -107,11 +107,6 @@ void AdvanceFlight(EditorScene& scene, std::uint32_t dt) {
   scene.cameraPos = scene.flightFrom * (1.0f - e) + scene.flightTo * e;
 }
 
-// World height of a raw sample, as the fly-to target uses it.
-float SampleHeight(const EditorScene& scene, int x, int z) {
-  return static_cast<float>(scene.heightmap.Sample(x, z)) * scene.levelConfig.yScale / 256.0f;
-}
-
 // Q: fly to the point under the cursor, 40 units above the ground there.
 // (fx, fz) is the picked point in fractional cells, -1 each for none.
 void FlyToCursor(EditorScene& scene, const EditorScene::CursorPick& pick, float fx, float fz) {
@@ -123,7 +118,7 @@ void FlyToCursor(EditorScene& scene, const EditorScene::CursorPick& pick, float 
     if (fx == -1.0f || fz == -1.0f) return;
     const float world = map.WorldSize();
     // A pick on the far edge lies at column or row `width`, which wraps to the first one.
-    const float y = SampleHeight(scene, static_cast<int>(fx), static_cast<int>(fz));
+    const float y = map.GetHeightWrapped(static_cast<int>(fx), static_cast<int>(fz));
     scene.StartCameraMove(fx * world / static_cast<float>(width), y + 40.0f,
                           fz * world / static_cast<float>(height));
     return;
@@ -133,7 +128,7 @@ void FlyToCursor(EditorScene& scene, const EditorScene::CursorPick& pick, float 
   const int worldSize = scene.levelConfig.worldSize;
   int x = (mx * worldSize) / kMapSide;
   int z = (my * worldSize) / kMapSide;
-  const float y = SampleHeight(scene, (mx * width) / kMapSide, (my * height) / kMapSide) + 40.0f;
+  const float y = map.GetHeightWrapped(pick.mapCellX, pick.mapCellZ) + 40.0f;
   if (scene.editMode == EditMode::Texture) {
     // The map shows the colour tiles there, which cover tilesX x tilesY blocks of 64 cells from
     // the tile offset on.
