@@ -16,10 +16,6 @@ constexpr float kNewLevelYScale = 0.6f;
 constexpr float kNewLevelWaterLevel = 10.0f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kCameraAboveGround = 20.0f;
-// Where the 2D map images lie in the view, and their size.
-constexpr float kMapLeft = 10.0f;
-constexpr float kMapTop = 10.0f;
-constexpr float kMapSize = 512.0f;
 constexpr int kTileSlots = TerrainColorTexture::kSlotsPerSide;
 
 constexpr char kBlankAtStartup[] =
@@ -236,11 +232,14 @@ int EditorScene::InitLevel(bool atStartup) {
   heightNoise.Generate();
   heightmap.SetNoise(&heightNoise);
 
-  // The map images over the square at (10, 10); the maps' first rows lie at the bottom.
+  // The map images over the 2D map's square; the maps' first rows lie at the bottom.
+  const float mapLeft = static_cast<float>(kMapLeft);
+  const float mapTop = static_cast<float>(kMapTop);
+  const float mapSide = static_cast<float>(kMapSide);
   for (ScreenQuad* quad : {&heightmapQuad, &materialQuad, &minimapQuad, &proofQuad}) {
     quad->sprite = sprite.get();
     quad->flipVertical = true;
-    quad->SetRect(kMapLeft, kMapTop, kMapSize, kMapSize);
+    quad->SetRect(mapLeft, mapTop, mapSide, mapSide);
   }
   heightmapQuad.texture = heightmap.DisplayTexture();
   materialQuad.texture = materialMap.DisplayTexture();
@@ -249,16 +248,16 @@ int EditorScene::InitLevel(bool atStartup) {
   tileQuads.assign(static_cast<std::size_t>(kTileSlots) * kTileSlots, ScreenQuad());
   const int tilesX = colorTexture.TilesX();
   const int tilesY = colorTexture.TilesY();
-  const float tileWidth = kMapSize / static_cast<float>(tilesX);
-  const float tileHeight = kMapSize / static_cast<float>(tilesY);
+  const float tileWidth = mapSide / static_cast<float>(tilesX);
+  const float tileHeight = mapSide / static_cast<float>(tilesY);
   for (int r = 0; r < tilesY && r < kTileSlots; ++r) {
     for (int c = 0; c < tilesX && c < kTileSlots; ++c) {
       ScreenQuad& quad = tileQuads[static_cast<std::size_t>(r * kTileSlots + c)];
       quad.sprite = sprite.get();
       quad.texture = colorTexture.Tile(r * kTileSlots + c);
       quad.flipVertical = true;
-      quad.SetRect(kMapLeft + static_cast<float>(c) * tileWidth,
-                   kMapTop + kMapSize - static_cast<float>(r + 1) * tileHeight, tileWidth,
+      quad.SetRect(mapLeft + static_cast<float>(c) * tileWidth,
+                   mapTop + mapSide - static_cast<float>(r + 1) * tileHeight, tileWidth,
                    tileHeight);
     }
   }

@@ -5,6 +5,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
+#include "terrain/MapGrid.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ constexpr float kMouseTurn = 0.0025f;    // radians per unit of mouse motion
 constexpr std::uint32_t kSaveIntervalMs = 5000;
 constexpr std::uint32_t kSavedNoticeMs = 4000;
 
-// The 2D map: 512 pixels square from (10, 10) of the view, its z axis upward.
-constexpr int kMapSide = 512;
-constexpr int kMapLeft = 10;
-constexpr int kMapBottom = 522;
+// The view row of the 2D map's bottom edge, from which its z axis points up.
+constexpr int kMapBottom = EditorScene::kMapTop + EditorScene::kMapSide;
 
 float Seconds(std::uint32_t dt) { return static_cast<float>(dt) * 0.001f; }
 
@@ -123,18 +122,18 @@ void FlyToCursor(EditorScene& scene, const EditorScene::CursorPick& pick, float 
                           fz * world / static_cast<float>(height));
     return;
   }
-  const int mx = scene.cursorX - kMapLeft;
+  const int mx = scene.cursorX - EditorScene::kMapLeft;
   const int my = kMapBottom - scene.cursorY;
   const int worldSize = scene.levelConfig.worldSize;
-  int x = (mx * worldSize) / kMapSide;
-  int z = (my * worldSize) / kMapSide;
+  int x = (mx * worldSize) / EditorScene::kMapSide;
+  int z = (my * worldSize) / EditorScene::kMapSide;
   const float y = map.GetHeightWrapped(pick.mapCellX, pick.mapCellZ) + 40.0f;
   if (scene.editMode == EditMode::Texture) {
     // The map shows the colour tiles there, which cover tilesX x tilesY blocks of 64 cells from
     // the tile offset on.
     const TerrainColorTexture& color = scene.colorTexture;
-    const int blocksX = width / 64;
-    const int blocksZ = height / 64;
+    const int blocksX = width / kMapBlock;
+    const int blocksZ = height / kMapBlock;
     if (blocksX <= 0 || blocksZ <= 0) return;
     x = (x * color.TilesX()) / blocksX + color.TileOffsetX() * 256;
     z = (z * color.TilesY()) / blocksZ + color.TileOffsetY() * 256;
