@@ -127,10 +127,10 @@ int EditorScene::InitLevel(bool atStartup) {
   GetLog().Line("named=", static_cast<int>(isNamed));
   GetLog().Line("newLevel=", static_cast<int>(isNewLevel));
 
+  const NewTiles newTiles = isNewLevel ? NewLevelTiles(newSize, newTextureMode) : NewTiles{};
   if (isNewLevel) {
-    const int offset = NewLevelTiles(newSize, newTextureMode).offset;
-    levelConfig.texOffsetX = offset;
-    levelConfig.texOffsetY = offset;
+    levelConfig.texOffsetX = newTiles.offset;
+    levelConfig.texOffsetY = newTiles.offset;
     levelConfig.waterLevel = kNewLevelWaterLevel;
     levelConfig.yScale = kNewLevelYScale;
     levelConfig.worldSize = newSize * 4;
@@ -174,8 +174,7 @@ int EditorScene::InitLevel(bool atStartup) {
   colorTexture.SetHeightmap(&heightmap);
   colorTexture.InitScratch(device);
   if (isNewLevel) {
-    const NewTiles tiles = NewLevelTiles(newSize, newTextureMode);
-    if (tiles.count > 0) colorTexture.CreateTiles(tiles.offset, tiles.count);
+    if (newTiles.count > 0) colorTexture.CreateTiles(newTiles.offset, newTiles.count);
   } else {
     colorTexture.LoadTiles();
   }
@@ -197,8 +196,8 @@ int EditorScene::InitLevel(bool atStartup) {
   terrainRenderer.gridLineWidth = editorConfig.gridLinesWidth;
   terrainRenderer.rows = heightmap.Height();
   terrainRenderer.columns = heightmap.Width();
-  terrainRenderer.worldSize = isNewLevel ? newSize * 4 : levelConfig.worldSize;
-  terrainRenderer.heightScale = isNewLevel ? kNewLevelYScale : levelConfig.yScale;
+  terrainRenderer.worldSize = levelConfig.worldSize;
+  terrainRenderer.heightScale = levelConfig.yScale;
   terrainRenderer.levelFolder = levelPath;
   // Every level starts in Height mode, so the patches are filled in its colours.
   terrainRenderer.editMode = static_cast<int>(EditMode::Height);
@@ -269,9 +268,8 @@ int EditorScene::InitLevel(bool atStartup) {
   modalDialogOpen = 0;
   roadTool = 0;
 
-  // Height mode. The patches were filled in its colours above.
+  // Height mode; the terrain renderer was given it above and filled the patches in its colours.
   editMode = EditMode::Height;
-  terrainRenderer.editMode = static_cast<int>(EditMode::Height);
 
   heightShape = 3;
   heightTool = HeightTool::RaiseLower;
@@ -288,8 +286,6 @@ int EditorScene::InitLevel(bool atStartup) {
   bookmarks.fill(math::Vec3{});
   flightActive = 0;
   statusText.clear();
-
-  lastSaveTime = 0;
 
   progress->SetLine2("Generating brushes...");
   Brush& brush = colorTexture.TextureBrush();
