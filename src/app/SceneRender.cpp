@@ -64,6 +64,16 @@ void DrawLines(gfx::Device& device, const std::array<ScreenVertex, 8>& vertices)
                          static_cast<int>(sizeof(ScreenVertex)));
 }
 
+// Resets the device with the engine's presentation parameters (the device's own without an
+// engine) and, when that worked, makes the scene's device objects again; the reset's outcome.
+sys::Status ResetAndRestore(EditorScene& scene, gfx::Device& device) {
+  const Engine* engine = GetEngine();
+  sys::Status reset =
+      device.Reset(engine ? engine->GetPresentParameters() : device.GetPresentParameters());
+  if (reset) scene.RestoreDeviceObjects();
+  return reset;
+}
+
 }  // namespace
 
 void EditorScene::DrawOverlayText(const std::string& text, const gfx::Rect& rect,
@@ -85,13 +95,7 @@ int EditorScene::Render() {
     // that works again was reset by a resize, which made the scene's objects again itself.
     const gfx::DeviceStatus status = device.TestCooperativeLevel();
     if (status == gfx::DeviceStatus::Lost) return 0;
-    if (status == gfx::DeviceStatus::NotReset) {
-      const Engine* engine = GetEngine();
-      if (!device.Reset(engine ? engine->GetPresentParameters() : device.GetPresentParameters())) {
-        return 0;
-      }
-      RestoreDeviceObjects();
-    }
+    if (status == gfx::DeviceStatus::NotReset && !ResetAndRestore(*this, device)) return 0;
     deviceAwaitingReset = false;
   }
 
@@ -273,12 +277,9 @@ int EditorScene::Render() {
     status = device.TestCooperativeLevel();
   }
   if (status != gfx::DeviceStatus::Lost) {
-    const Engine* engine = GetEngine();
-    const sys::Status reset =
-        device.Reset(engine ? engine->GetPresentParameters() : device.GetPresentParameters());
+    const sys::Status reset = ResetAndRestore(*this, device);
     if (reset) {
       deviceAwaitingReset = false;
-      RestoreDeviceObjects();
       return 0;
     }
     GetLog().Line("Device reset failed: ", reset.reason());
