@@ -285,13 +285,9 @@ int EditorScene::Render() {
     GetLog().Line("Device reset failed: ", reset.reason());
   }
   GetLog().Line("The drawing device is lost; the view waits for it.");
-  Message message;
-  message.caption = "Error";
-  message.text =
-      "The view's drawing device was lost and could not be brought back yet.\n"
-      "The view stays empty until it returns; saving your level is still possible.";
-  message.icon = MessageIcon::Warning;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
+  ShowFrameMessage("Error",
+                   "The view's drawing device was lost and could not be brought back yet.\n"
+                   "The view stays empty until it returns; saving your level is still possible.",
+                   MessageIcon::Warning);
   return 0;
 }

@@ -115,24 +115,13 @@ void CarryObjectFiles(const std::string& from, const std::string& to,
 }
 
 void ReportSaveFailure(const std::vector<std::string>& reasons) {
-  Message message;
-  message.caption = "Error";
-  message.text = "The level could not be saved.\n";
-  for (const std::string& reason : reasons) message.text += "\n" + reason;
-  message.buttons = MessageButtons::Ok;
-  message.icon = MessageIcon::Error;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
+  std::string text = "The level could not be saved.\n";
+  for (const std::string& reason : reasons) text += "\n" + reason;
+  ShowFrameMessage("Error", text, MessageIcon::Error);
 }
 
 void ShowSaveAsProblem(const std::string& text) {
-  Message message;
-  message.caption = "Save As";
-  message.text = text;
-  message.buttons = MessageButtons::Ok;
-  message.icon = MessageIcon::Warning;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
+  ShowFrameMessage("Save As", text, MessageIcon::Warning);
 }
 
 // Asks until the user names a usable level or cancels. A name must be one folder name; an
@@ -155,14 +144,12 @@ bool AskLevelName(EditorScene& scene) {
     EditorConfig target = ConfigForLevel(scene.editorConfig, *name);
     const bool exists = IsFolder(target.levelPath);
     if (exists && !ownFolder) {
-      Message question;
-      question.caption = "Save As";
-      question.text = "A level named \"" + *name +
-                      "\" already exists.\nSaving will replace its files.\n\nSave over it?";
-      question.buttons = MessageButtons::YesNo;
-      question.icon = MessageIcon::Warning;
-      question.ownedByFrame = true;
-      if (GetUi().ShowMessage(question) != MessageAnswer::Yes) continue;
+      const MessageAnswer answer = ShowFrameMessage(
+          "Save As",
+          "A level named \"" + *name +
+              "\" already exists.\nSaving will replace its files.\n\nSave over it?",
+          MessageIcon::Warning, MessageButtons::YesNo);
+      if (answer != MessageAnswer::Yes) continue;
     }
 
     if (sys::Status made = MakeLevelFolders(target.levelPath, false); !made) {
@@ -342,15 +329,6 @@ bool FileOfSize(const std::string& path, std::uintmax_t bytes) {
   return found && fs::is_regular_file(*found, ec) && fs::file_size(*found, ec) == bytes && !ec;
 }
 
-void ReportReloadProblem(const std::string& text) {
-  Message message;
-  message.caption = "Error";
-  message.text = text;
-  message.icon = MessageIcon::Error;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
-}
-
 }  // namespace
 
 // A reload replaces the map in memory with its file, and only with a file that fits: the
@@ -371,10 +349,12 @@ void EditorScene::ConfirmReload(const std::string& what) {
     const std::uintmax_t side =
         static_cast<std::uintmax_t>(height ? heightmap.Width() : materialMap.Width());
     if (!isNamed || side == 0 || !FileOfSize(path, side * side * (height ? 2 : 1))) {
-      ReportReloadProblem(std::string(height ? "The heightmap" : "The material map") +
-                          " was not reloaded: " + sys::Quoted(path) +
-                          " is missing or is not a map of " + std::to_string(side) + " x " +
-                          std::to_string(side) + " cells.");
+      ShowFrameMessage("Error",
+                       std::string(height ? "The heightmap" : "The material map") +
+                           " was not reloaded: " + sys::Quoted(path) +
+                           " is missing or is not a map of " + std::to_string(side) + " x " +
+                           std::to_string(side) + " cells.",
+                       MessageIcon::Error);
       return;
     }
     // The file is read whether the level was created or loaded.
@@ -399,8 +379,10 @@ void EditorScene::ConfirmReload(const std::string& what) {
     }
   }
   if (!isNamed || !missing.empty()) {
-    ReportReloadProblem("The textures were not reloaded: the level's folder lacks" +
-                        (missing.empty() ? std::string(" its tiles") : missing) + ".");
+    ShowFrameMessage("Error",
+                     "The textures were not reloaded: the level's folder lacks" +
+                         (missing.empty() ? std::string(" its tiles") : missing) + ".",
+                     MessageIcon::Error);
     return;
   }
   const int tilesX = colorTexture.TilesX();

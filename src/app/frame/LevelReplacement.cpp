@@ -13,13 +13,9 @@
 
 bool CMainFrame::ConfirmDiscardLevel() {
   if (!scene || !scene->dirty) return true;
-  Message prompt;
-  prompt.caption = "Warning";
-  prompt.text = "There is currently an unsaved open level.\nWould you like to save?";
-  prompt.buttons = MessageButtons::YesNoCancel;
-  prompt.icon = MessageIcon::Question;
-  prompt.ownedByFrame = true;
-  switch (GetUi().ShowMessage(prompt)) {
+  switch (ShowFrameMessage("Warning",
+                           "There is currently an unsaved open level.\nWould you like to save?",
+                           MessageIcon::Question, MessageButtons::YesNoCancel)) {
     case MessageAnswer::No:
       return true;
     case MessageAnswer::Yes:
@@ -29,12 +25,8 @@ bool CMainFrame::ConfirmDiscardLevel() {
   }
   if (scene->SaveAll(false)) return true;
   // Save As was cancelled or a file could not be written: nothing is discarded.
-  Message kept;
-  kept.caption = "Warning";
-  kept.text = "The level was not saved.\n\nIt stays open with its changes.";
-  kept.icon = MessageIcon::Warning;
-  kept.ownedByFrame = true;
-  GetUi().ShowMessage(kept);
+  ShowFrameMessage("Warning", "The level was not saved.\n\nIt stays open with its changes.",
+                   MessageIcon::Warning);
   return false;
 }
 
@@ -46,27 +38,14 @@ void CMainFrame::OnOpenLevel() { ReplaceLevel(false); }
 
 void CMainFrame::OnNewLevel() { ReplaceLevel(true); }
 
-namespace {
-
-void ShowProblem(const char* caption, const std::string& text, MessageIcon icon) {
-  Message message;
-  message.caption = caption;
-  message.text = text;
-  message.icon = icon;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
-}
-
-}  // namespace
-
 void CMainFrame::ReplaceLevel(bool create) {
   if (!scene) return;
   // A tool window works on the current scene's parts: the level stays while one is open.
   if (scene->toolWindowOpen) {
-    ShowProblem("Warning",
-                std::string("Please close the open tool window before ") +
-                    (create ? "creating a new level." : "opening another level."),
-                MessageIcon::Warning);
+    ShowFrameMessage("Warning",
+                     std::string("Please close the open tool window before ") +
+                         (create ? "creating a new level." : "opening another level."),
+                     MessageIcon::Warning);
     return;
   }
 
@@ -87,11 +66,11 @@ void CMainFrame::ReplaceLevel(bool create) {
     std::error_code ec;
     if (openName->empty() || !sys::CheckUserName(*openName) || !folder ||
         !std::filesystem::is_directory(*folder, ec)) {
-      ShowProblem("Error",
-                  openName->empty() ? std::string("No level was chosen.")
-                                    : "There is no level " + sys::Quoted(*openName) + " in " +
-                                          sys::Quoted(levelsRoot) + ".",
-                  MessageIcon::Error);
+      ShowFrameMessage("Error",
+                       openName->empty() ? std::string("No level was chosen.")
+                                         : "There is no level " + sys::Quoted(*openName) + " in " +
+                                               sys::Quoted(levelsRoot) + ".",
+                       MessageIcon::Error);
       return;
     }
   }
