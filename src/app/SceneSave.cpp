@@ -42,18 +42,6 @@ sys::Status MakeLevelFolders(const std::string& levelPath, bool withConquest) {
   return {};
 }
 
-bool IsFile(const fs::path& path) {
-  auto found = sys::ResolveExisting(path);
-  std::error_code ec;
-  return found && fs::is_regular_file(*found, ec);
-}
-
-bool IsFolder(const fs::path& path) {
-  auto found = sys::ResolveExisting(path);
-  std::error_code ec;
-  return found && fs::is_directory(*found, ec);
-}
-
 // Whether a file of the level folder (path relative to it, '/'-separated) is one the save
 // writes: the two maps and the colour tiles.
 bool IsSavedFile(const fs::path& relative) {
@@ -95,7 +83,7 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
 void CarryObjectFiles(const std::string& from, const std::string& to,
                       std::vector<std::string>& reasons) {
   if (auto staticObjects = sys::ResolveExisting(fs::path(from) / "staticObjects.con");
-      staticObjects && !IsFile(fs::path(to) / "staticObjects.con")) {
+      staticObjects && !sys::IsFile(fs::path(to) / "staticObjects.con")) {
     if (sys::Status copied = sys::CopyFile(*staticObjects, fs::path(to) / "staticObjects.con");
         !copied) {
       reasons.push_back(copied.reason());
@@ -107,7 +95,7 @@ void CarryObjectFiles(const std::string& from, const std::string& to,
   for (const fs::directory_entry& entry : fs::directory_iterator(*conquest, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const fs::path target = fs::path(to) / "conquest" / entry.path().filename();
-    if (IsFile(target)) continue;
+    if (sys::IsFile(target)) continue;
     if (sys::Status copied = sys::CopyFile(entry.path(), target); !copied) {
       reasons.push_back(copied.reason());
     }
@@ -142,7 +130,7 @@ bool AskLevelName(EditorScene& scene) {
     const bool ownFolder = !scene.editorConfig.levelName.empty() &&
                            sys::EqualsNoCase(*name, scene.editorConfig.levelName);
     EditorConfig target = ConfigForLevel(scene.editorConfig, *name);
-    const bool exists = IsFolder(target.levelPath);
+    const bool exists = sys::IsFolder(target.levelPath);
     if (exists && !ownFolder) {
       const MessageAnswer answer = ShowFrameMessage(
           "Save As",
@@ -160,7 +148,7 @@ bool AskLevelName(EditorScene& scene) {
     // A level saved into its own folder keeps its configuration; any other gets the minimal
     // one, which the next full save brings up to date.
     const std::string configPath = scene.editorConfig.levelPath + kConfigName;
-    if (!ownFolder || !IsFile(configPath)) {
+    if (!ownFolder || !sys::IsFile(configPath)) {
       if (sys::Status written = scene.levelConfig.WriteMinimal(configPath); !written) {
         ReportSaveFailure({written.reason()});
         return false;
@@ -215,7 +203,7 @@ bool EditorScene::SaveAll(bool recovery) {
   }
   // Save As from a level that has a folder of its own moves the level to a new one.
   const bool movedFromFolder =
-      !recovery && editorConfig.levelPath != levelFolder && IsFolder(levelFolder);
+      !recovery && editorConfig.levelPath != levelFolder && sys::IsFolder(levelFolder);
 
   std::vector<std::string> reasons;
   const std::string configPath = editorConfig.levelPath + kConfigName;
@@ -224,7 +212,7 @@ bool EditorScene::SaveAll(bool recovery) {
   } else {
     if (recovery) {
       if (hadFolder) CopyUnsavedFiles(levelFolder, editorConfig.levelPath, reasons);
-      if (!IsFile(configPath)) {
+      if (!sys::IsFile(configPath)) {
         if (sys::Status written = levelConfig.WriteMinimal(configPath); !written) {
           reasons.push_back(written.reason());
         }
@@ -375,7 +363,7 @@ void EditorScene::ConfirmReload(const std::string& what) {
     for (int c = 0; c < colorTexture.TilesX(); ++c) {
       if (colorTexture.Tile(c, r) == nullptr) continue;
       const std::string name = TerrainColorTexture::TileFileName(c, r);
-      if (!IsFile(editorConfig.levelPath + "textures/" + name)) missing += " " + name;
+      if (!sys::IsFile(editorConfig.levelPath + "textures/" + name)) missing += " " + name;
     }
   }
   if (!isNamed || !missing.empty()) {

@@ -1,7 +1,6 @@
 // Replacing the edited level (New, Open) and closing the editor, each after the unsaved-level
 // prompt.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -62,10 +61,8 @@ void CMainFrame::ReplaceLevel(bool create) {
   if (!create) {
     // Only an existing level folder can be opened.
     const std::string& levelsRoot = scene->editorConfig.levelsRoot;
-    auto folder = sys::ResolveExisting(levelsRoot + *openName);
-    std::error_code ec;
-    if (openName->empty() || !sys::CheckUserName(*openName) || !folder ||
-        !std::filesystem::is_directory(*folder, ec)) {
+    if (openName->empty() || !sys::CheckUserName(*openName) ||
+        !sys::IsFolder(levelsRoot + *openName)) {
       ShowFrameMessage("Error",
                        openName->empty() ? std::string("No level was chosen.")
                                          : "There is no level " + sys::Quoted(*openName) + " in " +
