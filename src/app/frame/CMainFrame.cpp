@@ -82,18 +82,23 @@ bool CMainFrame::OnCreate() {
   BuildMenus();
   BuildToolBars();
 
-  scene = std::make_unique<EditorScene>();
-  scene->frame = this;
   // The first level: the progress window shows while it loads (unless a test has installed its
   // own), and the engine drives the scene only once it is ready.
   if (!IsProgressWindowFactoryInstalled()) {
     SetProgressWindowFactory([] { return std::make_unique<LoadingDialog>(); });
   }
-  scene->InitLevel(true);
-  engine.SetScene(scene.get());
-  SetMode(static_cast<int>(EditMode::Height));
+  StartScene(true);
   BuildPopups();
   return true;
+}
+
+void CMainFrame::StartScene(bool atStartup, const std::function<void(EditorScene&)>& chooseLevel) {
+  scene = std::make_unique<EditorScene>();
+  scene->frame = this;
+  if (chooseLevel) chooseLevel(*scene);
+  scene->InitLevel(atStartup);
+  engine.SetScene(scene.get());
+  SetMode(static_cast<int>(EditMode::Height));
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text) {

@@ -79,19 +79,16 @@ void CMainFrame::ReplaceLevel(bool create) {
   scene->Release();
   retiredScene_ = std::move(scene);
 
-  scene = std::make_unique<EditorScene>();
-  scene->frame = this;
-  if (create) {
-    scene->isNewLevel = 1;
-    scene->newSize = newChoice->size;
-    scene->newTextureMode = newChoice->textureMode;
-  } else {
-    scene->isNewLevel = 0;
-    scene->levelBase.clear();
-    scene->levelName = *openName;
-  }
-  scene->InitLevel(false);
-  engine.SetScene(scene.get());
-  SetMode(static_cast<int>(EditMode::Height));
+  StartScene(false, [&](EditorScene& next) {
+    if (create) {
+      next.isNewLevel = 1;
+      next.newSize = newChoice->size;
+      next.newTextureMode = newChoice->textureMode;
+    } else {
+      next.isNewLevel = 0;
+      next.levelBase.clear();
+      next.levelName = *openName;
+    }
+  });
   QTimer::singleShot(0, this, [this] { retiredScene_.reset(); });
 }
