@@ -132,7 +132,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void BuildMenus();
   void BuildToolBars();
   void BuildPopups();
-  QAction* MakeAction(int id, const QString& text);
+  // An action that runs command `id`. `frameChecks`: a checkable menu item, whose check only
+  // the frame sets, so a click leaves it as it was.
+  QAction* MakeAction(int id, const QString& text, bool frameChecks = false);
   void TearDown();
 
   BackendFactory backendFactory_;
