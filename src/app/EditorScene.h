@@ -180,8 +180,13 @@ class EditorScene : public Scene {
 
   // ---- The terrain on screen: made by level initialisation, freed by Release ----
   TerrainRenderer terrainRenderer;  // draws heightmap, materialMap and colorTexture
-  // The 2D map images, at (10, 10), 512 x 512 pixels. Their textures are the maps' display
-  // textures, pointed at again after every device reset.
+  // The 2D map: a square of kMapSide view pixels whose top-left corner lies at (kMapLeft,
+  // kMapTop); its z axis points up the view.
+  static constexpr int kMapLeft = 10;
+  static constexpr int kMapTop = 10;
+  static constexpr int kMapSide = 512;
+  // The 2D map images over that square. Their textures are the maps' display textures, pointed
+  // at again after every device reset.
   ScreenQuad heightmapQuad;
   ScreenQuad materialQuad;
   ScreenQuad minimapQuad;

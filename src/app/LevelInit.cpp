@@ -16,10 +16,6 @@ constexpr float kNewLevelYScale = 0.6f;
 constexpr float kNewLevelWaterLevel = 10.0f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kCameraAboveGround = 20.0f;
-// Where the 2D map images lie in the view, and their size.
-constexpr float kMapLeft = 10.0f;
-constexpr float kMapTop = 10.0f;
-constexpr float kMapSize = 512.0f;
 constexpr int kTileSlots = TerrainColorTexture::kSlotsPerSide;
 
 constexpr char kBlankAtStartup[] =
@@ -131,10 +127,10 @@ int EditorScene::InitLevel(bool atStartup) {
   GetLog().Line("named=", static_cast<int>(isNamed));
   GetLog().Line("newLevel=", static_cast<int>(isNewLevel));
 
+  const NewTiles newTiles = isNewLevel ? NewLevelTiles(newSize, newTextureMode) : NewTiles{};
   if (isNewLevel) {
-    const int offset = NewLevelTiles(newSize, newTextureMode).offset;
-    levelConfig.texOffsetX = offset;
-    levelConfig.texOffsetY = offset;
+    levelConfig.texOffsetX = newTiles.offset;
+    levelConfig.texOffsetY = newTiles.offset;
     levelConfig.waterLevel = kNewLevelWaterLevel;
     levelConfig.yScale = kNewLevelYScale;
     levelConfig.worldSize = newSize * 4;
@@ -178,8 +174,7 @@ int EditorScene::InitLevel(bool atStartup) {
   colorTexture.SetHeightmap(&heightmap);
   colorTexture.InitScratch(device);
   if (isNewLevel) {
-    const NewTiles tiles = NewLevelTiles(newSize, newTextureMode);
-    if (tiles.count > 0) colorTexture.CreateTiles(tiles.offset, tiles.count);
+    if (newTiles.count > 0) colorTexture.CreateTiles(newTiles.offset, newTiles.count);
   } else {
     colorTexture.LoadTiles();
   }
@@ -201,17 +196,17 @@ int EditorScene::InitLevel(bool atStartup) {
   terrainRenderer.gridLineWidth = editorConfig.gridLinesWidth;
   terrainRenderer.rows = heightmap.Height();
   terrainRenderer.columns = heightmap.Width();
-  terrainRenderer.worldSize = isNewLevel ? newSize * 4 : levelConfig.worldSize;
-  terrainRenderer.heightScale = isNewLevel ? kNewLevelYScale : levelConfig.yScale;
+  terrainRenderer.worldSize = levelConfig.worldSize;
+  terrainRenderer.heightScale = levelConfig.yScale;
   terrainRenderer.levelFolder = levelPath;
   // Every level starts in Height mode, so the patches are filled in its colours.
   terrainRenderer.editMode = static_cast<int>(EditMode::Height);
   heightmap.SetWorldSize(static_cast<float>(terrainRenderer.worldSize));
   GetLog().Line("offset :", levelConfig.texOffsetX, " ", levelConfig.texOffsetY);
-  terrainRenderer.Init();
+  // A new level shows the grid from the start.
+  terrainRenderer.Init(isNewLevel != 0);
   if (isNewLevel) {
     terrainRenderer.UseDefaultTextures();
-    terrainRenderer.SetGrid(true);
     if (frame != nullptr) frame->UpdateGridCheck(true);
   } else {
     terrainRenderer.LoadTextures();
@@ -236,11 +231,14 @@ int EditorScene::InitLevel(bool atStartup) {
   heightNoise.Generate();
   heightmap.SetNoise(&heightNoise);
 
-  // The map images over the square at (10, 10); the maps' first rows lie at the bottom.
+  // The map images over the 2D map's square; the maps' first rows lie at the bottom.
+  const float mapLeft = static_cast<float>(kMapLeft);
+  const float mapTop = static_cast<float>(kMapTop);
+  const float mapSide = static_cast<float>(kMapSide);
   for (ScreenQuad* quad : {&heightmapQuad, &materialQuad, &minimapQuad, &proofQuad}) {
     quad->sprite = sprite.get();
     quad->flipVertical = true;
-    quad->SetRect(kMapLeft, kMapTop, kMapSize, kMapSize);
+    quad->SetRect(mapLeft, mapTop, mapSide, mapSide);
   }
   heightmapQuad.texture = heightmap.DisplayTexture();
   materialQuad.texture = materialMap.DisplayTexture();
@@ -249,16 +247,16 @@ int EditorScene::InitLevel(bool atStartup) {
   tileQuads.assign(static_cast<std::size_t>(kTileSlots) * kTileSlots, ScreenQuad());
   const int tilesX = colorTexture.TilesX();
   const int tilesY = colorTexture.TilesY();
-  const float tileWidth = kMapSize / static_cast<float>(tilesX);
-  const float tileHeight = kMapSize / static_cast<float>(tilesY);
+  const float tileWidth = mapSide / static_cast<float>(tilesX);
+  const float tileHeight = mapSide / static_cast<float>(tilesY);
   for (int r = 0; r < tilesY && r < kTileSlots; ++r) {
     for (int c = 0; c < tilesX && c < kTileSlots; ++c) {
       ScreenQuad& quad = tileQuads[static_cast<std::size_t>(r * kTileSlots + c)];
       quad.sprite = sprite.get();
       quad.texture = colorTexture.Tile(r * kTileSlots + c);
       quad.flipVertical = true;
-      quad.SetRect(kMapLeft + static_cast<float>(c) * tileWidth,
-                   kMapTop + kMapSize - static_cast<float>(r + 1) * tileHeight, tileWidth,
+      quad.SetRect(mapLeft + static_cast<float>(c) * tileWidth,
+                   mapTop + mapSide - static_cast<float>(r + 1) * tileHeight, tileWidth,
                    tileHeight);
     }
   }
@@ -270,9 +268,8 @@ int EditorScene::InitLevel(bool atStartup) {
   modalDialogOpen = 0;
   roadTool = 0;
 
-  // Height mode. The patches were filled in its colours above.
+  // Height mode; the terrain renderer was given it above and filled the patches in its colours.
   editMode = EditMode::Height;
-  terrainRenderer.editMode = static_cast<int>(EditMode::Height);
 
   heightShape = 3;
   heightTool = HeightTool::RaiseLower;
@@ -289,8 +286,6 @@ int EditorScene::InitLevel(bool atStartup) {
   bookmarks.fill(math::Vec3{});
   flightActive = 0;
   statusText.clear();
-
-  lastSaveTime = 0;
 
   progress->SetLine2("Generating brushes...");
   Brush& brush = colorTexture.TextureBrush();
@@ -369,9 +364,9 @@ void EditorScene::LoadHeightmap() {
     heightmap.SetYScale(kNewLevelYScale);
   }
   GetLog().Line("Initializing resources for heightmap");
+  // CreateResources fills the display texture itself.
   heightmap.CreateResources(devices != nullptr ? devices->device.get() : nullptr);
   GetLog().Line("Updating texture...");
-  heightmap.UpdateTexture();
   if (!loading) {
     terrainRenderer.RebuildPatches(nullptr);
     heightmapQuad.texture = heightmap.DisplayTexture();

@@ -18,7 +18,8 @@ void EditorScene::SetMode(int mode) {
       editMode = EditMode::Object;
       break;
     case EditMode::Material:
-      terrainRenderer.SetGrid(true);
+      // The grid shows the materials; the patches are refilled once, below.
+      terrainRenderer.gridOn = true;
       editMode = EditMode::Material;
       break;
     default:

@@ -147,9 +147,6 @@ void VertexDrag(EditorScene& scene, const EditorScene::CursorPick& pick) {
       Rebuild(scene, cx - half, cz - half, cx + half, cz + half);
     }
   }
-  // The drag ends with the left button, wherever the button went up: a release outside the
-  // view, where this branch does not run, ends it on the next pass here.
-  if (!scene.ButtonHeld(kLeft)) map.EndVertexDrag();
 }
 
 }  // namespace
@@ -164,12 +161,14 @@ void EditorScene::UpdateHeightMode(std::int32_t dt, const CursorPick& pick) {
   if (ShiftHeld()) heightSpeed = std::clamp(heightSpeed + mouseWheel / 30, 4, 256);
   if (CtrlHeld()) heightSize = std::clamp(heightSize + mouseWheel / 120, 1, 256);
 
+  // A vertex drag ends with the left button, wherever the button went up (a release outside the
+  // view, where this branch does not run, ends it on the next pass here), and whatever the tool
+  // is now: a drag left over from before a tool change ends too.
+  if (!ButtonHeld(kLeft)) heightmap.EndVertexDrag();
   if (heightTool == HeightTool::VertexDrag) {
     VertexDrag(*this, pick);
     return;
   }
-  // A drag left over from before a tool change ends with the button too.
-  if (!ButtonHeld(kLeft)) heightmap.EndVertexDrag();
 
   const bool leftPressed = ButtonPressed(kLeft);
   const bool rightPressed = ButtonPressed(kRight);

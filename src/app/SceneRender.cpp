@@ -22,9 +22,6 @@ constexpr gfx::TextFormat kCenterNoClip = gfx::TextFormat::Center | gfx::TextFor
 
 constexpr float kThreeHalfPi = 4.712389f;
 
-// The table of tile images: 16 slots a side, row-major.
-constexpr int kTileSlotsPerSide = 16;
-
 // Nothing nearer than the near clipping plane is drawn, so the road tool's ticks treat a camera
 // closer to the ground than that (or below it) as being that high.
 constexpr float kNearestAboveGround = 0.1f;
@@ -67,6 +64,16 @@ void DrawLines(gfx::Device& device, const std::array<ScreenVertex, 8>& vertices)
                          static_cast<int>(sizeof(ScreenVertex)));
 }
 
+// Resets the device with the engine's presentation parameters (the device's own without an
+// engine) and, when that worked, makes the scene's device objects again; the reset's outcome.
+sys::Status ResetAndRestore(EditorScene& scene, gfx::Device& device) {
+  const Engine* engine = GetEngine();
+  sys::Status reset =
+      device.Reset(engine ? engine->GetPresentParameters() : device.GetPresentParameters());
+  if (reset) scene.RestoreDeviceObjects();
+  return reset;
+}
+
 }  // namespace
 
 void EditorScene::DrawOverlayText(const std::string& text, const gfx::Rect& rect,
@@ -88,13 +95,7 @@ int EditorScene::Render() {
     // that works again was reset by a resize, which made the scene's objects again itself.
     const gfx::DeviceStatus status = device.TestCooperativeLevel();
     if (status == gfx::DeviceStatus::Lost) return 0;
-    if (status == gfx::DeviceStatus::NotReset) {
-      const Engine* engine = GetEngine();
-      if (!device.Reset(engine ? engine->GetPresentParameters() : device.GetPresentParameters())) {
-        return 0;
-      }
-      RestoreDeviceObjects();
-    }
+    if (status == gfx::DeviceStatus::NotReset && !ResetAndRestore(*this, device)) return 0;
     deviceAwaitingReset = false;
   }
 
@@ -155,11 +156,12 @@ int EditorScene::Render() {
       if (editMode == EditMode::Height) heightmapQuad.Draw();
       if (editMode == EditMode::Material) materialQuad.Draw();
       if (editMode == EditMode::Texture) {
-        const int rows = std::min(colorTexture.TilesY(), kTileSlotsPerSide);
-        const int columns = std::min(colorTexture.TilesX(), kTileSlotsPerSide);
+        constexpr int kSlots = TerrainColorTexture::kSlotsPerSide;
+        const int rows = std::min(colorTexture.TilesY(), kSlots);
+        const int columns = std::min(colorTexture.TilesX(), kSlots);
         for (int row = 0; row < rows; ++row) {
           for (int column = 0; column < columns; ++column) {
-            const std::size_t index = static_cast<std::size_t>(row * kTileSlotsPerSide + column);
+            const std::size_t index = static_cast<std::size_t>(row * kSlots + column);
             if (index < tileQuads.size()) tileQuads[index].Draw();
           }
         }
@@ -225,8 +227,11 @@ int EditorScene::Render() {
   // 15. The camera's arrow on the map (the colour tiles of Texture mode have none).
   if (showMap && editMode != EditMode::Texture && levelConfig.worldSize != 0) {
     const float worldSize = static_cast<float>(levelConfig.worldSize);
-    const int px = static_cast<int>(cameraPos.x * 512.0f / worldSize + 10.5f);
-    const int pz = static_cast<int>(512.0f - cameraPos.z * 512.0f / worldSize + 10.5f);
+    const float mapSide = static_cast<float>(kMapSide);
+    const float left = static_cast<float>(kMapLeft) + 0.5f;
+    const float top = static_cast<float>(kMapTop) + 0.5f;
+    const int px = static_cast<int>(cameraPos.x * mapSide / worldSize + left);
+    const int pz = static_cast<int>(mapSide - cameraPos.z * mapSide / worldSize + top);
     const math::Matrix turn = math::RotationZ(kThreeHalfPi - yaw) *
                               math::Translation(static_cast<float>(px), static_cast<float>(pz), 0);
     const math::Vec2 arrow[8] = {{-5, 0}, {6, 0}, {0, -6}, {0, 15},
@@ -272,24 +277,17 @@ int EditorScene::Render() {
     status = device.TestCooperativeLevel();
   }
   if (status != gfx::DeviceStatus::Lost) {
-    const Engine* engine = GetEngine();
-    const sys::Status reset =
-        device.Reset(engine ? engine->GetPresentParameters() : device.GetPresentParameters());
+    const sys::Status reset = ResetAndRestore(*this, device);
     if (reset) {
       deviceAwaitingReset = false;
-      RestoreDeviceObjects();
       return 0;
     }
     GetLog().Line("Device reset failed: ", reset.reason());
   }
   GetLog().Line("The drawing device is lost; the view waits for it.");
-  Message message;
-  message.caption = "Error";
-  message.text =
-      "The view's drawing device was lost and could not be brought back yet.\n"
-      "The view stays empty until it returns; saving your level is still possible.";
-  message.icon = MessageIcon::Warning;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
+  ShowFrameMessage("Error",
+                   "The view's drawing device was lost and could not be brought back yet.\n"
+                   "The view stays empty until it returns; saving your level is still possible.",
+                   MessageIcon::Warning);
   return 0;
 }

@@ -42,18 +42,6 @@ sys::Status MakeLevelFolders(const std::string& levelPath, bool withConquest) {
   return {};
 }
 
-bool IsFile(const fs::path& path) {
-  auto found = sys::ResolveExisting(path);
-  std::error_code ec;
-  return found && fs::is_regular_file(*found, ec);
-}
-
-bool IsFolder(const fs::path& path) {
-  auto found = sys::ResolveExisting(path);
-  std::error_code ec;
-  return found && fs::is_directory(*found, ec);
-}
-
 // Whether a file of the level folder (path relative to it, '/'-separated) is one the save
 // writes: the two maps and the colour tiles.
 bool IsSavedFile(const fs::path& relative) {
@@ -95,7 +83,7 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
 void CarryObjectFiles(const std::string& from, const std::string& to,
                       std::vector<std::string>& reasons) {
   if (auto staticObjects = sys::ResolveExisting(fs::path(from) / "staticObjects.con");
-      staticObjects && !IsFile(fs::path(to) / "staticObjects.con")) {
+      staticObjects && !sys::IsFile(fs::path(to) / "staticObjects.con")) {
     if (sys::Status copied = sys::CopyFile(*staticObjects, fs::path(to) / "staticObjects.con");
         !copied) {
       reasons.push_back(copied.reason());
@@ -107,7 +95,7 @@ void CarryObjectFiles(const std::string& from, const std::string& to,
   for (const fs::directory_entry& entry : fs::directory_iterator(*conquest, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const fs::path target = fs::path(to) / "conquest" / entry.path().filename();
-    if (IsFile(target)) continue;
+    if (sys::IsFile(target)) continue;
     if (sys::Status copied = sys::CopyFile(entry.path(), target); !copied) {
       reasons.push_back(copied.reason());
     }
@@ -115,24 +103,13 @@ void CarryObjectFiles(const std::string& from, const std::string& to,
 }
 
 void ReportSaveFailure(const std::vector<std::string>& reasons) {
-  Message message;
-  message.caption = "Error";
-  message.text = "The level could not be saved.\n";
-  for (const std::string& reason : reasons) message.text += "\n" + reason;
-  message.buttons = MessageButtons::Ok;
-  message.icon = MessageIcon::Error;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
+  std::string text = "The level could not be saved.\n";
+  for (const std::string& reason : reasons) text += "\n" + reason;
+  ShowFrameMessage("Error", text, MessageIcon::Error);
 }
 
 void ShowSaveAsProblem(const std::string& text) {
-  Message message;
-  message.caption = "Save As";
-  message.text = text;
-  message.buttons = MessageButtons::Ok;
-  message.icon = MessageIcon::Warning;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
+  ShowFrameMessage("Save As", text, MessageIcon::Warning);
 }
 
 // Asks until the user names a usable level or cancels. A name must be one folder name; an
@@ -153,16 +130,14 @@ bool AskLevelName(EditorScene& scene) {
     const bool ownFolder = !scene.editorConfig.levelName.empty() &&
                            sys::EqualsNoCase(*name, scene.editorConfig.levelName);
     EditorConfig target = ConfigForLevel(scene.editorConfig, *name);
-    const bool exists = IsFolder(target.levelPath);
+    const bool exists = sys::IsFolder(target.levelPath);
     if (exists && !ownFolder) {
-      Message question;
-      question.caption = "Save As";
-      question.text = "A level named \"" + *name +
-                      "\" already exists.\nSaving will replace its files.\n\nSave over it?";
-      question.buttons = MessageButtons::YesNo;
-      question.icon = MessageIcon::Warning;
-      question.ownedByFrame = true;
-      if (GetUi().ShowMessage(question) != MessageAnswer::Yes) continue;
+      const MessageAnswer answer = ShowFrameMessage(
+          "Save As",
+          "A level named \"" + *name +
+              "\" already exists.\nSaving will replace its files.\n\nSave over it?",
+          MessageIcon::Warning, MessageButtons::YesNo);
+      if (answer != MessageAnswer::Yes) continue;
     }
 
     if (sys::Status made = MakeLevelFolders(target.levelPath, false); !made) {
@@ -173,7 +148,7 @@ bool AskLevelName(EditorScene& scene) {
     // A level saved into its own folder keeps its configuration; any other gets the minimal
     // one, which the next full save brings up to date.
     const std::string configPath = scene.editorConfig.levelPath + kConfigName;
-    if (!ownFolder || !IsFile(configPath)) {
+    if (!ownFolder || !sys::IsFile(configPath)) {
       if (sys::Status written = scene.levelConfig.WriteMinimal(configPath); !written) {
         ReportSaveFailure({written.reason()});
         return false;
@@ -228,7 +203,7 @@ bool EditorScene::SaveAll(bool recovery) {
   }
   // Save As from a level that has a folder of its own moves the level to a new one.
   const bool movedFromFolder =
-      !recovery && editorConfig.levelPath != levelFolder && IsFolder(levelFolder);
+      !recovery && editorConfig.levelPath != levelFolder && sys::IsFolder(levelFolder);
 
   std::vector<std::string> reasons;
   const std::string configPath = editorConfig.levelPath + kConfigName;
@@ -237,7 +212,7 @@ bool EditorScene::SaveAll(bool recovery) {
   } else {
     if (recovery) {
       if (hadFolder) CopyUnsavedFiles(levelFolder, editorConfig.levelPath, reasons);
-      if (!IsFile(configPath)) {
+      if (!sys::IsFile(configPath)) {
         if (sys::Status written = levelConfig.WriteMinimal(configPath); !written) {
           reasons.push_back(written.reason());
         }
@@ -342,15 +317,6 @@ bool FileOfSize(const std::string& path, std::uintmax_t bytes) {
   return found && fs::is_regular_file(*found, ec) && fs::file_size(*found, ec) == bytes && !ec;
 }
 
-void ReportReloadProblem(const std::string& text) {
-  Message message;
-  message.caption = "Error";
-  message.text = text;
-  message.icon = MessageIcon::Error;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
-}
-
 }  // namespace
 
 // A reload replaces the map in memory with its file, and only with a file that fits: the
@@ -371,10 +337,12 @@ void EditorScene::ConfirmReload(const std::string& what) {
     const std::uintmax_t side =
         static_cast<std::uintmax_t>(height ? heightmap.Width() : materialMap.Width());
     if (!isNamed || side == 0 || !FileOfSize(path, side * side * (height ? 2 : 1))) {
-      ReportReloadProblem(std::string(height ? "The heightmap" : "The material map") +
-                          " was not reloaded: " + sys::Quoted(path) +
-                          " is missing or is not a map of " + std::to_string(side) + " x " +
-                          std::to_string(side) + " cells.");
+      ShowFrameMessage("Error",
+                       std::string(height ? "The heightmap" : "The material map") +
+                           " was not reloaded: " + sys::Quoted(path) +
+                           " is missing or is not a map of " + std::to_string(side) + " x " +
+                           std::to_string(side) + " cells.",
+                       MessageIcon::Error);
       return;
     }
     // The file is read whether the level was created or loaded.
@@ -395,12 +363,14 @@ void EditorScene::ConfirmReload(const std::string& what) {
     for (int c = 0; c < colorTexture.TilesX(); ++c) {
       if (colorTexture.Tile(c, r) == nullptr) continue;
       const std::string name = TerrainColorTexture::TileFileName(c, r);
-      if (!IsFile(editorConfig.levelPath + "textures/" + name)) missing += " " + name;
+      if (!sys::IsFile(editorConfig.levelPath + "textures/" + name)) missing += " " + name;
     }
   }
   if (!isNamed || !missing.empty()) {
-    ReportReloadProblem("The textures were not reloaded: the level's folder lacks" +
-                        (missing.empty() ? std::string(" its tiles") : missing) + ".");
+    ShowFrameMessage("Error",
+                     "The textures were not reloaded: the level's folder lacks" +
+                         (missing.empty() ? std::string(" its tiles") : missing) + ".",
+                     MessageIcon::Error);
     return;
   }
   const int tilesX = colorTexture.TilesX();

@@ -5,6 +5,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
+#include "terrain/MapGrid.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ constexpr float kMouseTurn = 0.0025f;    // radians per unit of mouse motion
 constexpr std::uint32_t kSaveIntervalMs = 5000;
 constexpr std::uint32_t kSavedNoticeMs = 4000;
 
-// The 2D map: 512 pixels square from (10, 10) of the view, its z axis upward.
-constexpr int kMapSide = 512;
-constexpr int kMapLeft = 10;
-constexpr int kMapBottom = 522;
+// The view row of the 2D map's bottom edge, from which its z axis points up.
+constexpr int kMapBottom = EditorScene::kMapTop + EditorScene::kMapSide;
 
 float Seconds(std::uint32_t dt) { return static_cast<float>(dt) * 0.001f; }
 
@@ -107,11 +106,6 @@ void AdvanceFlight(EditorScene& scene, std::uint32_t dt) {
   scene.cameraPos = scene.flightFrom * (1.0f - e) + scene.flightTo * e;
 }
 
-// World height of a raw sample, as the fly-to target uses it.
-float SampleHeight(const EditorScene& scene, int x, int z) {
-  return static_cast<float>(scene.heightmap.Sample(x, z)) * scene.levelConfig.yScale / 256.0f;
-}
-
 // Q: fly to the point under the cursor, 40 units above the ground there.
 // (fx, fz) is the picked point in fractional cells, -1 each for none.
 void FlyToCursor(EditorScene& scene, const EditorScene::CursorPick& pick, float fx, float fz) {
@@ -123,23 +117,23 @@ void FlyToCursor(EditorScene& scene, const EditorScene::CursorPick& pick, float 
     if (fx == -1.0f || fz == -1.0f) return;
     const float world = map.WorldSize();
     // A pick on the far edge lies at column or row `width`, which wraps to the first one.
-    const float y = SampleHeight(scene, static_cast<int>(fx), static_cast<int>(fz));
+    const float y = map.GetHeightWrapped(static_cast<int>(fx), static_cast<int>(fz));
     scene.StartCameraMove(fx * world / static_cast<float>(width), y + 40.0f,
                           fz * world / static_cast<float>(height));
     return;
   }
-  const int mx = scene.cursorX - kMapLeft;
+  const int mx = scene.cursorX - EditorScene::kMapLeft;
   const int my = kMapBottom - scene.cursorY;
   const int worldSize = scene.levelConfig.worldSize;
-  int x = (mx * worldSize) / kMapSide;
-  int z = (my * worldSize) / kMapSide;
-  const float y = SampleHeight(scene, (mx * width) / kMapSide, (my * height) / kMapSide) + 40.0f;
+  int x = (mx * worldSize) / EditorScene::kMapSide;
+  int z = (my * worldSize) / EditorScene::kMapSide;
+  const float y = map.GetHeightWrapped(pick.mapCellX, pick.mapCellZ) + 40.0f;
   if (scene.editMode == EditMode::Texture) {
     // The map shows the colour tiles there, which cover tilesX x tilesY blocks of 64 cells from
     // the tile offset on.
     const TerrainColorTexture& color = scene.colorTexture;
-    const int blocksX = width / 64;
-    const int blocksZ = height / 64;
+    const int blocksX = width / kMapBlock;
+    const int blocksZ = height / kMapBlock;
     if (blocksX <= 0 || blocksZ <= 0) return;
     x = (x * color.TilesX()) / blocksX + color.TileOffsetX() * 256;
     z = (z * color.TilesY()) / blocksZ + color.TileOffsetY() * 256;

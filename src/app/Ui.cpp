@@ -29,6 +29,15 @@ Ui* SetUi(Ui* ui) {
 
 bool IsUiInstalled() { return installed != nullptr; }
 
+MessageAnswer ShowFrameMessage(std::string caption, std::string text, MessageIcon icon,
+                               MessageButtons buttons) {
+  return GetUi().ShowMessage(Message{.caption = std::move(caption),
+                                     .text = std::move(text),
+                                     .buttons = buttons,
+                                     .icon = icon,
+                                     .ownedByFrame = true});
+}
+
 std::optional<std::string> Ui::AskOpenLevel(const EditorConfig&) { return std::nullopt; }
 
 std::optional<NewLevelChoice> Ui::AskNewLevel() { return std::nullopt; }

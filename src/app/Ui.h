@@ -61,6 +61,10 @@ Ui* SetUi(Ui* ui);
 // Whether a UI is installed (rather than the standard error stream's stand-in).
 bool IsUiInstalled();
 
+// Shows a message modal to the main frame through the installed UI and returns the answer.
+MessageAnswer ShowFrameMessage(std::string caption, std::string text, MessageIcon icon,
+                               MessageButtons buttons = MessageButtons::Ok);
+
 // The answer that changes least for these buttons.
 MessageAnswer CautiousAnswer(MessageButtons buttons);
 

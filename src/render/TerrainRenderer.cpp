@@ -122,13 +122,13 @@ gfx::Device* TerrainRenderer::Device() const {
 
 // ---- Set-up and lifetime ----
 
-void TerrainRenderer::Init() {
+void TerrainRenderer::Init(bool grid) {
   devices = GetDevices();
   gfx::Device* device = Device();
   patchCount = columns > 0 ? columns / kPatchCells : 0;
   if (device != nullptr) gridTexture = MakeTexture(*device, GridImage(gridLineWidth));
   CreateBuffers();
-  gridOn = false;
+  gridOn = grid;
   detailOn = true;
   RebuildPatches(nullptr);
   if (device != nullptr) {

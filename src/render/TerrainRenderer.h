@@ -87,9 +87,9 @@ class TerrainRenderer {
   TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
   // Takes the device (GetDevices), makes the grid and outline textures, the patch and brush
-  // buffers, turns the grid off and the details on, and fills every patch. Without a device only
-  // the fields are set and nothing draws.
-  void Init();
+  // buffers, turns the grid on or off by `grid` and the details on, and fills every patch.
+  // Without a device only the fields are set and nothing draws.
+  void Init(bool grid = false);
   // A loaded level: "textures/detail.dds" and "textures/terrainDefault.dds" of the level folder
   // (found without regard to case); the built-in detail texture and a blank default tile instead
   // of files that are missing or do not read. Nothing is reported.

@@ -82,29 +82,31 @@ bool CMainFrame::OnCreate() {
   BuildMenus();
   BuildToolBars();
 
-  scene = std::make_unique<EditorScene>();
-  scene->frame = this;
   // The first level: the progress window shows while it loads (unless a test has installed its
   // own), and the engine drives the scene only once it is ready.
   if (!IsProgressWindowFactoryInstalled()) {
     SetProgressWindowFactory([] { return std::make_unique<LoadingDialog>(); });
   }
-  scene->InitLevel(true);
-  engine.SetScene(scene.get());
-  SetMode(static_cast<int>(EditMode::Height));
+  StartScene(true);
   BuildPopups();
   return true;
 }
 
-QAction* CMainFrame::MakeAction(int id, const QString& text) {
+void CMainFrame::StartScene(bool atStartup, const std::function<void(EditorScene&)>& chooseLevel) {
+  scene = std::make_unique<EditorScene>();
+  scene->frame = this;
+  if (chooseLevel) chooseLevel(*scene);
+  scene->InitLevel(atStartup);
+  engine.SetScene(scene.get());
+  SetMode(static_cast<int>(EditMode::Height));
+}
+
+QAction* CMainFrame::MakeAction(int id, const QString& text, bool frameChecks) {
   auto* action = new QAction(text, this);
   action->setData(id);
-  connect(action, &QAction::triggered, this, [this, action, id](bool checked) {
-    // Menu checks belong to the frame: a click does not toggle one by itself.
-    if (action->isCheckable() && !action->actionGroup() && menuActions_.count(id) &&
-        menuActions_.at(id) == action) {
-      action->setChecked(!checked);
-    }
+  connect(action, &QAction::triggered, this, [this, action, id, frameChecks](bool checked) {
+    // Menu checks belong to the frame: the toggle of the click is undone before the command runs.
+    if (frameChecks) action->setChecked(!checked);
     OnCommand(id);
   });
   return action;
@@ -126,7 +128,7 @@ void CMainFrame::BuildMenus() {
         menu->addSeparator();
         continue;
       }
-      QAction* action = MakeAction(item.id, Text(item.text));
+      QAction* action = MakeAction(item.id, Text(item.text), item.checkable);
       action->setObjectName(QStringLiteral("menu_%1").arg(item.id));
       action->setCheckable(item.checkable);
       menu->addAction(action);

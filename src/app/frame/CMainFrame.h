@@ -132,7 +132,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void BuildMenus();
   void BuildToolBars();
   void BuildPopups();
-  QAction* MakeAction(int id, const QString& text);
+  // An action that runs command `id`. `frameChecks`: a checkable menu item, whose check only
+  // the frame sets, so a click leaves it as it was.
+  QAction* MakeAction(int id, const QString& text, bool frameChecks = false);
   void TearDown();
 
   BackendFactory backendFactory_;
@@ -146,5 +148,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // Level replacement: the scene replaced last, released, kept until the pass that replaced it
   // has returned (it may have been that scene's own update).
   void ReplaceLevel(bool create);
+  // Makes the scene, lets `chooseLevel` (when given) set the level it is to open, initialises
+  // it (`atStartup`: on the level the settings name), hands it to the engine and shows Height
+  // mode.
+  void StartScene(bool atStartup, const std::function<void(EditorScene&)>& chooseLevel = {});
   std::unique_ptr<EditorScene> retiredScene_;
 };

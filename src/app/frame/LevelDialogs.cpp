@@ -51,8 +51,7 @@ std::optional<std::vector<std::string>> ListLevelFolders(const std::string& leve
        it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_directory(typeError)) continue;
-    const std::string name = it->path().filename().string();
-    if (name != "." && name != "..") names.push_back(name);
+    names.push_back(it->path().filename().string());
   }
   // Sorted as a person reads a list of names: letters without regard to case.
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -1,7 +1,6 @@
 // Replacing the edited level (New, Open) and closing the editor, each after the unsaved-level
 // prompt.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,13 +12,9 @@
 
 bool CMainFrame::ConfirmDiscardLevel() {
   if (!scene || !scene->dirty) return true;
-  Message prompt;
-  prompt.caption = "Warning";
-  prompt.text = "There is currently an unsaved open level.\nWould you like to save?";
-  prompt.buttons = MessageButtons::YesNoCancel;
-  prompt.icon = MessageIcon::Question;
-  prompt.ownedByFrame = true;
-  switch (GetUi().ShowMessage(prompt)) {
+  switch (ShowFrameMessage("Warning",
+                           "There is currently an unsaved open level.\nWould you like to save?",
+                           MessageIcon::Question, MessageButtons::YesNoCancel)) {
     case MessageAnswer::No:
       return true;
     case MessageAnswer::Yes:
@@ -29,12 +24,8 @@ bool CMainFrame::ConfirmDiscardLevel() {
   }
   if (scene->SaveAll(false)) return true;
   // Save As was cancelled or a file could not be written: nothing is discarded.
-  Message kept;
-  kept.caption = "Warning";
-  kept.text = "The level was not saved.\n\nIt stays open with its changes.";
-  kept.icon = MessageIcon::Warning;
-  kept.ownedByFrame = true;
-  GetUi().ShowMessage(kept);
+  ShowFrameMessage("Warning", "The level was not saved.\n\nIt stays open with its changes.",
+                   MessageIcon::Warning);
   return false;
 }
 
@@ -46,27 +37,14 @@ void CMainFrame::OnOpenLevel() { ReplaceLevel(false); }
 
 void CMainFrame::OnNewLevel() { ReplaceLevel(true); }
 
-namespace {
-
-void ShowProblem(const char* caption, const std::string& text, MessageIcon icon) {
-  Message message;
-  message.caption = caption;
-  message.text = text;
-  message.icon = icon;
-  message.ownedByFrame = true;
-  GetUi().ShowMessage(message);
-}
-
-}  // namespace
-
 void CMainFrame::ReplaceLevel(bool create) {
   if (!scene) return;
   // A tool window works on the current scene's parts: the level stays while one is open.
   if (scene->toolWindowOpen) {
-    ShowProblem("Warning",
-                std::string("Please close the open tool window before ") +
-                    (create ? "creating a new level." : "opening another level."),
-                MessageIcon::Warning);
+    ShowFrameMessage("Warning",
+                     std::string("Please close the open tool window before ") +
+                         (create ? "creating a new level." : "opening another level."),
+                     MessageIcon::Warning);
     return;
   }
 
@@ -83,15 +61,13 @@ void CMainFrame::ReplaceLevel(bool create) {
   if (!create) {
     // Only an existing level folder can be opened.
     const std::string& levelsRoot = scene->editorConfig.levelsRoot;
-    auto folder = sys::ResolveExisting(levelsRoot + *openName);
-    std::error_code ec;
-    if (openName->empty() || !sys::CheckUserName(*openName) || !folder ||
-        !std::filesystem::is_directory(*folder, ec)) {
-      ShowProblem("Error",
-                  openName->empty() ? std::string("No level was chosen.")
-                                    : "There is no level " + sys::Quoted(*openName) + " in " +
-                                          sys::Quoted(levelsRoot) + ".",
-                  MessageIcon::Error);
+    if (openName->empty() || !sys::CheckUserName(*openName) ||
+        !sys::IsFolder(levelsRoot + *openName)) {
+      ShowFrameMessage("Error",
+                       openName->empty() ? std::string("No level was chosen.")
+                                         : "There is no level " + sys::Quoted(*openName) + " in " +
+                                               sys::Quoted(levelsRoot) + ".",
+                       MessageIcon::Error);
       return;
     }
   }
@@ -103,19 +79,16 @@ void CMainFrame::ReplaceLevel(bool create) {
   scene->Release();
   retiredScene_ = std::move(scene);
 
-  scene = std::make_unique<EditorScene>();
-  scene->frame = this;
-  if (create) {
-    scene->isNewLevel = 1;
-    scene->newSize = newChoice->size;
-    scene->newTextureMode = newChoice->textureMode;
-  } else {
-    scene->isNewLevel = 0;
-    scene->levelBase.clear();
-    scene->levelName = *openName;
-  }
-  scene->InitLevel(false);
-  engine.SetScene(scene.get());
-  SetMode(static_cast<int>(EditMode::Height));
+  StartScene(false, [&](EditorScene& next) {
+    if (create) {
+      next.isNewLevel = 1;
+      next.newSize = newChoice->size;
+      next.newTextureMode = newChoice->textureMode;
+    } else {
+      next.isNewLevel = 0;
+      next.levelBase.clear();
+      next.levelName = *openName;
+    }
+  });
   QTimer::singleShot(0, this, [this] { retiredScene_.reset(); });
 }

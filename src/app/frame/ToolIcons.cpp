@@ -552,6 +552,20 @@ void Landscape(QPainter& p, const QRectF& area) {
   p.drawEllipse(QRectF(at(0.45, 0.8), at(0.95, 0.93)));
 }
 
+// The landscape on a transparent square of `size` pixels with corners rounded by `radius`.
+QPixmap LandscapeTile(int size, qreal radius) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(0, 0, size, size), radius, radius);
+  painter.setClipPath(clip);
+  Landscape(painter, QRectF(0, 0, size, size));
+  painter.end();
+  return pixmap;
+}
+
 }  // namespace
 
 QIcon CommandIcon(int commandId) {
@@ -561,29 +575,8 @@ QIcon CommandIcon(int commandId) {
 
 QIcon WindowIcon() {
   QIcon icon;
-  for (int size : {16, 32, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-    painter.setClipPath(clip);
-    Landscape(painter, QRectF(0, 0, size, size));
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
+  for (int size : {16, 32, 64}) icon.addPixmap(LandscapeTile(size, size / 6.0));
   return icon;
 }
 
-QPixmap AboutPicture() {
-  QPixmap pixmap(96, 96);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(0, 0, 96, 96), 12, 12);
-  painter.setClipPath(clip);
-  Landscape(painter, QRectF(0, 0, 96, 96));
-  return pixmap;
-}
+QPixmap AboutPicture() { return LandscapeTile(96, 12); }

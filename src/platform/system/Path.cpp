@@ -235,4 +235,16 @@ Status CopyFile(const fs::path& from, const fs::path& to) {
   return WriteFileAtomic(to, std::span<const std::uint8_t>(*bytes));
 }
 
+bool IsFile(const fs::path& path) {
+  auto found = ResolveExisting(path);
+  std::error_code ec;
+  return found && fs::is_regular_file(*found, ec);
+}
+
+bool IsFolder(const fs::path& path) {
+  auto found = ResolveExisting(path);
+  std::error_code ec;
+  return found && fs::is_directory(*found, ec);
+}
+
 }  // namespace sys

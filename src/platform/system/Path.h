@@ -63,4 +63,8 @@ Result<fs::path> CreateFolders(const fs::path& path);
 // Copies a file (found without regard to case) over `to` through WriteFileAtomic.
 Status CopyFile(const fs::path& from, const fs::path& to);
 
+// Whether `path`, found as by ResolveExisting, is an existing file or an existing folder.
+bool IsFile(const fs::path& path);
+bool IsFolder(const fs::path& path);
+
 }  // namespace sys
