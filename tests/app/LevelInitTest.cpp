@@ -40,12 +40,12 @@ class LevelInitTest : public LevelTest {
                                       "editor.display.fov 60", "editor.display.gridLinesWidth 4",
                                       "editor.display.defaultFogEnable 1"};
     if (!openLevel.empty()) lines.push_back("editor.openLevel " + openLevel);
-    WriteScript("init.con", lines);
+    folder.WriteCrLf("init.con", lines);
   }
   // A 256-cell level as a Windows install has it: CR LF scripts, names in other cases than the
   // settings and the editor use, two red and green tiles at blocks (1, 0) and (2, 0).
   void WriteFixtureLevel(int worldSize = 1024, bool heightmap = true) {
-    WriteScript(
+    folder.WriteCrLf(
         "levels/fixture/INIT.CON",
         {"rem a level as the game ships it", "sky.sunLightDirectionVec 0.2/0.9/-0.4",
          "renderer.fogColorVec 0.5/0.25/1", "renderer.fogStart 150", "renderer.fogEnd 450",

@@ -77,12 +77,6 @@ class LevelTest : public testing::Test {
     scene->frame = &frame;
     return scene;
   }
-  // Writes a text file with CR LF line ends.
-  void WriteScript(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    folder.Write(name, std::vector<std::uint8_t>(text.begin(), text.end()));
-  }
   // Whether `lines` appear in the log in this order (other lines may stand between them).
   ::testing::AssertionResult LogHasInOrder(const std::vector<std::string>& lines) const {
     const std::string& text = log.Text();

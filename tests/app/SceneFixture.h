@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/gfx/RecordingBackend.h"
 #include "render/Engine.h"
 #include "tests/render/FakeRenderWindow.h"
+#include "tests/support/TempDir.h"
 
 // Stands in for the main frame: notes the mode switches and commands the scene asks of it, and
 // can run a step of the test's own inside a command (a level replaced by Ctrl+O ...).
@@ -74,14 +74,15 @@ class SceneFixture : public testing::Test {
 
   // A flat 64 x 64 map (every sample 14000) covering 256 world units, vertical scale 0.6.
   void MakeFlatLevel() {
-    const auto path = std::filesystem::path(testing::TempDir()) / "scene-fixture-Heightmap.raw";
-    ASSERT_TRUE(scene->heightmap.CreateFlat(path.string(), 64).ok());
+    ASSERT_TRUE(scene->heightmap.CreateFlat(folder.File("Heightmap.raw"), 64).ok());
     scene->heightmap.SetWorldSize(256.0f);
     scene->heightmap.SetYScale(0.6f);
     scene->levelConfig.worldSize = 256;
     scene->levelConfig.yScale = 0.6f;
   }
 
+  // Declared first, so the folder outlives the scene that may save into it.
+  TempDir folder;
   FakeRenderWindow window;
   gfx::RecordingBackend* recording = nullptr;
   Engine engine;

@@ -51,6 +51,14 @@ class TempDir {
     return Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 
+  // Writes `lines`, each ended by CR LF as on Windows, to the relative path `name`.
+  std::filesystem::path WriteCrLf(const std::filesystem::path& name,
+                                  const std::vector<std::string>& lines) const {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return Write(name, text);
+  }
+
   // A whole file, as text or as bytes; empty when it cannot be read.
   static std::string Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -124,11 +122,11 @@ inline void StartEditor(std::optional<Child>& editor, const std::string& program
   std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
   if (!leakOptions.empty()) leakOptions.push_back(':');
   leakOptions.append("detect_leaks=0");
-  editor.emplace(std::vector<std::string>{program}, work,
-                 std::vector<std::pair<std::string, std::string>>{
-                     {"XDG_CONFIG_HOME", config.string()},
-                     {"QT_QPA_PLATFORM", ""},
-                     {"LSAN_OPTIONS", leakOptions}});
+  editor.emplace(
+      std::vector<std::string>{program}, work,
+      std::vector<std::pair<std::string, std::string>>{{"XDG_CONFIG_HOME", config.string()},
+                                                       {"QT_QPA_PLATFORM", ""},
+                                                       {"LSAN_OPTIONS", leakOptions}});
 }
 
 // The id of the editor's frame window once it is shown maximised within `timeout`; empty if not.
@@ -137,16 +135,12 @@ inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
   const bool shown = WaitFor(
       [&] {
         window = Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
-        return !window.empty() && Output("xprop -id " + window + " _NET_WM_STATE")
-                                          .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+        return !window.empty() &&
+               Output("xprop -id " + window + " _NET_WM_STATE")
+                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
       },
       timeout);
   return shown ? window : std::string();
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace desktop

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,6 +13,7 @@
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -92,18 +92,14 @@ TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
 }
 
 TEST_F(EditorAppTest, LogIsWrittenFresh) {
-  const std::filesystem::path log =
-      std::filesystem::path(testing::TempDir()) / "morvanta-app-log-test.txt";
-  std::ofstream(log) << "a line from the previous run\n";
+  TempDir folder;
+  const std::filesystem::path log = folder.Write("morvanta.log", "a line from the previous run\n");
   {
     EditorApp app(Factory(), log);
     GetLog().Line("first line of this run");
   }
-  std::ifstream in(log);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "first line of this run\n");
+  EXPECT_EQ(TempDir::Read(log), "first line of this run\n");
   GetLog().Close();
-  std::filesystem::remove(log);
 }
 
 TEST_F(EditorAppTest, WithoutADeviceTheStartFailsAndTheLoopDoesNotRun) {

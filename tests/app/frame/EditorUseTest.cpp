@@ -14,9 +14,8 @@
 #include <QColor>
 #include <QImage>
 
-#include <unistd.h>
-
 #include "tests/app/frame/Desktop.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -27,9 +26,8 @@ using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
 using desktop::Trimmed;
-using desktop::WaitForMaximisedFrame;
-using desktop::ReadFile;
 using desktop::WaitFor;
+using desktop::WaitForMaximisedFrame;
 
 // A rectangle of the screen, in screen pixels.
 struct Area {
@@ -39,13 +37,10 @@ struct Area {
 // The editor on the display, with its view's place on the screen and screenshots of it.
 class EditorSession {
  public:
-  explicit EditorSession(const fs::path& root) : root_(root) {}
-
   bool Start() {
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    fs::create_directories(root_ / "config");
-    StartEditor(editor_, MORVANTA_EXECUTABLE, root_ / "run", root_ / "config");
+    fs::create_directories(root_.path() / "run");
+    fs::create_directories(root_.path() / "config");
+    StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
     frame_ = WaitForMaximisedFrame(30s);
     if (frame_.empty()) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
@@ -112,10 +107,11 @@ class EditorSession {
     Output("xdotool windowactivate --sync " + frame_ + " key --clearmodifiers alt+F4");
     return editor_->Wait(20s);
   }
-  std::string Log() const { return ReadFile(root_ / "run" / "Morvanta-Log.txt"); }
+  std::string Log() const { return TempDir::Read(root_.path() / "run" / "Morvanta-Log.txt"); }
 
  private:
-  fs::path root_;
+  // Declared before the editor, so it has ended when the folder is removed.
+  TempDir root_;
   std::optional<Child> editor_;
   std::string frame_;
   Area view_;
@@ -155,7 +151,7 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
-  EditorSession editor(fs::path(testing::TempDir()) / ("morvanta-use-" + std::to_string(getpid())));
+  EditorSession editor;
   ASSERT_TRUE(editor.Start()) << "no maximised editor window with its view appeared";
   // The pointer rests in the view, right of the map, where no probe looks.
   const Area view = editor.View();

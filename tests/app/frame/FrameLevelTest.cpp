@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +12,7 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
 #include "platform/gfx/RecordingBackend.h"
-#include "tests/terrain/TerrainTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ class FrameLevelTest : public testing::Test {
     previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     // The settings name a level whose folder has no configuration.
-    std::ofstream(folder.path() / "init.con")
-        << "editor.path.level $editorPath/levels/\r\neditor.openLevel Missing\r\n";
+    folder.Write("init.con",
+                 "editor.path.level $editorPath/levels/\r\neditor.openLevel Missing\r\n");
     std::filesystem::create_directories(folder.path() / "levels" / "Missing");
   }
   void TearDown() override { std::filesystem::current_path(previous); }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <QAction>
@@ -29,11 +28,11 @@ class LevelReplacementTest : public testing::Test {
   void SetUp() override {
     previous = fs::current_path();
     fs::current_path(folder.path());
-    std::ofstream(folder.path() / "init.con") << "editor.path.level $editorPath/levels/\r\n";
+    folder.Write("init.con", "editor.path.level $editorPath/levels/\r\n");
     // "Small": a 64-cell level of 256 world units.
-    std::ofstream(Level("Small") / "init.con", std::ios::binary)
-        << "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-           "GeometryTemplate.worldSize 256\r\nGeometryTemplate.yScale 0.6\r\n";
+    folder.Write("levels/Small/init.con",
+                 "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+                 "GeometryTemplate.worldSize 256\r\nGeometryTemplate.yScale 0.6\r\n");
     folder.Write("levels/Small/Heightmap.raw",
                  RawHeights(64, [](int x, int z) { return 15000 + x + z; }));
     folder.Write("levels/Small/Materialmap.raw", std::vector<std::uint8_t>(64 * 64, 3));
@@ -48,10 +47,6 @@ class LevelReplacementTest : public testing::Test {
   void TearDown() override {
     frame.reset();
     fs::current_path(previous);
-  }
-  fs::path Level(const std::string& name) const {
-    fs::create_directories(folder.path() / "levels" / name);
-    return folder.path() / "levels" / name;
   }
   std::uint64_t Changes() const { return frame->engine.SceneChanges(); }
 
