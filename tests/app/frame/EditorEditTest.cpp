@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -94,13 +95,9 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
              "GeometryTemplate.worldSize 256\r\n"
              "GeometryTemplate.waterLevel 1\r\n");
   constexpr int kSide = 64;
-  std::string raw;
-  for (int i = 0; i < kSide * kSide; ++i) {
-    const int sample = 12000 + (i % 97) * 3;
-    raw.push_back(static_cast<char>(sample & 0xFF));
-    raw.push_back(static_cast<char>(sample >> 8));
-  }
-  const fs::path heightmap = root.Write("levels/Hills/Heightmap.raw", raw);
+  const fs::path heightmap =
+      root.Write("levels/Hills/Heightmap.raw",
+                 RawHeights(kSide, [](int x, int z) { return 12000 + (z * kSide + x) % 97 * 3; }));
   root.Write("levels/Hills/Materialmap.raw", std::string(kSide * kSide, '\x0A'));
   const std::vector<std::uint16_t> original = ReadHeights(heightmap);
 

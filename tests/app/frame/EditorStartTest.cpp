@@ -19,6 +19,7 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 #include "tests/app/frame/Desktop.h"
+#include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -162,16 +163,9 @@ void WriteLevel(const TempDir& root) {
       {"GeometryTemplate.create PatchTerrain terrainGeometry", "GeometryTemplate.texOffsetX 1",
        "GeometryTemplate.texOffsetY 2", "GeometryTemplate.yScale 0.5",
        "GeometryTemplate.worldSize 1024", "game.SetActiveCombatArea 256 256 512 512"});
-  std::vector<std::uint8_t> heights;
-  for (int z = 0; z < 256; ++z) {
-    for (int x = 0; x < 256; ++x) {
-      const auto sample =
-          static_cast<std::uint16_t>(12000 + 3000 * std::sin(x / 20.0) * std::cos(z / 25.0));
-      heights.push_back(static_cast<std::uint8_t>(sample & 0xFF));
-      heights.push_back(static_cast<std::uint8_t>(sample >> 8));
-    }
-  }
-  root.Write(level / "heightmap.RAW", heights);
+  root.Write(level / "heightmap.RAW", RawHeights(256, [](int x, int z) {
+               return 12000 + 3000 * std::sin(x / 20.0) * std::cos(z / 25.0);
+             }));
   root.Write(level / "MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
   root.Write(level / "Textures" / "tx00x00.DDS", SolidTile(0xFFC82828u));
   root.Write(level / "Textures" / "TX01X00.dds", SolidTile(0xFF28C828u));
