@@ -12,6 +12,7 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
 #include "platform/gfx/RecordingBackend.h"
+#include "tests/app/frame/FrameFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -43,13 +44,7 @@ class FrameLevelTest : public testing::Test {
 };
 
 TEST_F(FrameLevelTest, FirstLevelLoadsUnderTheProgressWindowBeforeTheEngineDrivesIt) {
-  CMainFrame frame(
-      [this](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
-        auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
-        recording = backend.get();
-        return std::unique_ptr<gfx::Backend>(std::move(backend));
-      },
-      [](int) {});
+  CMainFrame frame(RecordingFactory(&recording), [](int) {});
 
   bool checked = false;
   ui.onShow = [&](const Message& message) {

@@ -16,6 +16,7 @@
 #include "app/frame/CommandIds.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/input/KeyCodes.h"
+#include "tests/app/frame/FrameFixture.h"
 #include "tests/terrain/TerrainTestSupport.h"
 
 namespace {
@@ -36,11 +37,7 @@ class LevelReplacementTest : public testing::Test {
     folder.Write("levels/Small/Heightmap.raw",
                  RawHeights(64, [](int x, int z) { return 15000 + x + z; }));
     folder.Write("levels/Small/Materialmap.raw", std::vector<std::uint8_t>(64 * 64, 3));
-    frame = std::make_unique<CMainFrame>(
-        [](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
-          return std::unique_ptr<gfx::Backend>(std::make_unique<gfx::RecordingBackend>(800, 600));
-        },
-        [](int) {});
+    frame = std::make_unique<CMainFrame>(RecordingFactory(), [](int) {});
     ASSERT_TRUE(frame->OnCreate());
     ASSERT_EQ(frame->scene->heightmap.Width(), 512) << "a new level at start-up";
   }
