@@ -176,8 +176,9 @@ TEST_P(NewLevelTest, ConfigurationTilesImagesCameraAndFlags) {
   EXPECT_EQ(scene->colorTexture.TextureBrush().size, 15);
   EXPECT_EQ(scene->colorTexture.TextureBrush().kernel.size(), 225u);
   EXPECT_EQ(scene->heightNoise.values.size(), 512u * 512u);
-  EXPECT_EQ(frame.calls,
+  EXPECT_EQ(frame.checks,
             (std::vector<std::string>{"grid 1", "map 0", "grid 1", "details 0", "objects 1"}));
+  EXPECT_TRUE(frame.modes.empty() && frame.commands.empty()) << "only the check marks change";
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndModes, NewLevelTest,
@@ -258,7 +259,8 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FALSE(renderer.GetGrid());
   EXPECT_TRUE(renderer.detailOn);
   EXPECT_EQ(renderer.patchBuffers.size(), 16u);
-  EXPECT_EQ(frame.calls, (std::vector<std::string>{"map 0", "grid 0", "details 1", "objects 1"}));
+  EXPECT_EQ(frame.checks, (std::vector<std::string>{"map 0", "grid 0", "details 1", "objects 1"}));
+  EXPECT_TRUE(frame.modes.empty() && frame.commands.empty()) << "only the check marks change";
 
   // Images: the maps over the square, the two tiles side by side over its whole height.
   for (const ScreenQuad* quad :

@@ -9,11 +9,11 @@
 
 #include "app/EditorScene.h"
 #include "app/ProgressWindow.h"
-#include "app/SceneFrame.h"
 #include "app/Ui.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Log.h"
 #include "render/Engine.h"
+#include "tests/app/RecordingFrame.h"
 #include "tests/render/FakeRenderWindow.h"
 #include "tests/terrain/TerrainTestSupport.h"
 
@@ -34,27 +34,6 @@ class RecordedProgress final : public ProgressWindow {
 
  private:
   std::shared_ptr<std::vector<std::string>> events_;
-};
-
-// The main frame's side of the scene: notes the checks it is given.
-class FakeFrame final : public SceneFrame {
- public:
-  void SetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
-  void OnCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
-  void UpdateGridCheck(bool on) override {
-    calls.push_back(std::string("grid ") + (on ? "1" : "0"));
-  }
-  void UpdateDetailsCheck(bool on) override {
-    calls.push_back(std::string("details ") + (on ? "1" : "0"));
-  }
-  void UpdateObjectsCheck(bool on) override {
-    calls.push_back(std::string("objects ") + (on ? "1" : "0"));
-  }
-  void UpdateMapCheck(bool on) override { calls.push_back(std::string("map ") + (on ? "1" : "0")); }
-  bool IsSnapToGrid() const override { return snap; }
-
-  bool snap = false;
-  std::vector<std::string> calls;
 };
 
 // The editor's folder as the current directory, the engine on the recording device, scripted
@@ -104,5 +83,5 @@ class LevelTest : public testing::Test {
   ScopedProgressWindowFactory progressFactory{
       [events = progress] { return std::make_unique<RecordedProgress>(events); }};
   sys::LogCapture log;
-  FakeFrame frame;
+  RecordingFrame frame;
 };
