@@ -94,6 +94,15 @@ inline bool WaitFor(Check check, std::chrono::milliseconds timeout) {
   return check();
 }
 
+// Keys as xdotool names them ("Tab", "ctrl+s") held down for `hold`, then let go, with a pause
+// after: the view polls its keys once a pass, so a shorter press might go unseen.
+inline void HoldKeys(const std::string& keys, std::chrono::milliseconds hold = 300ms) {
+  Output("xdotool keydown " + keys);
+  std::this_thread::sleep_for(hold);
+  Output("xdotool keyup " + keys);
+  std::this_thread::sleep_for(300ms);
+}
+
 // `text` without the line ends and spaces a command leaves at its end.
 inline std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -141,6 +150,13 @@ inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
       },
       timeout);
   return shown ? window : std::string();
+}
+
+// Closes the editor's frame `window` with the window manager's close key, as a person would; the
+// editor's exit code once it has ended, nothing when it still runs after 20 seconds.
+inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  return editor.Wait(20s);
 }
 
 }  // namespace desktop

@@ -23,20 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
+using desktop::HoldKeys;
 using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
-using desktop::Trimmed;
 using desktop::WaitFor;
 using desktop::WaitForMaximisedFrame;
-
-// A key held long enough for the view, which polls the keyboard once a pass, to see it down.
-void HoldKeys(const std::string& keys) {
-  Output("xdotool keydown " + keys);
-  std::this_thread::sleep_for(300ms);
-  Output("xdotool keyup " + keys);
-  std::this_thread::sleep_for(300ms);
-}
 
 std::vector<std::uint16_t> ReadHeights(const fs::path& file) {
   const std::string bytes = TempDir::Read(file);

@@ -27,9 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
+using desktop::CloseFrame;
 using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
+using desktop::Trimmed;
 using desktop::WaitFor;
 using desktop::WaitForMaximisedFrame;
 
@@ -55,8 +57,7 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
 
   // Let the view draw a few frames, then look at the screen as a person would.
   std::this_thread::sleep_for(1500ms);
-  std::string screenWidth = Output("xdotool getdisplaygeometry | cut -d' ' -f1");
-  while (!screenWidth.empty() && screenWidth.back() == '\n') screenWidth.pop_back();
+  const std::string screenWidth = Trimmed(Output("xdotool getdisplaygeometry | cut -d' ' -f1"));
   const std::string geometry = Output("xdotool getwindowgeometry " + window);
   std::string spanning = "Geometry: ";
   spanning.append(screenWidth).append("x");
@@ -124,8 +125,7 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   EXPECT_GT(modeBar, 20) << "the height tool bar's pictures";
 
   // Closed with the window manager's close key, as a person would.
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
 
@@ -255,8 +255,7 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   EXPECT_GT(counts.greenRight, 5000);
   EXPECT_LT(counts.greenLeft + counts.redRight, (counts.redLeft + counts.greenRight) / 50);
 
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");

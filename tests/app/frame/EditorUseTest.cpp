@@ -22,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
+using desktop::CloseFrame;
+using desktop::HoldKeys;
 using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
@@ -65,13 +67,7 @@ class EditorSession {
   // A key as xdotool names it, tapped as a person taps it: the view polls its keys once per
   // frame, so a press and release within one frame (a slow one, on a busy machine) would not
   // be seen.
-  void Key(const std::string& key) { Hold(key, 500ms); }
-  void Hold(const std::string& key, std::chrono::milliseconds time) {
-    Output("xdotool keydown " + key);
-    std::this_thread::sleep_for(time);
-    Output("xdotool keyup " + key);
-    std::this_thread::sleep_for(300ms);
-  }
+  void Key(const std::string& key) { HoldKeys(key, 500ms); }
   void PointAt(int viewX, int viewY) {
     Output("xdotool mousemove " + std::to_string(view_.left + viewX) + " " +
            std::to_string(view_.top + viewY));
@@ -103,10 +99,7 @@ class EditorSession {
   const Area& View() const { return view_; }
 
   // Closed as a person closes it; the exit code, or nothing when it did not end.
-  std::optional<int> Close() {
-    Output("xdotool windowactivate --sync " + frame_ + " key --clearmodifiers alt+F4");
-    return editor_->Wait(20s);
-  }
+  std::optional<int> Close() { return CloseFrame(*editor_, frame_); }
   std::string Log() const { return TempDir::Read(root_.path() / "run" / "Morvanta-Log.txt"); }
 
  private:
@@ -171,7 +164,7 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   const Found arrow = FindPixels(mapShown, map, White);
 
   // W flies the camera forward, along +z, which is up on the map.
-  editor.Hold("w", 1500ms);
+  HoldKeys("w", 1500ms);
   const auto arrowMoved = [&](const QImage& image) {
     const Found found = FindPixels(image, map, White);
     return found.count > 20 && found.meanY < arrow.meanY - 5.0;
