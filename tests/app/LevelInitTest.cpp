@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/image/DdsFile.h"
-#include "platform/image/Dxt1.h"
 #include "tests/app/LevelTestSupport.h"
+#include "tests/platform/image/TestImages.h"
 
 namespace {
 
@@ -19,16 +18,6 @@ constexpr char kBlankAtOpen[] =
     "Could not load the level.\n\nMorvanta will load a blank level instead.";
 
 int FixtureSample(int x, int z) { return 10000 + 10 * x + 20 * z; }
-
-// One tile of a solid colour, `width` texels, DXT1 with a single level.
-std::vector<std::uint8_t> TileFile(std::uint32_t color, int width) {
-  image::Bitmap texels(width, width);
-  std::fill(texels.pixels.begin(), texels.pixels.end(), color);
-  image::Image image;
-  image.format = image::Format::DXT1;
-  image.levels.push_back(image::EncodeDxt1(texels));
-  return image::WriteDds(image);
-}
 
 class LevelInitTest : public LevelTest {
  protected:
@@ -55,8 +44,10 @@ class LevelInitTest : public LevelTest {
          "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize " + std::to_string(worldSize)});
     if (heightmap) folder.Write("levels/fixture/heightmap.RAW", RawHeights(256, FixtureSample));
     folder.Write("levels/fixture/MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
-    folder.Write("levels/fixture/Textures/tx00x00.DDS", TileFile(0xFFCC2020u, 64));
-    folder.Write("levels/fixture/Textures/TX01X00.dds", TileFile(0xFF20CC20u, 64));
+    folder.Write("levels/fixture/Textures/tx00x00.DDS",
+                 image::testing::SolidTileFile(0xFFCC2020u, 64));
+    folder.Write("levels/fixture/Textures/TX01X00.dds",
+                 image::testing::SolidTileFile(0xFF20CC20u, 64));
   }
   std::unique_ptr<EditorScene> LoadFixture() {
     WriteSettings("Fixture");

@@ -16,9 +16,8 @@
 
 #include <QImage>
 
-#include "platform/image/DdsFile.h"
-#include "platform/image/Dxt1.h"
 #include "tests/app/frame/Desktop.h"
+#include "tests/platform/image/TestImages.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -140,16 +139,6 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
 
 // ---- The editor on a level ----
 
-// A colour tile of one colour: 256 texels of DXT1 without mip levels.
-std::vector<std::uint8_t> SolidTile(std::uint32_t color) {
-  image::Bitmap texels(256, 256);
-  std::fill(texels.pixels.begin(), texels.pixels.end(), color);
-  image::Image tile;
-  tile.format = image::Format::DXT1;
-  tile.levels.push_back(image::EncodeDxt1(texels));
-  return image::WriteDds(tile);
-}
-
 // A level folder as it comes from a Windows install (CR LF scripts, names in other cases than
 // the settings use): 256 cells over 1024 world units, rolling ground, a red tile at block (1, 2)
 // and a green one at block (2, 2), the combat area around the point where they meet. The editor's
@@ -167,8 +156,8 @@ void WriteLevel(const TempDir& root) {
                return 12000 + 3000 * std::sin(x / 20.0) * std::cos(z / 25.0);
              }));
   root.Write(level / "MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
-  root.Write(level / "Textures" / "tx00x00.DDS", SolidTile(0xFFC82828u));
-  root.Write(level / "Textures" / "TX01X00.dds", SolidTile(0xFF28C828u));
+  root.Write(level / "Textures" / "tx00x00.DDS", image::testing::SolidTileFile(0xFFC82828u, 256));
+  root.Write(level / "Textures" / "TX01X00.dds", image::testing::SolidTileFile(0xFF28C828u, 256));
 }
 
 struct WindowBox {
