@@ -42,13 +42,10 @@ class RecordedProgress final : public ProgressWindow {
 class LevelTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
     auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
     recording = backend.get();
     ASSERT_TRUE(engine.Create(window, std::move(backend)).ok());
   }
-  void TearDown() override { std::filesystem::current_path(previous); }
 
   // A scene of the current engine, its frame the fake.
   std::unique_ptr<EditorScene> NewScene() {
@@ -73,7 +70,7 @@ class LevelTest : public testing::Test {
   }
 
   TempDir folder;
-  std::filesystem::path previous;
+  ScopedCurrentPath inFolder{folder.path()};
   FakeRenderWindow window;
   Engine engine;
   gfx::RecordingBackend* recording = nullptr;

@@ -165,11 +165,9 @@ TEST_F(EditorConfigTest, MissingSettingsKeepTheDefaults) {
 TEST(EditorConfigLoadTest, LoadReadsFromTheCurrentDirectory) {
   TempDir dir;
   dir.Write("INIT.CON", "editor.display.fov 45\r\n");
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir.path());
+  ScopedCurrentPath inDir(dir.path());
   EditorConfig config;
   const bool loaded = config.Load("init.con");
-  fs::current_path(previous);
   EXPECT_TRUE(loaded);
   EXPECT_EQ(config.fov, 45);
   EXPECT_EQ(config.editorPath, fs::canonical(dir.path()).string());

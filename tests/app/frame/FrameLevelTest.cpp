@@ -27,17 +27,14 @@ QDialog* WorkingWindow() {
 class FrameLevelTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
     // The settings name a level whose folder has no configuration.
     folder.Write("init.con",
                  "editor.path.level $editorPath/levels/\r\neditor.openLevel Missing\r\n");
     std::filesystem::create_directories(folder.path() / "levels" / "Missing");
   }
-  void TearDown() override { std::filesystem::current_path(previous); }
 
   TempDir folder;
-  std::filesystem::path previous;
+  ScopedCurrentPath inFolder{folder.path()};
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
   gfx::RecordingBackend* recording = nullptr;

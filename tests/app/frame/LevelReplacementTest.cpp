@@ -27,8 +27,6 @@ using namespace command;
 class LevelReplacementTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous = fs::current_path();
-    fs::current_path(folder.path());
     folder.Write("init.con", "editor.path.level $editorPath/levels/\r\n");
     // "Small": a 64-cell level of 256 world units.
     folder.Write("levels/Small/init.con",
@@ -41,14 +39,10 @@ class LevelReplacementTest : public testing::Test {
     ASSERT_TRUE(frame->OnCreate());
     ASSERT_EQ(frame->scene->heightmap.Width(), 512) << "a new level at start-up";
   }
-  void TearDown() override {
-    frame.reset();
-    fs::current_path(previous);
-  }
   std::uint64_t Changes() const { return frame->engine.SceneChanges(); }
 
   TempDir folder;
-  fs::path previous;
+  ScopedCurrentPath inFolder{folder.path()};
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
   std::unique_ptr<CMainFrame> frame;
