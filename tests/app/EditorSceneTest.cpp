@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Clock.h"
-#include "tests/render/FakeRenderWindow.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 
@@ -65,18 +64,7 @@ TEST(EditorSceneTest, DrawsNothingWithoutADevice) {
   EXPECT_EQ(scene.Render(), 0);
 }
 
-class EditorSceneDrawTest : public testing::Test {
- protected:
-  void SetUp() override {
-    auto backend = std::make_unique<gfx::RecordingBackend>(640, 480);
-    recording = backend.get();
-    ASSERT_TRUE(engine.Create(window, std::move(backend)).ok());
-  }
-
-  FakeRenderWindow window;
-  gfx::RecordingBackend* recording = nullptr;
-  Engine engine;
-};
+using EditorSceneDrawTest = RecordingEngineTest;
 
 TEST_F(EditorSceneDrawTest, SceneDrawsTheClearedViewAndPresents) {
   EditorScene scene;

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 #include "app/IdlePass.h"
 #include "platform/system/Log.h"
 #include "tests/app/ScriptScene.h"
 #include "tests/platform/system/Faults.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -34,17 +33,6 @@ void Raise(FaultKind kind) {
 // and a recovery save that notes itself or faults in turn. The parent reads the log afterwards.
 class FatalFaultTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    logPath = std::filesystem::path(testing::TempDir()) /
-              ("morvanta-fatal-" + std::to_string(getpid()) + "-" + name + ".txt");
-    std::filesystem::remove(logPath);
-  }
-  void TearDown() override { std::filesystem::remove(logPath); }
-
   // Runs in the child; never returns.
   void RunFaultingPass(FaultKind kind, MessageAnswer answer,
                        const std::function<void()>& recovery) {
@@ -73,12 +61,11 @@ class FatalFaultTest : public testing::Test {
     std::exit(0);
   }
 
-  std::string Log() const {
-    std::ifstream in(logPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() const { return TempDir::Read(logPath); }
 
-  std::filesystem::path logPath;
+  // The death tests fork, so the child writes into this same folder and ends without removing it.
+  TempDir folder;
+  std::filesystem::path logPath = folder.path() / "log.txt";
 };
 
 std::string ExpectedStart(const std::string& what) {

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/image/DdsFile.h"
-#include "platform/image/Dxt1.h"
 #include "tests/app/LevelTestSupport.h"
+#include "tests/platform/image/TestImages.h"
 
 namespace {
 
@@ -20,16 +19,6 @@ constexpr char kBlankAtOpen[] =
 
 int FixtureSample(int x, int z) { return 10000 + 10 * x + 20 * z; }
 
-// One tile of a solid colour, `width` texels, DXT1 with a single level.
-std::vector<std::uint8_t> TileFile(std::uint32_t color, int width) {
-  image::Bitmap texels(width, width);
-  std::fill(texels.pixels.begin(), texels.pixels.end(), color);
-  image::Image image;
-  image.format = image::Format::DXT1;
-  image.levels.push_back(image::EncodeDxt1(texels));
-  return image::WriteDds(image);
-}
-
 class LevelInitTest : public LevelTest {
  protected:
   // The editor's settings: levels under "Levels/" of the editor's folder; `openLevel` names the
@@ -40,12 +29,12 @@ class LevelInitTest : public LevelTest {
                                       "editor.display.fov 60", "editor.display.gridLinesWidth 4",
                                       "editor.display.defaultFogEnable 1"};
     if (!openLevel.empty()) lines.push_back("editor.openLevel " + openLevel);
-    WriteScript("init.con", lines);
+    folder.WriteCrLf("init.con", lines);
   }
   // A 256-cell level as a Windows install has it: CR LF scripts, names in other cases than the
   // settings and the editor use, two red and green tiles at blocks (1, 0) and (2, 0).
   void WriteFixtureLevel(int worldSize = 1024, bool heightmap = true) {
-    WriteScript(
+    folder.WriteCrLf(
         "levels/fixture/INIT.CON",
         {"rem a level as the game ships it", "sky.sunLightDirectionVec 0.2/0.9/-0.4",
          "renderer.fogColorVec 0.5/0.25/1", "renderer.fogStart 150", "renderer.fogEnd 450",
@@ -55,8 +44,10 @@ class LevelInitTest : public LevelTest {
          "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize " + std::to_string(worldSize)});
     if (heightmap) folder.Write("levels/fixture/heightmap.RAW", RawHeights(256, FixtureSample));
     folder.Write("levels/fixture/MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
-    folder.Write("levels/fixture/Textures/tx00x00.DDS", TileFile(0xFFCC2020u, 64));
-    folder.Write("levels/fixture/Textures/TX01X00.dds", TileFile(0xFF20CC20u, 64));
+    folder.Write("levels/fixture/Textures/tx00x00.DDS",
+                 image::testing::SolidTileFile(0xFFCC2020u, 64));
+    folder.Write("levels/fixture/Textures/TX01X00.dds",
+                 image::testing::SolidTileFile(0xFF20CC20u, 64));
   }
   std::unique_ptr<EditorScene> LoadFixture() {
     WriteSettings("Fixture");
@@ -176,8 +167,9 @@ TEST_P(NewLevelTest, ConfigurationTilesImagesCameraAndFlags) {
   EXPECT_EQ(scene->colorTexture.TextureBrush().size, 15);
   EXPECT_EQ(scene->colorTexture.TextureBrush().kernel.size(), 225u);
   EXPECT_EQ(scene->heightNoise.values.size(), 512u * 512u);
-  EXPECT_EQ(frame.calls,
+  EXPECT_EQ(frame.checks,
             (std::vector<std::string>{"grid 1", "map 0", "grid 1", "details 0", "objects 1"}));
+  EXPECT_TRUE(frame.modes.empty() && frame.commands.empty()) << "only the check marks change";
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndModes, NewLevelTest,
@@ -258,7 +250,8 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FALSE(renderer.GetGrid());
   EXPECT_TRUE(renderer.detailOn);
   EXPECT_EQ(renderer.patchBuffers.size(), 16u);
-  EXPECT_EQ(frame.calls, (std::vector<std::string>{"map 0", "grid 0", "details 1", "objects 1"}));
+  EXPECT_EQ(frame.checks, (std::vector<std::string>{"map 0", "grid 0", "details 1", "objects 1"}));
+  EXPECT_TRUE(frame.modes.empty() && frame.commands.empty()) << "only the check marks change";
 
   // Images: the maps over the square, the two tiles side by side over its whole height.
   for (const ScreenQuad* quad :

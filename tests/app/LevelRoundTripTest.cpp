@@ -13,7 +13,7 @@ namespace {
 using LevelRoundTripTest = LevelTest;
 
 TEST_F(LevelRoundTripTest, CreateShapePaintSaveAndOpenGiveTheSameLevel) {
-  WriteScript("init.con", {"editor.path.level $editorPath/levels/"});
+  folder.WriteCrLf("init.con", {"editor.path.level $editorPath/levels/"});
 
   // A new 256-cell level with a large-island colour texture.
   auto made = NewScene();

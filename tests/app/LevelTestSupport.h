@@ -9,11 +9,11 @@
 
 #include "app/EditorScene.h"
 #include "app/ProgressWindow.h"
-#include "app/SceneFrame.h"
 #include "app/Ui.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Log.h"
 #include "render/Engine.h"
+#include "tests/app/RecordingFrame.h"
 #include "tests/render/FakeRenderWindow.h"
 #include "tests/terrain/TerrainTestSupport.h"
 
@@ -36,52 +36,22 @@ class RecordedProgress final : public ProgressWindow {
   std::shared_ptr<std::vector<std::string>> events_;
 };
 
-// The main frame's side of the scene: notes the checks it is given.
-class FakeFrame final : public SceneFrame {
- public:
-  void SetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
-  void OnCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
-  void UpdateGridCheck(bool on) override {
-    calls.push_back(std::string("grid ") + (on ? "1" : "0"));
-  }
-  void UpdateDetailsCheck(bool on) override {
-    calls.push_back(std::string("details ") + (on ? "1" : "0"));
-  }
-  void UpdateObjectsCheck(bool on) override {
-    calls.push_back(std::string("objects ") + (on ? "1" : "0"));
-  }
-  void UpdateMapCheck(bool on) override { calls.push_back(std::string("map ") + (on ? "1" : "0")); }
-  bool IsSnapToGrid() const override { return snap; }
-
-  bool snap = false;
-  std::vector<std::string> calls;
-};
-
 // The editor's folder as the current directory, the engine on the recording device, scripted
 // message boxes, a recorded progress window and the log captured: what level initialisation
 // needs, with no display.
 class LevelTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
     auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
     recording = backend.get();
     ASSERT_TRUE(engine.Create(window, std::move(backend)).ok());
   }
-  void TearDown() override { std::filesystem::current_path(previous); }
 
   // A scene of the current engine, its frame the fake.
   std::unique_ptr<EditorScene> NewScene() {
     auto scene = std::make_unique<EditorScene>();
     scene->frame = &frame;
     return scene;
-  }
-  // Writes a text file with CR LF line ends.
-  void WriteScript(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    folder.Write(name, std::vector<std::uint8_t>(text.begin(), text.end()));
   }
   // Whether `lines` appear in the log in this order (other lines may stand between them).
   ::testing::AssertionResult LogHasInOrder(const std::vector<std::string>& lines) const {
@@ -100,7 +70,7 @@ class LevelTest : public testing::Test {
   }
 
   TempDir folder;
-  std::filesystem::path previous;
+  ScopedCurrentPath inFolder{folder.path()};
   FakeRenderWindow window;
   Engine engine;
   gfx::RecordingBackend* recording = nullptr;
@@ -110,5 +80,5 @@ class LevelTest : public testing::Test {
   ScopedProgressWindowFactory progressFactory{
       [events = progress] { return std::make_unique<RecordedProgress>(events); }};
   sys::LogCapture log;
-  FakeFrame frame;
+  RecordingFrame frame;
 };

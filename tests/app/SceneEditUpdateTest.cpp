@@ -20,14 +20,11 @@ class SceneEditUpdateTest : public SceneFixture {
   void SetUp() override {
     MakeFlatLevel();
     ASSERT_TRUE(scene->materialMap.CreateFlat("Materialmap.raw", 64).ok());
-    root = fs::path(testing::TempDir()) / ("morvanta-edit-update-" + std::to_string(getpid()));
-    fs::remove_all(root);
     scene->editorConfig.rawLevelPath = root.string() + "/";
     scene->editorConfig.levelPath = scene->editorConfig.rawLevelPath;
     scene->editorConfig.ExpandPaths();
     scene->SetLevelName("Level");
   }
-  void TearDown() override { fs::remove_all(root); }
 
   // The cursor over the 2D map at the cell (x, z) of the 64-cell map.
   void PointAtMapCell(int x, int z) {
@@ -35,7 +32,8 @@ class SceneEditUpdateTest : public SceneFixture {
     window.pointer = {10 + x * 8, 522 - z * 8 - 4};
   }
 
-  fs::path root;
+  // Not made until the first save.
+  fs::path root = folder.path() / "levels";
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
   sys::FakeClock clock{50000};

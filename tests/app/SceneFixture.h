@@ -2,40 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
+#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "app/ApplicationState.h"
 #include "app/EditorScene.h"
-#include "app/SceneFrame.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "render/Engine.h"
+#include "tests/app/RecordingFrame.h"
 #include "tests/render/FakeRenderWindow.h"
-
-// Stands in for the main frame: notes the mode switches and commands the scene asks of it, and
-// can run a step of the test's own inside a command (a level replaced by Ctrl+O ...).
-class RecordingFrame : public SceneFrame {
- public:
-  void SetMode(int mode) override { modes.push_back(mode); }
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    if (onCommand) onCommand(id);
-  }
-
-  void UpdateGridCheck(bool on) override { checks.push_back(on ? "grid 1" : "grid 0"); }
-  void UpdateDetailsCheck(bool on) override { checks.push_back(on ? "details 1" : "details 0"); }
-  void UpdateObjectsCheck(bool on) override { checks.push_back(on ? "objects 1" : "objects 0"); }
-  void UpdateMapCheck(bool on) override { checks.push_back(on ? "map 1" : "map 0"); }
-  bool IsSnapToGrid() const override { return false; }
-
-  std::vector<int> modes;
-  std::vector<int> commands;
-  std::vector<std::string> checks;
-  std::function<void(int)> onCommand;
-};
+#include "tests/support/TempDir.h"
 
 // An edited scene on an engine with a recording device, an 800 x 600 view without a screen, the
 // engine's keyboard and mouse, and a recording frame. Passes run as the loop runs them: ReadInput,
@@ -74,14 +50,15 @@ class SceneFixture : public testing::Test {
 
   // A flat 64 x 64 map (every sample 14000) covering 256 world units, vertical scale 0.6.
   void MakeFlatLevel() {
-    const auto path = std::filesystem::path(testing::TempDir()) / "scene-fixture-Heightmap.raw";
-    ASSERT_TRUE(scene->heightmap.CreateFlat(path.string(), 64).ok());
+    ASSERT_TRUE(scene->heightmap.CreateFlat(folder.File("Heightmap.raw"), 64).ok());
     scene->heightmap.SetWorldSize(256.0f);
     scene->heightmap.SetYScale(0.6f);
     scene->levelConfig.worldSize = 256;
     scene->levelConfig.yScale = 0.6f;
   }
 
+  // Declared first, so the folder outlives the scene that may save into it.
+  TempDir folder;
   FakeRenderWindow window;
   gfx::RecordingBackend* recording = nullptr;
   Engine engine;

@@ -18,19 +18,8 @@ namespace key = input::key;
 constexpr int kLeft = 0;
 constexpr int kRight = 1;
 
-// A heightmap with a different height on every sample, so that levelling and smoothing change
-// something.
-std::string RawHills(int side) {
-  std::string bytes;
-  for (int z = 0; z < side; ++z) {
-    for (int x = 0; x < side; ++x) {
-      const int sample = 20000 + 37 * x + 53 * z + (x * z % 91) * 11;
-      bytes.push_back(static_cast<char>(sample & 0xFF));
-      bytes.push_back(static_cast<char>(sample >> 8));
-    }
-  }
-  return bytes;
-}
+// A different height on every sample, so that levelling and smoothing change something.
+int HillSample(int x, int z) { return 20000 + 37 * x + 53 * z + (x * z % 91) * 11; }
 
 class ModeFixture : public SceneLevelFixture {
  protected:
@@ -93,7 +82,7 @@ class HeightToolTest : public ModeFixture, public testing::WithParamInterface<To
 // expected map is made by calling that operation on a twin of the scene's map.
 TEST_P(HeightToolTest, RunsTheOperationOfItsToolShapeAndButton) {
   const ToolCase c = GetParam();
-  const std::string file = folder.Write("hills.raw", RawHills(64)).string();
+  const std::string file = folder.Write("hills.raw", RawHeights(64, HillSample)).string();
   ASSERT_TRUE(scene->heightmap.LoadRaw(file).ok());
   ASSERT_TRUE(scene->heightmap.CreateResources(device.get()).ok());
   Heightmap twin;

@@ -546,71 +546,20 @@ TEST_F(SceneRenderTest, LongLossGivesUpWithAMessageAndTriesAgainEachFrame) {
   EXPECT_EQ(recording->PresentCount(), presents + 1);
 }
 
-// A recording backend whose resets can be made to fail, as a driver that cannot make the back
-// buffer again would.
-class FailingResetBackend final : public gfx::Backend {
- public:
-  explicit FailingResetBackend(gfx::RecordingBackend& inner) : inner_(inner) {}
-  bool failResets = false;
-
-  sys::Result<gfx::Size> Reset(const gfx::PresentParameters& parameters) override {
-    if (failResets) return sys::Fail("no back buffer");
-    return inner_.Reset(parameters);
-  }
-  void ContextLost() override { inner_.ContextLost(); }
-  bool Restorable() override { return inner_.Restorable(); }
-  gfx::Handle CreateTexture(const gfx::Texture& texture) override {
-    return inner_.CreateTexture(texture);
-  }
-  void UploadTexture(gfx::Handle handle, const gfx::Texture& texture, int level,
-                     const gfx::Rect& rect) override {
-    inner_.UploadTexture(handle, texture, level, rect);
-  }
-  void DestroyTexture(gfx::Handle handle) override { inner_.DestroyTexture(handle); }
-  gfx::Handle CreateBuffer(const gfx::Buffer& buffer) override {
-    return inner_.CreateBuffer(buffer);
-  }
-  void UploadBuffer(gfx::Handle handle, const gfx::Buffer& buffer, std::size_t begin,
-                    std::size_t end, bool discard) override {
-    inner_.UploadBuffer(handle, buffer, begin, end, discard);
-  }
-  void DestroyBuffer(gfx::Handle handle) override { inner_.DestroyBuffer(handle); }
-  gfx::Handle CreateRenderTarget(const gfx::RenderTarget& target) override {
-    return inner_.CreateRenderTarget(target);
-  }
-  void DestroyRenderTarget(gfx::Handle handle) override { inner_.DestroyRenderTarget(handle); }
-  void ReadPixels(gfx::Handle target, image::Level& out) override {
-    inner_.ReadPixels(target, out);
-  }
-  void Clear(const gfx::DrawState& state, const gfx::Bindings& bindings,
-             const gfx::ClearCall& clear) override {
-    inner_.Clear(state, bindings, clear);
-  }
-  void Draw(const gfx::DrawState& state, const gfx::Bindings& bindings,
-            const gfx::DrawCall& call) override {
-    inner_.Draw(state, bindings, call);
-  }
-  bool Present() override { return inner_.Present(); }
-
- private:
-  gfx::RecordingBackend& inner_;
-};
-
 TEST(SceneRenderResetTest, FailedResetRestoresNothing) {
   sys::FakeClock clock;
   sys::ScopedClock scopedClock(clock);
   ScriptedUi ui;
   ScopedUi scopedUi(ui);
   FakeRenderWindow window;
-  gfx::RecordingBackend recording;
-  auto backend = std::make_unique<FailingResetBackend>(recording);
-  FailingResetBackend& failing = *backend;
+  auto backend = std::make_unique<gfx::RecordingBackend>();
+  gfx::RecordingBackend& recording = *backend;
   Engine engine;
   ASSERT_TRUE(engine.Create(window, std::move(backend)).ok());
   NotingScene scene;
   engine.SetScene(&scene);
 
-  failing.failResets = true;
+  recording.FailResets(true);
   recording.LoseContextAtNextPresent();
   scene.Render();
   EXPECT_EQ(scene.steps, std::vector<std::string>{"invalidate"});
@@ -622,7 +571,7 @@ TEST(SceneRenderResetTest, FailedResetRestoresNothing) {
   EXPECT_EQ(recording.PresentCount(), 1);
 
   // A resize that resets the device makes the objects again itself; drawing goes on.
-  failing.failResets = false;
+  recording.FailResets(false);
   window.size = {640, 480};
   engine.OnResize();
   scene.Render();
@@ -631,10 +580,10 @@ TEST(SceneRenderResetTest, FailedResetRestoresNothing) {
   EXPECT_EQ(recording.PresentCount(), 2);
 
   // Or the frame resets it at its next try.
-  failing.failResets = true;
+  recording.FailResets(true);
   recording.LoseContextAtNextPresent();
   scene.Render();
-  failing.failResets = false;
+  recording.FailResets(false);
   scene.Render();
   EXPECT_EQ(scene.steps, (std::vector<std::string>{"invalidate", "invalidate", "restore",
                                                    "invalidate", "restore"}));

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "app/IdlePass.h"
 #include "app/Ui.h"
 #include "app/frame/CommandIds.h"
@@ -572,9 +570,7 @@ TEST_F(SceneKeysTest, CtrlOOpensInEveryPassWhileHeldThenOShowsObjects) {
 
 TEST_F(SceneKeysTest, CtrlSHeldSavesOnceInFiveSecondsAcrossTheClocksWrap) {
   MakeFlatLevel();
-  const std::filesystem::path root =
-      std::filesystem::path(testing::TempDir()) / ("morvanta-ctrl-s-" + std::to_string(getpid()));
-  std::filesystem::remove_all(root);
+  const std::filesystem::path root = folder.path() / "levels";
   scene->editorConfig.rawLevelPath = root.string() + "/";
   scene->editorConfig.levelPath = scene->editorConfig.rawLevelPath;
   scene->editorConfig.ExpandPaths();
@@ -601,7 +597,6 @@ TEST_F(SceneKeysTest, CtrlSHeldSavesOnceInFiveSecondsAcrossTheClocksWrap) {
   EXPECT_LT(stamps[1], stamps[0]) << "the second save lies after the wrap";
   EXPECT_EQ(stamps[2] - stamps[1], 5100u);
   EXPECT_TRUE(std::filesystem::exists(root / "Level" / "Heightmap.raw"));
-  std::filesystem::remove_all(root);
 }
 
 TEST_F(SceneKeysTest, LevelReplacedByTheKeysIsNotTouchedAgain) {

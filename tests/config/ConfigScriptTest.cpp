@@ -186,11 +186,9 @@ TEST_F(ConfigScriptLoadTest, NamesIncludesFromTheIncludingScriptsFolder) {
 TEST_F(ConfigScriptLoadTest, IncludeRuleWithoutAFolderUsesTheNameAlone) {
   dir_.Write("main.con", "run part\n");
   dir_.Write("part.con", "p\n");
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.path());
+  ScopedCurrentPath inDir(dir_.path());
   ConfigScript script;
   const bool loaded = script.Load("main.con");
-  std::filesystem::current_path(previous);
   EXPECT_TRUE(loaded);
   EXPECT_EQ(script.lines, Lines{"p"});
   EXPECT_NE(log_.Text().find("Running config : part.con\n"), std::string::npos);

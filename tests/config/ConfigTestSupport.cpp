@@ -3,7 +3,6 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <locale>
 
 namespace config_test {
@@ -14,8 +13,6 @@ void TempDir::CopyFixture(const fs::path& name) const {
   fs::create_directories((path() / name).parent_path());
   fs::copy(Fixture(name), path() / name, fs::copy_options::recursive);
 }
-
-std::string ReadFile(const fs::path& file) { return ::TempDir::Read(file); }
 
 fs::path Fixture(const fs::path& name) { return fs::path(MORVANTA_FIXTURES) / "config" / name; }
 

@@ -17,8 +17,7 @@ class TempDir : public ::TempDir {
   void CopyFixture(const std::filesystem::path& name) const;
 };
 
-// The whole content of a file, or of a fixture of tests/fixtures/config.
-std::string ReadFile(const std::filesystem::path& file);
+// A fixture of tests/fixtures/config.
 std::filesystem::path Fixture(const std::filesystem::path& name);
 
 // True when the process runs under the comma-decimal locale that every test of this program

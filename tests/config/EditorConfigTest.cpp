@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using config_test::ReadFile;
 using config_test::TempDir;
 
 // Records what would have been shown to the user.
@@ -166,11 +165,9 @@ TEST_F(EditorConfigTest, MissingSettingsKeepTheDefaults) {
 TEST(EditorConfigLoadTest, LoadReadsFromTheCurrentDirectory) {
   TempDir dir;
   dir.Write("INIT.CON", "editor.display.fov 45\r\n");
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir.path());
+  ScopedCurrentPath inDir(dir.path());
   EditorConfig config;
   const bool loaded = config.Load("init.con");
-  fs::current_path(previous);
   EXPECT_TRUE(loaded);
   EXPECT_EQ(config.fov, 45);
   EXPECT_EQ(config.editorPath, fs::canonical(dir.path()).string());
@@ -273,14 +270,15 @@ TEST_F(EditorConfigTest, SavePathsRewritesTheFolderKeysInPlace) {
   config_.LoadFrom(editorDir_, "init.con");
   config_.rawBasePath = "$gamePath/Other";
   ASSERT_TRUE(config_.SavePaths(config_.SettingsPath()));
-  EXPECT_EQ(ReadFile(editorDir_ / "init.con"),
-            ReadFile(config_test::Fixture("editor/init.saved.con")));
+  EXPECT_EQ(TempDir::Read(editorDir_ / "init.con"),
+            TempDir::Read(config_test::Fixture("editor/init.saved.con")));
 
   // Saving again changes nothing; the include is not touched.
   ASSERT_TRUE(config_.SavePaths(config_.SettingsPath()));
-  EXPECT_EQ(ReadFile(editorDir_ / "init.con"),
-            ReadFile(config_test::Fixture("editor/init.saved.con")));
-  EXPECT_EQ(ReadFile(editorDir_ / "EXTRA.con"), ReadFile(config_test::Fixture("editor/EXTRA.con")));
+  EXPECT_EQ(TempDir::Read(editorDir_ / "init.con"),
+            TempDir::Read(config_test::Fixture("editor/init.saved.con")));
+  EXPECT_EQ(TempDir::Read(editorDir_ / "EXTRA.con"),
+            TempDir::Read(config_test::Fixture("editor/EXTRA.con")));
 }
 
 TEST_F(EditorConfigTest, SavePathsAddsNothingAndWritesUnderTheFilesOwnSpelling) {
@@ -288,7 +286,7 @@ TEST_F(EditorConfigTest, SavePathsAddsNothingAndWritesUnderTheFilesOwnSpelling) 
   EditorConfig config;
   config.rawBasePath = "/b";
   ASSERT_TRUE(config.SavePaths((dir_.path() / "plain" / "init.con").string()));
-  EXPECT_EQ(ReadFile(dir_.path() / "plain" / "Init.Con"),
+  EXPECT_EQ(TempDir::Read(dir_.path() / "plain" / "Init.Con"),
             "rem no folders here\r\nEditor.Display.Fov 60\r\n\r\n");
   EXPECT_FALSE(fs::exists(dir_.path() / "plain" / "init.con"));
 }
@@ -297,7 +295,7 @@ TEST_F(EditorConfigTest, SavePathsLeavesAFileItCannotReadAlone) {
   dir_.Write("unreadable/init.con/inside", "kept");
   EditorConfig config;
   EXPECT_FALSE(config.SavePaths((dir_.path() / "unreadable" / "init.con").string()));
-  EXPECT_EQ(ReadFile(dir_.path() / "unreadable" / "init.con" / "inside"), "kept");
+  EXPECT_EQ(TempDir::Read(dir_.path() / "unreadable" / "init.con" / "inside"), "kept");
 }
 
 // An editor folder whose settings ask for detection, and a Wine prefix with drive C.
@@ -329,7 +327,7 @@ class Installation {
     return config;
   }
 
-  std::string Settings() const { return ReadFile(dir_.path() / "editor" / "init.con"); }
+  std::string Settings() const { return TempDir::Read(dir_.path() / "editor" / "init.con"); }
   fs::path Missing() const { return dir_.path() / "nothing"; }
 
   std::string gameDir;

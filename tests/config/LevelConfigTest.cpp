@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using config_test::Fixture;
-using config_test::ReadFile;
 using config_test::TempDir;
 
 // Every file under `folder`, by path relative to it.
@@ -72,8 +71,8 @@ TEST_F(LevelConfigTest, ReadsALevelWithItsIncludes) {
   }
 
   // The backup is a copy of the script alone, under the script's own spelling.
-  EXPECT_EQ(ReadFile(dir_.path() / "level/Abc/init.con.backup"),
-            ReadFile(Fixture("level/Abc/init.con")));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level/Abc/init.con.backup"),
+            TempDir::Read(Fixture("level/Abc/init.con")));
   EXPECT_FALSE(fs::exists(dir_.path() / "level/Abc/init/terrain.con.backup"));
 }
 
@@ -198,7 +197,7 @@ TEST_F(LevelConfigTest, WriteMinimalForANew512Level) {
   LevelConfig config;  // a new level's values are the defaults
   const fs::path path = dir_.path() / "init.con";
   ASSERT_TRUE(config.WriteMinimal(path.string()));
-  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("level/minimal512.con")));
+  EXPECT_EQ(TempDir::Read(path), TempDir::Read(Fixture("level/minimal512.con")));
 }
 
 TEST_F(LevelConfigTest, AMinimalScriptLoadsBack) {
@@ -241,7 +240,7 @@ TEST_F(LevelConfigTest, UpdateFileRewritesOnlyTheWaterAndSunLines) {
     ASSERT_TRUE(config.UpdateFile((level / "init.con").string())) << log_.Text();
     EXPECT_EQ(FilesUnder(level), before);
     for (const std::string& file : FilesUnder(Fixture("level/updated"))) {
-      EXPECT_EQ(ReadFile(level / file), ReadFile(Fixture("level/updated") / file))
+      EXPECT_EQ(TempDir::Read(level / file), TempDir::Read(Fixture("level/updated") / file))
           << file << " after pass " << pass;
     }
   }
@@ -253,9 +252,9 @@ TEST_F(LevelConfigTest, UpdateFileKeepsLongLinesWholeAndCreatesMissingIncludes) 
   LevelConfig config;
   config.waterLevel = 2.5f;
   ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "init.con"),
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
             longLine + "\r\nrun Missing\r\nGeometryTemplate.waterLevel 2.5\r\n");
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "Missing.con"), "");
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "Missing.con"), "");
 }
 
 TEST_F(LevelConfigTest, UpdateFileNeverRewritesAFileItIsRewriting) {
@@ -266,11 +265,11 @@ TEST_F(LevelConfigTest, UpdateFileNeverRewritesAFileItIsRewriting) {
   config.waterLevel = 3.0f;
   config.sunDirection = {0.0f, 1.0f, 0.0f};
   ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "init.con"),
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
             "run init\r\nrun A.con\r\nGeometryTemplate.waterLevel 3\r\n");
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "a.con"),
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "a.con"),
             "  Run b\r\nGeometryTemplate.waterLevel 3\r\n");
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "b.con"),
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "b.con"),
             "run ../level/INIT\r\nrun a\r\nsky.sunLightDirectionVec 0/1/0\r\n");
   EXPECT_NE(log_.Text().find("Error : config includes itself, not rewritten again : "),
             std::string::npos);
@@ -282,9 +281,9 @@ TEST_F(LevelConfigTest, UpdateFileLeavesAScriptItCannotReadAlone) {
   LevelConfig config;
   config.waterLevel = 4.0f;
   EXPECT_FALSE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "sub.con" / "inside"), "kept");
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "sub.con" / "inside"), "kept");
   // The including script is still brought up to date.
-  EXPECT_EQ(ReadFile(dir_.path() / "level" / "init.con"),
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
             "run sub\r\nGeometryTemplate.waterLevel 4\r\n");
 }
 

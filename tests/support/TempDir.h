@@ -51,6 +51,14 @@ class TempDir {
     return Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 
+  // Writes `lines`, each ended by CR LF as on Windows, to the relative path `name`.
+  std::filesystem::path WriteCrLf(const std::filesystem::path& name,
+                                  const std::vector<std::string>& lines) const {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return Write(name, text);
+  }
+
   // A whole file, as text or as bytes; empty when it cannot be read.
   static std::string Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -63,4 +71,23 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Makes `folder` the current directory while it lives, then returns to the one before. Declared
+// after the TempDir it enters, it leaves the folder before the folder is removed.
+class ScopedCurrentPath {
+ public:
+  explicit ScopedCurrentPath(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedCurrentPath() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  ScopedCurrentPath(const ScopedCurrentPath&) = delete;
+  ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };

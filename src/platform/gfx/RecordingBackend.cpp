@@ -69,6 +69,7 @@ const std::vector<std::uint8_t>* RecordingBackend::BufferContents(Handle handle)
 }
 
 sys::Result<Size> RecordingBackend::Reset(const PresentParameters& parameters) {
+  if (failResets_) return sys::Fail("no back buffer");
   ++resets_;
   const int width = parameters.backBufferWidth > 0 ? parameters.backBufferWidth : surface_.width;
   const int height =

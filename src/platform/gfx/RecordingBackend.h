@@ -105,6 +105,9 @@ class RecordingBackend final : public Backend {
   // false this many times before it answers true.
   void LoseContextAtNextPresent() { loseAtPresent_ = true; }
   void SetLostPolls(int polls) { lostPolls_ = polls; }
+  // While on, Reset fails as a driver that cannot make the back buffer again would; a failed
+  // reset is not counted.
+  void FailResets(bool fail) { failResets_ = fail; }
 
   // Backend
   sys::Result<Size> Reset(const PresentParameters& parameters) override;
@@ -141,6 +144,7 @@ class RecordingBackend final : public Backend {
   bool loseAtPresent_ = false;
   int lostPolls_ = 0;
   int pollsLeft_ = 0;
+  bool failResets_ = false;
 };
 
 }  // namespace gfx

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -96,6 +94,15 @@ inline bool WaitFor(Check check, std::chrono::milliseconds timeout) {
   return check();
 }
 
+// Keys as xdotool names them ("Tab", "ctrl+s") held down for `hold`, then let go, with a pause
+// after: the view polls its keys once a pass, so a shorter press might go unseen.
+inline void HoldKeys(const std::string& keys, std::chrono::milliseconds hold = 300ms) {
+  Output("xdotool keydown " + keys);
+  std::this_thread::sleep_for(hold);
+  Output("xdotool keyup " + keys);
+  std::this_thread::sleep_for(300ms);
+}
+
 // `text` without the line ends and spaces a command leaves at its end.
 inline std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -124,11 +131,11 @@ inline void StartEditor(std::optional<Child>& editor, const std::string& program
   std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
   if (!leakOptions.empty()) leakOptions.push_back(':');
   leakOptions.append("detect_leaks=0");
-  editor.emplace(std::vector<std::string>{program}, work,
-                 std::vector<std::pair<std::string, std::string>>{
-                     {"XDG_CONFIG_HOME", config.string()},
-                     {"QT_QPA_PLATFORM", ""},
-                     {"LSAN_OPTIONS", leakOptions}});
+  editor.emplace(
+      std::vector<std::string>{program}, work,
+      std::vector<std::pair<std::string, std::string>>{{"XDG_CONFIG_HOME", config.string()},
+                                                       {"QT_QPA_PLATFORM", ""},
+                                                       {"LSAN_OPTIONS", leakOptions}});
 }
 
 // The id of the editor's frame window once it is shown maximised within `timeout`; empty if not.
@@ -137,16 +144,19 @@ inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
   const bool shown = WaitFor(
       [&] {
         window = Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
-        return !window.empty() && Output("xprop -id " + window + " _NET_WM_STATE")
-                                          .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+        return !window.empty() &&
+               Output("xprop -id " + window + " _NET_WM_STATE")
+                       .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
       },
       timeout);
   return shown ? window : std::string();
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// Closes the editor's frame `window` with the window manager's close key, as a person would; the
+// editor's exit code once it has ended, nothing when it still runs after 20 seconds.
+inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  return editor.Wait(20s);
 }
 
 }  // namespace desktop

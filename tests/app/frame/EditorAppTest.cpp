@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,25 +13,19 @@
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
+#include "tests/app/frame/FrameFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class EditorAppTest : public testing::Test {
  protected:
-  BackendFactory Factory() {
-    return [this](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
-      auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
-      recording = backend.get();
-      return std::unique_ptr<gfx::Backend>(std::move(backend));
-    };
-  }
-
   gfx::RecordingBackend* recording = nullptr;
 };
 
 TEST_F(EditorAppTest, LoopDrivesTheSceneUntilTheFrameClosesThenEndsWithZero) {
   QSettings("Morvanta", "Morvanta").remove("DockState");
-  EditorApp app(Factory(), {});
+  EditorApp app(RecordingFactory(&recording), {});
   ASSERT_TRUE(app.InitInstance());
   CMainFrame* frame = app.MainFrame();
   ASSERT_NE(frame, nullptr);
@@ -64,7 +57,7 @@ TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
   // The loop's time comes from the injected clock, so any sleep or wait it made would show.
   sys::FakeClock clock(1000);
   sys::ScopedClock useClock(clock);
-  EditorApp app(Factory(), {});
+  EditorApp app(RecordingFactory(&recording), {});
   ASSERT_TRUE(app.InitInstance());
   // Keep it active whatever the platform reports about the focus.
   QObject guard;
@@ -92,18 +85,14 @@ TEST_F(EditorAppTest, ActiveEditorDrawsWithoutAFrameCap) {
 }
 
 TEST_F(EditorAppTest, LogIsWrittenFresh) {
-  const std::filesystem::path log =
-      std::filesystem::path(testing::TempDir()) / "morvanta-app-log-test.txt";
-  std::ofstream(log) << "a line from the previous run\n";
+  TempDir folder;
+  const std::filesystem::path log = folder.Write("morvanta.log", "a line from the previous run\n");
   {
-    EditorApp app(Factory(), log);
+    EditorApp app(RecordingFactory(&recording), log);
     GetLog().Line("first line of this run");
   }
-  std::ifstream in(log);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "first line of this run\n");
+  EXPECT_EQ(TempDir::Read(log), "first line of this run\n");
   GetLog().Close();
-  std::filesystem::remove(log);
 }
 
 TEST_F(EditorAppTest, WithoutADeviceTheStartFailsAndTheLoopDoesNotRun) {

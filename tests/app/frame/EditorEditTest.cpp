@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,41 +15,29 @@
 #include <vector>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/support/RawHeights.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
+using desktop::HoldKeys;
 using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
-using desktop::Trimmed;
-using desktop::WaitForMaximisedFrame;
 using desktop::WaitFor;
-
-// A key held long enough for the view, which polls the keyboard once a pass, to see it down.
-void HoldKeys(const std::string& keys) {
-  Output("xdotool keydown " + keys);
-  std::this_thread::sleep_for(300ms);
-  Output("xdotool keyup " + keys);
-  std::this_thread::sleep_for(300ms);
-}
+using desktop::WaitForMaximisedFrame;
 
 std::vector<std::uint16_t> ReadHeights(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = TempDir::Read(file);
   std::vector<std::uint16_t> heights(bytes.size() / 2);
   for (std::size_t i = 0; i < heights.size(); ++i) {
     heights[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
                                             static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
   }
   return heights;
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
 }
 
 struct Rect {
@@ -79,39 +66,32 @@ std::optional<Rect> LargestChild(const std::string& parent) {
 TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
 
-  const fs::path root =
-      fs::path(testing::TempDir()) / ("morvanta-edit-" + std::to_string(getpid()));
-  const fs::path work = root / "run";
-  const fs::path config = root / "config";
-  const fs::path level = root / "levels" / "Hills";
-  fs::remove_all(root);
-  fs::create_directories(work);
+  // Declared before the programs, so they have ended when the folder is removed.
+  TempDir root;
+  const fs::path work = root.path() / "run";
+  const fs::path config = root.path() / "config";
   fs::create_directories(config);
 
   // The editor's settings open the level "Hills": a 64-cell map of 256 world units.
-  WriteFile(work / "init.con", "editor.path.game " + (root / "game").string() + "\r\n" +
-                                   "editor.path.base $gamePath\r\n" + "editor.path.level " +
-                                   (root / "levels").string() + "/\r\n" +
-                                   "editor.path.texture $basePath/textures\r\n"
-                                   "editor.path.standardMesh $basePath/standardMeshes\r\n"
-                                   "editor.path.object $basePath/objects\r\n"
-                                   "editor.path.tool $editorPath/tools\r\n"
-                                   "editor.openLevel Hills\r\n");
-  WriteFile(level / "init.con",
-            "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-            "GeometryTemplate.yScale 0.6\r\n"
-            "GeometryTemplate.worldSize 256\r\n"
-            "GeometryTemplate.waterLevel 1\r\n");
+  root.Write("run/init.con", "editor.path.game " + (root.path() / "game").string() + "\r\n" +
+                                 "editor.path.base $gamePath\r\n" + "editor.path.level " +
+                                 (root.path() / "levels").string() + "/\r\n" +
+                                 "editor.path.texture $basePath/textures\r\n"
+                                 "editor.path.standardMesh $basePath/standardMeshes\r\n"
+                                 "editor.path.object $basePath/objects\r\n"
+                                 "editor.path.tool $editorPath/tools\r\n"
+                                 "editor.openLevel Hills\r\n");
+  root.Write("levels/Hills/init.con",
+             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+             "GeometryTemplate.yScale 0.6\r\n"
+             "GeometryTemplate.worldSize 256\r\n"
+             "GeometryTemplate.waterLevel 1\r\n");
   constexpr int kSide = 64;
-  std::string raw;
-  for (int i = 0; i < kSide * kSide; ++i) {
-    const int sample = 12000 + (i % 97) * 3;
-    raw.push_back(static_cast<char>(sample & 0xFF));
-    raw.push_back(static_cast<char>(sample >> 8));
-  }
-  WriteFile(level / "Heightmap.raw", raw);
-  WriteFile(level / "Materialmap.raw", std::string(kSide * kSide, '\x0A'));
-  const std::vector<std::uint16_t> original = ReadHeights(level / "Heightmap.raw");
+  const fs::path heightmap =
+      root.Write("levels/Hills/Heightmap.raw",
+                 RawHeights(kSide, [](int x, int z) { return 12000 + (z * kSide + x) % 97 * 3; }));
+  root.Write("levels/Hills/Materialmap.raw", std::string(kSide * kSide, '\x0A'));
+  const std::vector<std::uint16_t> original = ReadHeights(heightmap);
 
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
@@ -138,7 +118,7 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   Output("xdotool mouseup 1");
   std::this_thread::sleep_for(300ms);
   HoldKeys("ctrl+s");
-  ASSERT_TRUE(WaitFor([&] { return ReadHeights(level / "Heightmap.raw") != original; }, 10s))
+  ASSERT_TRUE(WaitFor([&] { return ReadHeights(heightmap) != original; }, 10s))
       << "Ctrl+S wrote no changed heightmap";
 
   // Closed with the window manager's close key; the part save leaves the level unsaved, so the
@@ -152,7 +132,7 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
 
   // The brush went at cell (20, 41): every changed sample lies within its bell (radius 5), the
   // centre rose most, and nothing else changed.
-  const std::vector<std::uint16_t> saved = ReadHeights(level / "Heightmap.raw");
+  const std::vector<std::uint16_t> saved = ReadHeights(heightmap);
   ASSERT_EQ(saved.size(), original.size());
   int changed = 0;
   int highest = 0;
@@ -178,9 +158,8 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   EXPECT_EQ(highestX, cellX);
   EXPECT_EQ(highestZ, cellZ);
 
-  const std::string log = desktop::ReadFile(work / "Morvanta-Log.txt");
+  const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,36 +16,33 @@
 
 #include <QImage>
 
-#include "platform/image/DdsFile.h"
-#include "platform/image/Dxt1.h"
-
-#include <unistd.h>
-
 #include "tests/app/frame/Desktop.h"
+#include "tests/platform/image/TestImages.h"
+#include "tests/support/RawHeights.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
+using desktop::CloseFrame;
 using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
-using desktop::WaitForMaximisedFrame;
-using desktop::ReadFile;
+using desktop::Trimmed;
 using desktop::WaitFor;
+using desktop::WaitForMaximisedFrame;
 
 TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
 
-  const fs::path root =
-      fs::path(testing::TempDir()) / ("morvanta-start-" + std::to_string(getpid()));
-  const fs::path work = root / "run";
-  const fs::path config = root / "config";
-  fs::remove_all(root);
-  fs::create_directories(work);
+  // Declared before the programs, so they have ended when the folder is removed.
+  TempDir root;
+  const fs::path work = root.path() / "run";
+  const fs::path config = root.path() / "config";
+  root.Write("run/Morvanta-Log.txt", "a line from the previous run\n");
   fs::create_directories(config);
-  std::ofstream(work / "Morvanta-Log.txt") << "a line from the previous run\n";
 
   // A virtual display has no window manager; a person's desktop has one.
   std::optional<Child> windowManager;
@@ -60,8 +56,7 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
 
   // Let the view draw a few frames, then look at the screen as a person would.
   std::this_thread::sleep_for(1500ms);
-  std::string screenWidth = Output("xdotool getdisplaygeometry | cut -d' ' -f1");
-  while (!screenWidth.empty() && screenWidth.back() == '\n') screenWidth.pop_back();
+  const std::string screenWidth = Trimmed(Output("xdotool getdisplaygeometry | cut -d' ' -f1"));
   const std::string geometry = Output("xdotool getwindowgeometry " + window);
   std::string spanning = "Geometry: ";
   spanning.append(screenWidth).append("x");
@@ -129,69 +124,40 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   EXPECT_GT(modeBar, 20) << "the height tool bar's pictures";
 
   // Closed with the window manager's close key, as a person would.
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
 
-  EXPECT_NE(ReadFile(config / "Morvanta" / "Morvanta.conf").find("DockState="), std::string::npos)
+  EXPECT_NE(TempDir::Read(config / "Morvanta" / "Morvanta.conf").find("DockState="),
+            std::string::npos)
       << "the tool-bar layout is saved to the profile";
   ASSERT_TRUE(fs::exists(work / "Morvanta-Log.txt"));
-  const std::string log = ReadFile(work / "Morvanta-Log.txt");
+  const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
   EXPECT_EQ(log.find("previous run"), std::string::npos) << "every run starts a fresh log";
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
-  fs::remove_all(root);
 }
 
 // ---- The editor on a level ----
 
-// Writes `text` with each line ended by CR LF, as on Windows.
-void WriteCrLf(const fs::path& file, const std::vector<std::string>& lines) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  for (const std::string& line : lines) out << line << "\r\n";
-}
-
-void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A colour tile of one colour: 256 texels of DXT1 without mip levels.
-std::vector<std::uint8_t> SolidTile(std::uint32_t color) {
-  image::Bitmap texels(256, 256);
-  std::fill(texels.pixels.begin(), texels.pixels.end(), color);
-  image::Image tile;
-  tile.format = image::Format::DXT1;
-  tile.levels.push_back(image::EncodeDxt1(texels));
-  return image::WriteDds(tile);
-}
-
 // A level folder as it comes from a Windows install (CR LF scripts, names in other cases than
 // the settings use): 256 cells over 1024 world units, rolling ground, a red tile at block (1, 2)
-// and a green one at block (2, 2), the combat area around the point where they meet.
-void WriteLevel(const fs::path& editorFolder) {
-  WriteCrLf(editorFolder / "init.con",
-            {"editor.path.level $editorPath/Levels/", "editor.openLevel Fixture"});
-  const fs::path level = editorFolder / "levels" / "fixture";
-  WriteCrLf(level / "INIT.CON", {"GeometryTemplate.create PatchTerrain terrainGeometry",
-                                 "GeometryTemplate.texOffsetX 1", "GeometryTemplate.texOffsetY 2",
-                                 "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024",
-                                 "game.SetActiveCombatArea 256 256 512 512"});
-  std::vector<std::uint8_t> heights;
-  for (int z = 0; z < 256; ++z) {
-    for (int x = 0; x < 256; ++x) {
-      const auto sample =
-          static_cast<std::uint16_t>(12000 + 3000 * std::sin(x / 20.0) * std::cos(z / 25.0));
-      heights.push_back(static_cast<std::uint8_t>(sample & 0xFF));
-      heights.push_back(static_cast<std::uint8_t>(sample >> 8));
-    }
-  }
-  WriteBytes(level / "heightmap.RAW", heights);
-  WriteBytes(level / "MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
-  WriteBytes(level / "Textures" / "tx00x00.DDS", SolidTile(0xFFC82828u));
-  WriteBytes(level / "Textures" / "TX01X00.dds", SolidTile(0xFF28C828u));
+// and a green one at block (2, 2), the combat area around the point where they meet. The editor's
+// folder is "run" in `root`.
+void WriteLevel(const TempDir& root) {
+  root.WriteCrLf("run/init.con",
+                 {"editor.path.level $editorPath/Levels/", "editor.openLevel Fixture"});
+  const fs::path level = "run/levels/fixture";
+  root.WriteCrLf(
+      level / "INIT.CON",
+      {"GeometryTemplate.create PatchTerrain terrainGeometry", "GeometryTemplate.texOffsetX 1",
+       "GeometryTemplate.texOffsetY 2", "GeometryTemplate.yScale 0.5",
+       "GeometryTemplate.worldSize 1024", "game.SetActiveCombatArea 256 256 512 512"});
+  root.Write(level / "heightmap.RAW", RawHeights(256, [](int x, int z) {
+               return 12000 + 3000 * std::sin(x / 20.0) * std::cos(z / 25.0);
+             }));
+  root.Write(level / "MATERIALMAP.raw", std::vector<std::uint8_t>(256 * 256, 2));
+  root.Write(level / "Textures" / "tx00x00.DDS", image::testing::SolidTileFile(0xFFC82828u, 256));
+  root.Write(level / "Textures" / "TX01X00.dds", image::testing::SolidTileFile(0xFF28C828u, 256));
 }
 
 struct WindowBox {
@@ -232,16 +198,15 @@ TileCounts CountTiles(const QImage& screen, const WindowBox& box) {
 TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfterAResize) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
 
-  const fs::path root =
-      fs::path(testing::TempDir()) / ("morvanta-level-" + std::to_string(getpid()));
-  const fs::path work = root / "run";
-  fs::remove_all(root);
-  WriteLevel(work);
+  // Declared before the programs, so they have ended when the folder is removed.
+  TempDir root;
+  const fs::path work = root.path() / "run";
+  WriteLevel(root);
 
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
   std::optional<Child> editor;
-  StartEditor(editor, MORVANTA_EXECUTABLE, work, root / "config");
+  StartEditor(editor, MORVANTA_EXECUTABLE, work, root.path() / "config");
   const std::string window = WaitForMaximisedFrame(30s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
   std::this_thread::sleep_for(1500ms);
@@ -279,15 +244,13 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   EXPECT_GT(counts.greenRight, 5000);
   EXPECT_LT(counts.greenLeft + counts.redRight, (counts.redLeft + counts.greenRight) / 50);
 
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
-  const std::string log = ReadFile(work / "Morvanta-Log.txt");
+  const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
   EXPECT_NE(log.find("named=1\nnewLevel=0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("texWidth=2 texHeight=1 "), std::string::npos) << log;
   EXPECT_NE(log.find("Initialization complete."), std::string::npos);
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -14,22 +14,22 @@
 #include <QColor>
 #include <QImage>
 
-#include <unistd.h>
-
 #include "tests/app/frame/Desktop.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::Child;
+using desktop::CloseFrame;
+using desktop::HoldKeys;
 using desktop::Output;
 using desktop::StartEditor;
 using desktop::StartWindowManager;
 using desktop::Trimmed;
-using desktop::WaitForMaximisedFrame;
-using desktop::ReadFile;
 using desktop::WaitFor;
+using desktop::WaitForMaximisedFrame;
 
 // A rectangle of the screen, in screen pixels.
 struct Area {
@@ -39,13 +39,10 @@ struct Area {
 // The editor on the display, with its view's place on the screen and screenshots of it.
 class EditorSession {
  public:
-  explicit EditorSession(const fs::path& root) : root_(root) {}
-
   bool Start() {
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    fs::create_directories(root_ / "config");
-    StartEditor(editor_, MORVANTA_EXECUTABLE, root_ / "run", root_ / "config");
+    fs::create_directories(root_.path() / "run");
+    fs::create_directories(root_.path() / "config");
+    StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
     frame_ = WaitForMaximisedFrame(30s);
     if (frame_.empty()) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
@@ -70,13 +67,7 @@ class EditorSession {
   // A key as xdotool names it, tapped as a person taps it: the view polls its keys once per
   // frame, so a press and release within one frame (a slow one, on a busy machine) would not
   // be seen.
-  void Key(const std::string& key) { Hold(key, 500ms); }
-  void Hold(const std::string& key, std::chrono::milliseconds time) {
-    Output("xdotool keydown " + key);
-    std::this_thread::sleep_for(time);
-    Output("xdotool keyup " + key);
-    std::this_thread::sleep_for(300ms);
-  }
+  void Key(const std::string& key) { HoldKeys(key, 500ms); }
   void PointAt(int viewX, int viewY) {
     Output("xdotool mousemove " + std::to_string(view_.left + viewX) + " " +
            std::to_string(view_.top + viewY));
@@ -108,14 +99,12 @@ class EditorSession {
   const Area& View() const { return view_; }
 
   // Closed as a person closes it; the exit code, or nothing when it did not end.
-  std::optional<int> Close() {
-    Output("xdotool windowactivate --sync " + frame_ + " key --clearmodifiers alt+F4");
-    return editor_->Wait(20s);
-  }
-  std::string Log() const { return ReadFile(root_ / "run" / "Morvanta-Log.txt"); }
+  std::optional<int> Close() { return CloseFrame(*editor_, frame_); }
+  std::string Log() const { return TempDir::Read(root_.path() / "run" / "Morvanta-Log.txt"); }
 
  private:
-  fs::path root_;
+  // Declared before the editor, so it has ended when the folder is removed.
+  TempDir root_;
   std::optional<Child> editor_;
   std::string frame_;
   Area view_;
@@ -155,7 +144,7 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
-  EditorSession editor(fs::path(testing::TempDir()) / ("morvanta-use-" + std::to_string(getpid())));
+  EditorSession editor;
   ASSERT_TRUE(editor.Start()) << "no maximised editor window with its view appeared";
   // The pointer rests in the view, right of the map, where no probe looks.
   const Area view = editor.View();
@@ -175,7 +164,7 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   const Found arrow = FindPixels(mapShown, map, White);
 
   // W flies the camera forward, along +z, which is up on the map.
-  editor.Hold("w", 1500ms);
+  HoldKeys("w", 1500ms);
   const auto arrowMoved = [&](const QImage& image) {
     const Found found = FindPixels(image, map, White);
     return found.count > 20 && found.meanY < arrow.meanY - 5.0;

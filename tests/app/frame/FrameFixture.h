@@ -14,23 +14,25 @@
 #include "app/frame/CMainFrame.h"
 #include "platform/gfx/RecordingBackend.h"
 
+// Makes each view's device on an 800 x 600 recording backend, noted in `*made` when asked.
+inline BackendFactory RecordingFactory(gfx::RecordingBackend** made = nullptr) {
+  return [made](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
+    auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
+    if (made) *made = backend.get();
+    return std::unique_ptr<gfx::Backend>(std::move(backend));
+  };
+}
+
 // A main frame whose view draws on the recording backend, with scripted message boxes and the
 // exit codes it asks for noted.
 class FrameFixture : public testing::Test {
  protected:
-  BackendFactory RecordingFactory() {
-    return [this](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
-      auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
-      recording = backend.get();
-      return std::unique_ptr<gfx::Backend>(std::move(backend));
-    };
-  }
   std::unique_ptr<CMainFrame> MakeFrame(BackendFactory factory) {
     return std::make_unique<CMainFrame>(std::move(factory),
                                         [this](int code) { quits.push_back(code); });
   }
   void SetUp() override {
-    frame = MakeFrame(RecordingFactory());
+    frame = MakeFrame(RecordingFactory(&recording));
     ASSERT_TRUE(frame->OnCreate());
   }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +12,8 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
 #include "platform/gfx/RecordingBackend.h"
-#include "tests/terrain/TerrainTestSupport.h"
+#include "tests/app/frame/FrameFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -27,30 +27,21 @@ QDialog* WorkingWindow() {
 class FrameLevelTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
     // The settings name a level whose folder has no configuration.
-    std::ofstream(folder.path() / "init.con")
-        << "editor.path.level $editorPath/levels/\r\neditor.openLevel Missing\r\n";
+    folder.Write("init.con",
+                 "editor.path.level $editorPath/levels/\r\neditor.openLevel Missing\r\n");
     std::filesystem::create_directories(folder.path() / "levels" / "Missing");
   }
-  void TearDown() override { std::filesystem::current_path(previous); }
 
   TempDir folder;
-  std::filesystem::path previous;
+  ScopedCurrentPath inFolder{folder.path()};
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
   gfx::RecordingBackend* recording = nullptr;
 };
 
 TEST_F(FrameLevelTest, FirstLevelLoadsUnderTheProgressWindowBeforeTheEngineDrivesIt) {
-  CMainFrame frame(
-      [this](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
-        auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
-        recording = backend.get();
-        return std::unique_ptr<gfx::Backend>(std::move(backend));
-      },
-      [](int) {});
+  CMainFrame frame(RecordingFactory(&recording), [](int) {});
 
   bool checked = false;
   ui.onShow = [&](const Message& message) {

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include "config/EditorConfig.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -20,15 +19,11 @@ namespace fs = std::filesystem;
 
 class LevelDialogsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp.isValid());
-    root = fs::path(temp.path().toStdString()) / "levels";
-    config.levelsRoot = root.string() + "/";
-  }
+  void SetUp() override { config.levelsRoot = root.string() + "/"; }
   void MakeLevels() {
     for (const char* name : {"gamma", "Alpha", "beta", "Beta2"})
       fs::create_directories(root / name);
-    std::ofstream(root / "aaa-not-a-level.txt") << "a plain file";
+    folder.Write("levels/aaa-not-a-level.txt", "a plain file");
   }
   static QStringList Entries(QListWidget* list) {
     QStringList entries;
@@ -37,8 +32,9 @@ class LevelDialogsTest : public testing::Test {
   }
   static void Ok(QDialog& dialog) { dialog.findChild<QPushButton*>("ok")->click(); }
 
-  QTemporaryDir temp;
-  fs::path root;
+  TempDir folder;
+  // Not made until a test makes it.
+  fs::path root = folder.path() / "levels";
   EditorConfig config;
 };
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <QAction>
@@ -17,6 +16,7 @@
 #include "app/frame/CommandIds.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/input/KeyCodes.h"
+#include "tests/app/frame/FrameFixture.h"
 #include "tests/terrain/TerrainTestSupport.h"
 
 namespace {
@@ -27,36 +27,22 @@ using namespace command;
 class LevelReplacementTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous = fs::current_path();
-    fs::current_path(folder.path());
-    std::ofstream(folder.path() / "init.con") << "editor.path.level $editorPath/levels/\r\n";
+    folder.Write("init.con", "editor.path.level $editorPath/levels/\r\n");
     // "Small": a 64-cell level of 256 world units.
-    std::ofstream(Level("Small") / "init.con", std::ios::binary)
-        << "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-           "GeometryTemplate.worldSize 256\r\nGeometryTemplate.yScale 0.6\r\n";
+    folder.Write("levels/Small/init.con",
+                 "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+                 "GeometryTemplate.worldSize 256\r\nGeometryTemplate.yScale 0.6\r\n");
     folder.Write("levels/Small/Heightmap.raw",
                  RawHeights(64, [](int x, int z) { return 15000 + x + z; }));
     folder.Write("levels/Small/Materialmap.raw", std::vector<std::uint8_t>(64 * 64, 3));
-    frame = std::make_unique<CMainFrame>(
-        [](QWindow&) -> sys::Result<std::unique_ptr<gfx::Backend>> {
-          return std::unique_ptr<gfx::Backend>(std::make_unique<gfx::RecordingBackend>(800, 600));
-        },
-        [](int) {});
+    frame = std::make_unique<CMainFrame>(RecordingFactory(), [](int) {});
     ASSERT_TRUE(frame->OnCreate());
     ASSERT_EQ(frame->scene->heightmap.Width(), 512) << "a new level at start-up";
-  }
-  void TearDown() override {
-    frame.reset();
-    fs::current_path(previous);
-  }
-  fs::path Level(const std::string& name) const {
-    fs::create_directories(folder.path() / "levels" / name);
-    return folder.path() / "levels" / name;
   }
   std::uint64_t Changes() const { return frame->engine.SceneChanges(); }
 
   TempDir folder;
-  fs::path previous;
+  ScopedCurrentPath inFolder{folder.path()};
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
   std::unique_ptr<CMainFrame> frame;

@@ -7,13 +7,13 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/frame/CommandIds.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/app/frame/FrameFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -263,20 +263,17 @@ class FrameSavingTest : public MainFrameCommandsTest {
  protected:
   void SetUp() override {
     MainFrameCommandsTest::SetUp();
-    ASSERT_TRUE(temp.isValid());
     EditorConfig& config = Scene().editorConfig;
-    config.rawLevelPath = temp.path().toStdString() + "/levels/";
+    config.rawLevelPath = folder.path().string() + "/levels/";
     config.levelPath = config.rawLevelPath;
     config.ExpandPaths();
     ASSERT_TRUE(Scene().heightmap.CreateFlat(config.levelPath + "Heightmap.raw", 64).ok());
     ASSERT_TRUE(Scene().materialMap.CreateFlat(config.levelPath + "Materialmap.raw", 64).ok());
     frame->show();
   }
-  fs::path Level(const std::string& name) const {
-    return fs::path(temp.path().toStdString()) / "levels" / name;
-  }
+  fs::path Level(const std::string& name) const { return folder.path() / "levels" / name; }
 
-  QTemporaryDir temp;
+  TempDir folder;
 };
 
 TEST_F(FrameSavingTest, SaveAndSaveAs) {

@@ -443,7 +443,7 @@ TEST_F(MainFrameTest, ClosingSavesTheLayoutReleasesTheDevicesAndEndsTheLoopWithZ
   ASSERT_FALSE(layout.isEmpty());
 
   // The saved layout is the frame's own: another frame restores it.
-  auto other = MakeFrame(RecordingFactory());
+  auto other = MakeFrame(RecordingFactory(&recording));
   ASSERT_TRUE(other->OnCreate());
   EXPECT_TRUE(other->restoreState(layout));
   EXPECT_TRUE(other->ObjectToolBar->isVisibleTo(other.get()));

@@ -10,6 +10,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/RecordingBackend.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
 // A device on the recording backend with an 800 x 600 back buffer and a depth buffer.
 class DeviceFixture : public ::testing::Test {
@@ -18,12 +19,6 @@ class DeviceFixture : public ::testing::Test {
     auto backend = std::make_unique<gfx::RecordingBackend>(800, 600);
     recording = backend.get();
     device = gfx::Device::Create(std::move(backend), {}).value();
-  }
-
-  template <class T>
-  std::unique_ptr<T> Made(sys::Result<std::unique_ptr<T>> result) {
-    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.reason());
-    return result.ok() ? std::move(result).value() : nullptr;
   }
 
   // A vertex buffer holding these position + diffuse vertices (16 bytes each).

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
+#include <string>
 
 #include "DeviceFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ TEST_F(FontTest, RefusesAMissingOrUnreadableFontFile) {
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.reason().find("/nonexistent/Font.ttf"), std::string::npos);
 
-  const std::string path = ::testing::TempDir() + "not-a-font.ttf";
-  std::ofstream(path, std::ios::binary) << "this is no TrueType file at all";
+  TempDir folder;
+  const std::string path =
+      folder.Write("not-a-font.ttf", "this is no TrueType file at all").string();
   EXPECT_FALSE(gfx::Font::Create(*device, 16, path).ok());
   EXPECT_FALSE(gfx::Font::Create(*device, 0).ok());
 }

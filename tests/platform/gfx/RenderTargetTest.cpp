@@ -1,21 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "DeviceFixture.h"
 
 namespace {
 
-class RenderTargetTest : public DeviceFixture {
- protected:
-  std::uint32_t Texel(const gfx::Texture& texture, int level, int x, int y) {
-    std::uint32_t value = 0;
-    const image::Level& pixels = texture.Pixels().levels[static_cast<std::size_t>(level)];
-    std::memcpy(&value, pixels.bytes.data() + (static_cast<std::size_t>(y) * pixels.width + x) * 4,
-                4);
-    return value;
-  }
-};
+using RenderTargetTest = DeviceFixture;
 
 TEST_F(RenderTargetTest, DrawsAndClearsGoToTheTargetWithItsOwnViewport) {
   auto target = Made(device->CreateRenderTarget(256, 128));
@@ -56,10 +45,10 @@ TEST_F(RenderTargetTest, ReadBackCopiesTheTargetIntoATextureLevelRowsTopFirst) {
   device->SetViewport({0, 0, 8, 1, 0.0f, 1.0f});
   device->Clear(gfx::ClearFlags::Target, 0xFFFF0000u, 1.0f);  // the top row only
   ASSERT_TRUE(device->ReadBack(*target, *work, 1).ok());
-  EXPECT_EQ(Texel(*work, 1, 3, 0), 0xFFFF0000u);
-  EXPECT_EQ(Texel(*work, 1, 3, 1), 0xFF000000u);
-  EXPECT_EQ(Texel(*work, 1, 7, 3), 0xFF000000u);
-  EXPECT_EQ(Texel(*work, 0, 3, 0), 0u) << "the other level is untouched";
+  EXPECT_EQ(TexelAt(*work, 3, 0, 1), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(*work, 3, 1, 1), 0xFF000000u);
+  EXPECT_EQ(TexelAt(*work, 7, 3, 1), 0xFF000000u);
+  EXPECT_EQ(TexelAt(*work, 3, 0, 0), 0u) << "the other level is untouched";
 
   EXPECT_FALSE(device->ReadBack(*target, *work, 0).ok()) << "level 0 is 16 x 8";
   auto compressed = Made(device->CreateTexture(8, 4, 1, image::Format::DXT1, gfx::Pool::Managed));
@@ -81,7 +70,7 @@ TEST_F(RenderTargetTest, AResetDropsTargetsAndALostDeviceReadsNothing) {
 
   device->OnContextLost();
   EXPECT_FALSE(device->ReadBack(*target, *work, 0).ok());
-  EXPECT_EQ(Texel(*work, 0, 0, 0), 0u) << "unchanged";
+  EXPECT_EQ(TexelAt(*work, 0, 0, 0), 0u) << "unchanged";
   ASSERT_EQ(device->TestCooperativeLevel(), gfx::DeviceStatus::NotReset);
   ASSERT_TRUE(device->Reset(device->GetPresentParameters()).ok());
   EXPECT_TRUE(target->Dropped());

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "DeviceFixture.h"
 
 namespace {
@@ -15,13 +13,6 @@ class RenderToSurfaceTest : public DeviceFixture {
     rts = Made(gfx::RenderToSurface::Create(*device, 64, 32));
     work =
         Made(device->CreateTexture(128, 64, 2, image::Format::A8R8G8B8, gfx::Pool::SystemMemory));
-  }
-  std::uint32_t Texel(int level, int x, int y) {
-    std::uint32_t value = 0;
-    const image::Level& pixels = work->Pixels().levels[static_cast<std::size_t>(level)];
-    std::memcpy(&value, pixels.bytes.data() + (static_cast<std::size_t>(y) * pixels.width + x) * 4,
-                4);
-    return value;
   }
 
   std::unique_ptr<gfx::RenderToSurface> rts;
@@ -50,10 +41,10 @@ TEST_F(RenderToSurfaceTest, DrawsIntoTheTargetAndCopiesItIntoTheLevel) {
   EXPECT_NE(recording->Draws()[0].target, 0u);
   EXPECT_EQ(recording->Draws()[0].state.viewport, top);
   // The recording backend cannot rasterise: the level holds what the clears left.
-  EXPECT_EQ(Texel(1, 10, 0), 0xFFFF0000u);
-  EXPECT_EQ(Texel(1, 10, 7), 0xFFFF0000u);
-  EXPECT_EQ(Texel(1, 10, 8), 0xFF000000u);
-  EXPECT_EQ(Texel(1, 63, 31), 0xFF000000u);
+  EXPECT_EQ(TexelAt(*work, 10, 0, 1), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(*work, 10, 7, 1), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(*work, 10, 8, 1), 0xFF000000u);
+  EXPECT_EQ(TexelAt(*work, 63, 31, 1), 0xFF000000u);
 }
 
 TEST_F(RenderToSurfaceTest, KeepsAnOpenSceneOpen) {
@@ -86,20 +77,20 @@ TEST_F(RenderToSurfaceTest, ResetsAndLostDevices) {
   ASSERT_TRUE(rts->Begin(*work, 1, nullptr).ok());
   device->Clear(gfx::ClearFlags::Target, 0xFF00FF00u, 1.0f);
   ASSERT_TRUE(rts->End().ok());
-  EXPECT_EQ(Texel(1, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(TexelAt(*work, 0, 0, 1), 0xFF00FF00u);
 
   // A reset the owner did not prepare for: Begin makes the target again.
   ASSERT_TRUE(device->Reset(device->GetPresentParameters()).ok());
   ASSERT_TRUE(rts->Begin(*work, 1, nullptr).ok());
   ASSERT_TRUE(rts->End().ok());
-  EXPECT_EQ(Texel(1, 0, 0), 0u) << "a new target holds zeros";
+  EXPECT_EQ(TexelAt(*work, 0, 0, 1), 0u) << "a new target holds zeros";
 
   // Lost between Begin and End: End fails and the level keeps its pixels.
   ASSERT_TRUE(rts->Begin(*work, 1, nullptr).ok());
   device->Clear(gfx::ClearFlags::Target, 0xFFFFFFFFu, 1.0f);
   device->OnContextLost();
   EXPECT_FALSE(rts->End().ok());
-  EXPECT_EQ(Texel(1, 0, 0), 0u);
+  EXPECT_EQ(TexelAt(*work, 0, 0, 1), 0u);
 }
 
 }  // namespace

@@ -18,13 +18,6 @@ class TextureTest : public DeviceFixture {
         device->DrawPrimitiveUP(gfx::Primitive::PointList, 1, std::as_bytes(std::span(point)), 20));
     ASSERT_TRUE(device->EndScene());
   }
-
-  static std::uint32_t Texel(const image::Level& level, int x, int y) {
-    std::uint32_t value;
-    std::memcpy(&value, level.bytes.data() + (static_cast<std::size_t>(y) * level.width + x) * 4,
-                4);
-    return value;
-  }
 };
 
 TEST_F(TextureTest, MadeWithFullOrPartialChains) {
@@ -64,10 +57,10 @@ TEST_F(TextureTest, LockHandsOutTheRectangleWithTheLevelsPitch) {
   }
   ASSERT_TRUE(texture->UnlockRect(0).ok());
   const image::Level& level = texture->Pixels().levels[0];
-  EXPECT_EQ(Texel(level, 3, 2), 0xFF000000u);
-  EXPECT_EQ(Texel(level, 6, 4), 0xFF000203u);
-  EXPECT_EQ(Texel(level, 7, 4), 0u) << "right edge excluded";
-  EXPECT_EQ(Texel(level, 3, 5), 0u) << "bottom edge excluded";
+  EXPECT_EQ(TexelAt(level, 3, 2), 0xFF000000u);
+  EXPECT_EQ(TexelAt(level, 6, 4), 0xFF000203u);
+  EXPECT_EQ(TexelAt(level, 7, 4), 0u) << "right edge excluded";
+  EXPECT_EQ(TexelAt(level, 3, 5), 0u) << "bottom edge excluded";
   EXPECT_EQ(level.bytes[0 * 64 + 2 * 4], 0) << "blue byte first in memory";
   EXPECT_EQ(level.bytes[2 * 64 + 3 * 4 + 3], 0xFF) << "alpha byte last";
 }
@@ -140,7 +133,7 @@ TEST_F(TextureTest, OnlyTheUnlockedRectangleIsUploadedAgain) {
       recording->TextureContents(recording->Draws().back().textures[0].handle);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->levels[0].bytes, texture->Pixels().levels[0].bytes);
-  EXPECT_EQ(Texel(held->levels[0], 20, 10), 0x7F7F7F7Fu);
+  EXPECT_EQ(TexelAt(held->levels[0], 20, 10), 0x7F7F7F7Fu);
 }
 
 TEST_F(TextureTest, UpdateTextureCopiesSystemMemoryIntoTheDefaultPool) {
@@ -161,7 +154,7 @@ TEST_F(TextureTest, UpdateTextureCopiesSystemMemoryIntoTheDefaultPool) {
   const image::Image* held =
       recording->TextureContents(recording->Draws().back().textures[0].handle);
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(Texel(held->levels[0], 7, 7), 0xABABABABu);
+  EXPECT_EQ(TexelAt(held->levels[0], 7, 7), 0xABABABABu);
 
   auto managed = Made(device->CreateTexture(8, 8, 1, image::Format::A8R8G8B8, gfx::Pool::Managed));
   auto odd = Made(device->CreateTexture(4, 8, 1, image::Format::A8R8G8B8, gfx::Pool::Default));

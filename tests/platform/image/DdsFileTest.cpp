@@ -1,12 +1,9 @@
 #include "platform/image/DdsFile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "platform/image/Convert.h"
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
+#include "tests/support/TempDir.h"
 
 namespace image {
 namespace {
@@ -302,30 +300,20 @@ TEST(DdsRead, HostileHeadersAreRefused) {
 
 class DdsFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("morvanta-dds-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-  std::filesystem::path folder_;
+  TempDir folder_;
 };
 
 TEST_F(DdsFiles, SaveAndLoad) {
   const Image image = Filled(Format::DXT1, 32, 16, 0);
-  ASSERT_TRUE(SaveDdsFile(Path("a.dds"), image).ok());
-  const sys::Result<Image> back = LoadDdsFile(Path("a.dds"));
+  ASSERT_TRUE(SaveDdsFile(folder_.File("a.dds"), image).ok());
+  const sys::Result<Image> back = LoadDdsFile(folder_.File("a.dds"));
   ASSERT_TRUE(back.ok()) << back.reason();
   ExpectSame(*back, image);
 
-  const sys::Result<Image> missing = LoadDdsFile(Path("missing.dds"));
+  const sys::Result<Image> missing = LoadDdsFile(folder_.File("missing.dds"));
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.reason().find("missing.dds"), std::string::npos);
-  EXPECT_FALSE(SaveDdsFile(Path("no/such/folder/a.dds"), image).ok());
+  EXPECT_FALSE(SaveDdsFile(folder_.File("no/such/folder/a.dds"), image).ok());
 }
 
 bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
@@ -349,16 +337,12 @@ TEST_F(DdsFiles, ImageMagickReadsOurDxt1Files) {
                {"patched.dds", patched, tile.levels[0]},
                {"single.dds", WriteDds(single), single.levels[0]}};
   for (const auto& f : files) {
-    std::ofstream(Path(f.name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.file.data()),
-               static_cast<std::streamsize>(f.file.size()));
-    const std::string raw = Path(f.name + ".rgba");
+    folder_.Write(f.name, f.file);
+    const std::string raw = folder_.File(f.name + ".rgba");
     const std::string command =
-        "convert '" + Path(f.name) + "' -depth 8 'rgba:" + raw + "' >/dev/null 2>&1";
+        "convert '" + folder_.File(f.name) + "' -depth 8 'rgba:" + raw + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << f.name;
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<std::uint8_t> rgba((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> rgba = TempDir::ReadBytes(raw);
     const Bitmap ours = DecodeDxt1(f.top);
     ASSERT_EQ(rgba.size(), ours.pixels.size() * 4) << f.name;
     for (std::size_t i = 0; i < ours.pixels.size(); ++i) {

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "TestImages.h"
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
+#include "tests/support/TempDir.h"
 
 namespace image {
 namespace {
@@ -70,9 +69,7 @@ TEST(ImageFiles, DdsGivesItsTopLevel) {
 }
 
 TEST(ImageFiles, OtherImagesBecomeA8R8G8B8Textures) {
-  std::ifstream in(Fixture("rgb4x2.bmp"), std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes = TempDir::ReadBytes(Fixture("rgb4x2.bmp"));
   const sys::Result<Image> full = DecodeTexture(bytes);
   ASSERT_TRUE(full.ok()) << full.reason();
   EXPECT_EQ(full->format, Format::A8R8G8B8);
@@ -97,9 +94,7 @@ TEST(ImageFiles, UnreadableFilesAreRefusedWithAReason) {
   EXPECT_FALSE(DecodeTexture(garbage).ok());
 
   // A truncated PNG and a DDS file cut short.
-  std::ifstream in(Fixture("rgba4x2.png"), std::ios::binary);
-  std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> png = TempDir::ReadBytes(Fixture("rgba4x2.png"));
   png.resize(png.size() / 2);
   EXPECT_FALSE(DecodeImage(png).ok());
   std::vector<std::uint8_t> dds = WriteDds(MakeImage(Format::DXT1, 8, 8, 0));

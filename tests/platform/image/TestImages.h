@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
 #include "platform/image/Format.h"
 
 // Generated images shared by the image tests.
@@ -69,6 +72,16 @@ inline int MaxDifference(std::uint32_t a, std::uint32_t b) {
     most = std::max(most, std::abs(Channel(a, shift) - Channel(b, shift)));
   }
   return most;
+}
+
+// A colour tile's DDS file of one colour: `width` x `width` texels of DXT1, a single level.
+inline std::vector<std::uint8_t> SolidTileFile(std::uint32_t color, int width) {
+  Bitmap texels(width, width);
+  std::fill(texels.pixels.begin(), texels.pixels.end(), color);
+  Image tile;
+  tile.format = Format::DXT1;
+  tile.levels.push_back(EncodeDxt1(texels));
+  return WriteDds(tile);
 }
 
 // 5- and 6-bit channels as a decoder expands them: the colours a block reproduces exactly.

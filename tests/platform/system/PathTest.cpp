@@ -88,10 +88,8 @@ TEST_F(ResolveTest, MissingComponentIsNamedInTheReason) {
 }
 
 TEST_F(ResolveTest, RelativePathsResolveFromTheCurrentFolderAndStayRelative) {
-  const fs::path saved = fs::current_path();
-  fs::current_path(dir_.path());
+  ScopedCurrentPath inDir(dir_.path());
   auto found = sys::ResolveExisting("levels/MAP1/init.con");
-  fs::current_path(saved);
   ASSERT_TRUE(found) << found.reason();
   EXPECT_EQ(*found, fs::path("Levels/Map1/Init.con"));
 }

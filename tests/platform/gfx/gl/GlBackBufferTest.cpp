@@ -55,10 +55,10 @@ TEST_F(GlBackBufferTest, AShownWindowOfTheBackBuffersSizeIsDrawnIntoDirectly) {
     DrawFrame(*own, bw, bh);
     const image::Level pixels = own->ReadPixels(nullptr).value();
     ASSERT_EQ(pixels.width, bw);
-    EXPECT_EQ(At(pixels, 1, 1), 0xFFFF0000u);
-    EXPECT_EQ(At(pixels, bw / 2 - 1, bh / 2 - 1), 0xFFFF0000u);
-    EXPECT_EQ(At(pixels, bw / 2, bh / 2 - 1), 0xFF0000FFu);
-    EXPECT_EQ(At(pixels, bw - 1, bh - 1), 0xFF0000FFu);
+    EXPECT_EQ(TexelAt(pixels, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(TexelAt(pixels, bw / 2 - 1, bh / 2 - 1), 0xFFFF0000u);
+    EXPECT_EQ(TexelAt(pixels, bw / 2, bh / 2 - 1), 0xFF0000FFu);
+    EXPECT_EQ(TexelAt(pixels, bw - 1, bh - 1), 0xFF0000FFu);
     EXPECT_EQ(own->Present(), gfx::PresentResult::Ok);
   }
   EXPECT_TRUE(own->Errors().empty());

@@ -16,6 +16,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/gl/GlBackend.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
 // A device on the OpenGL backend in a hidden window, shared by the cases of a suite (a context
 // costs more than the cases), reset to its defaults before each case. Probes read the back buffer.
@@ -46,12 +47,6 @@ class GlFixture : public ::testing::Test {
     if (device == nullptr) return;
     if (device->InScene()) device->EndScene();
     for (const std::string& error : device->Errors()) ADD_FAILURE() << "device: " << error;
-  }
-
-  template <class T>
-  static std::unique_ptr<T> Made(sys::Result<std::unique_ptr<T>> result) {
-    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.reason());
-    return result.ok() ? std::move(result).value() : nullptr;
   }
 
   // A managed texture of w x h texels given row by row (0xAARRGGBB), with one level.
@@ -96,12 +91,6 @@ class GlFixture : public ::testing::Test {
     auto pixels = device->ReadPixels(nullptr);
     EXPECT_TRUE(pixels.ok());
     return pixels.ok() ? std::move(pixels).value() : image::Level{};
-  }
-  static std::uint32_t At(const image::Level& pixels, int x, int y) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, pixels.bytes.data() + (static_cast<std::size_t>(y) * pixels.width + x) * 4,
-                4);
-    return value;
   }
 
   static std::string Hex(std::uint32_t value) {

@@ -32,15 +32,15 @@ TEST_F(GlHelpersTest, ASpriteDrawsOneTexelPerScaledPixelFlippedOrNot) {
     ASSERT_TRUE(sprite.End().ok());
     device->EndScene();
     const image::Level pixels = Read();
-    EXPECT_EQ(At(pixels, 20, 9), flip ? 0xFF0000FFu : 0xFFFF0000u) << "top row";
-    EXPECT_EQ(At(pixels, 20, 38), flip ? 0xFFFF0000u : 0xFF0000FFu) << "bottom row";
-    EXPECT_EQ(At(pixels, 20, 24), 0xFFFFFFFFu);
-    EXPECT_EQ(At(pixels, 8, 24), 0xFFFFFFFFu) << "first column";
-    EXPECT_EQ(At(pixels, 39, 24), 0xFFFFFFFFu) << "last column";
-    EXPECT_EQ(At(pixels, 7, 24), 0xFF000000u);
-    EXPECT_EQ(At(pixels, 40, 24), 0xFF000000u);
-    EXPECT_EQ(At(pixels, 20, 7), 0xFF000000u);
-    EXPECT_EQ(At(pixels, 20, 40), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 20, 9), flip ? 0xFF0000FFu : 0xFFFF0000u) << "top row";
+    EXPECT_EQ(TexelAt(pixels, 20, 38), flip ? 0xFFFF0000u : 0xFF0000FFu) << "bottom row";
+    EXPECT_EQ(TexelAt(pixels, 20, 24), 0xFFFFFFFFu);
+    EXPECT_EQ(TexelAt(pixels, 8, 24), 0xFFFFFFFFu) << "first column";
+    EXPECT_EQ(TexelAt(pixels, 39, 24), 0xFFFFFFFFu) << "last column";
+    EXPECT_EQ(TexelAt(pixels, 7, 24), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 40, 24), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 20, 7), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 20, 40), 0xFF000000u);
   }
 
   // A colour tints the texels and its alpha blends them.
@@ -51,7 +51,7 @@ TEST_F(GlHelpersTest, ASpriteDrawsOneTexelPerScaledPixelFlippedOrNot) {
   sprite.Draw(*texture, nullptr, &scaling, nullptr, 0.0f, &translation, 0x80FFFF00u);
   sprite.End();
   device->EndScene();
-  EXPECT_TRUE(Near(At(Read(), 20, 24), 0xC0808000u));
+  EXPECT_TRUE(Near(TexelAt(Read(), 20, 24), 0xC0808000u));
 }
 
 // The columns of a band of rows that hold any lit pixel.
@@ -152,7 +152,7 @@ TEST_F(GlHelpersTest, RenderToTextureKeepsTheTopRowFirst) {
 
   EXPECT_EQ(device->GetRenderTarget(), nullptr);
   EXPECT_EQ(device->GetViewport(), (gfx::Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f}));
-  EXPECT_EQ(At(Read(), 10, 10), 0xFF404040u);
+  EXPECT_EQ(TexelAt(Read(), 10, 10), 0xFF404040u);
 
   auto locked = work->LockRect(0, nullptr, gfx::LockFlags::ReadOnly);
   ASSERT_TRUE(locked.ok());

@@ -87,7 +87,7 @@ TEST_F(GlRasterTest, AlphaTestComparesTheAlphaByteWithTheReference) {
     DrawRect(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
     const image::Level pixels = End();
     for (int texel = 0; texel < 4; ++texel) {
-      const std::uint32_t pixel = At(pixels, texel * 16 + 8, 32);
+      const std::uint32_t pixel = TexelAt(pixels, texel * 16 + 8, 32);
       EXPECT_EQ((pixel & 0x00FFFFFF) == 0x00FFFFFF, c.kept[texel]) << "texel " << texel;
     }
   }
@@ -122,7 +122,7 @@ TEST_F(GlRasterTest, BlendingMixesSourceAndTargetByTheFactors) {
     device->SetSrcBlend(c.src);
     device->SetDestBlend(c.dest);
     DrawRect(0, 0, kWidth, kHeight, kSource);
-    EXPECT_TRUE(Near(At(End(), 32, 32), c.expected));
+    EXPECT_TRUE(Near(TexelAt(End(), 32, 32), c.expected));
   }
 }
 
@@ -153,9 +153,9 @@ TEST_F(GlRasterTest, LinearFogFollowsTheEyeSpaceDepthWithOrWithoutRangeFog) {
     const image::Level pixels = End();
     const auto red = static_cast<std::uint32_t>(std::lround(255.0f * c.visibility));
     const std::uint32_t expected = 0xFF000000u | red << 16 | (255 - red);
-    EXPECT_TRUE(Near(At(pixels, 32, 32), expected));
+    EXPECT_TRUE(Near(TexelAt(pixels, 32, 32), expected));
     // Range fog would fog the corners more; the device's table fog does not.
-    EXPECT_TRUE(Near(At(pixels, 1, 1), expected));
+    EXPECT_TRUE(Near(TexelAt(pixels, 1, 1), expected));
   }
 
   // Pre-transformed vertices are never fogged.
@@ -166,7 +166,7 @@ TEST_F(GlRasterTest, LinearFogFollowsTheEyeSpaceDepthWithOrWithoutRangeFog) {
   device->SetFogEnd(0.001f);
   device->SetFogColor(kFog);
   DrawRect(0, 0, kWidth, kHeight, kColor);
-  EXPECT_TRUE(Near(At(End(), 32, 32), kColor));
+  EXPECT_TRUE(Near(TexelAt(End(), 32, 32), kColor));
 }
 
 TEST_F(GlRasterTest, CullingFollowsTheWindingOnScreen) {
@@ -200,8 +200,8 @@ TEST_F(GlRasterTest, CullingFollowsTheWindingOnScreen) {
                                 sizeof(LineVertex));
       }
       const image::Level pixels = End();
-      EXPECT_EQ(At(pixels, 14, 14) == 0xFFFFFFFFu, c.clockwiseShown);
-      EXPECT_EQ(At(pixels, 44, 14) == 0xFFFFFFFFu, c.counterClockwiseShown);
+      EXPECT_EQ(TexelAt(pixels, 14, 14) == 0xFFFFFFFFu, c.clockwiseShown);
+      EXPECT_EQ(TexelAt(pixels, 44, 14) == 0xFFFFFFFFu, c.counterClockwiseShown);
     }
   }
 }
@@ -220,12 +220,12 @@ TEST_F(GlRasterTest, WireframeDrawsOnlyTheEdges) {
     const image::Level pixels = End();
     if (fill == gfx::Fill::Wireframe) {
       // The edges run through pixel centres, so the lines light these pixels.
-      EXPECT_EQ(At(pixels, 30, 10), 0xFFFFFFFFu) << "top edge";
-      EXPECT_EQ(At(pixels, 10, 30), 0xFFFFFFFFu) << "left edge";
-      EXPECT_EQ(At(pixels, 30, 30), 0xFFFFFFFFu) << "long edge";
+      EXPECT_EQ(TexelAt(pixels, 30, 10), 0xFFFFFFFFu) << "top edge";
+      EXPECT_EQ(TexelAt(pixels, 10, 30), 0xFFFFFFFFu) << "left edge";
+      EXPECT_EQ(TexelAt(pixels, 30, 30), 0xFFFFFFFFu) << "long edge";
     }
-    EXPECT_EQ(At(pixels, 20, 20) == 0xFFFFFFFFu, fill == gfx::Fill::Solid) << "inside";
-    EXPECT_EQ(At(pixels, 12, 12) == 0xFFFFFFFFu, fill == gfx::Fill::Solid) << "inside";
+    EXPECT_EQ(TexelAt(pixels, 20, 20) == 0xFFFFFFFFu, fill == gfx::Fill::Solid) << "inside";
+    EXPECT_EQ(TexelAt(pixels, 12, 12) == 0xFFFFFFFFu, fill == gfx::Fill::Solid) << "inside";
   }
 }
 
@@ -238,15 +238,15 @@ TEST_F(GlRasterTest, ScreenSpaceLinesLieOnPixelCentresAndTakeRhwZeroAsOne) {
   DrawLines(lines);
   const image::Level pixels = End();
   for (int y : {6, 15, 23}) {
-    EXPECT_EQ(At(pixels, 10, y), 0xFFFF0000u) << y;
-    EXPECT_EQ(At(pixels, 9, y), 0xFF000000u) << y;
-    EXPECT_EQ(At(pixels, 11, y), 0xFF000000u) << y;
+    EXPECT_EQ(TexelAt(pixels, 10, y), 0xFFFF0000u) << y;
+    EXPECT_EQ(TexelAt(pixels, 9, y), 0xFF000000u) << y;
+    EXPECT_EQ(TexelAt(pixels, 11, y), 0xFF000000u) << y;
   }
-  EXPECT_EQ(At(pixels, 10, 27), 0xFF000000u) << "past the end";
+  EXPECT_EQ(TexelAt(pixels, 10, 27), 0xFF000000u) << "past the end";
   for (int x : {6, 15, 28}) {
-    EXPECT_EQ(At(pixels, x, 40), 0xFF00FF00u) << x;
-    EXPECT_EQ(At(pixels, x, 39), 0xFF000000u) << x;
-    EXPECT_EQ(At(pixels, x, 41), 0xFF000000u) << x;
+    EXPECT_EQ(TexelAt(pixels, x, 40), 0xFF00FF00u) << x;
+    EXPECT_EQ(TexelAt(pixels, x, 39), 0xFF000000u) << x;
+    EXPECT_EQ(TexelAt(pixels, x, 41), 0xFF000000u) << x;
   }
 }
 
@@ -276,14 +276,14 @@ TEST_F(GlRasterTest, PointSpritesTakeTheirSizeWithinTheLimitsAndTheTextureUprigh
                             sizeof point);
     const image::Level pixels = End();
     const int inner = c.half - 1, outer = c.half + 2;
-    EXPECT_EQ(At(pixels, 32 - inner, 32 - inner), 0xFFFF0000u);
-    EXPECT_EQ(At(pixels, 32 + inner, 32 - inner), 0xFF00FF00u);
-    EXPECT_EQ(At(pixels, 32 - inner, 32 + inner), 0xFF0000FFu);
-    EXPECT_EQ(At(pixels, 32 + inner, 32 + inner), 0xFFFFFFFFu);
-    EXPECT_EQ(At(pixels, 32 - outer, 32), 0xFF000000u);
-    EXPECT_EQ(At(pixels, 32 + outer, 32), 0xFF000000u);
-    EXPECT_EQ(At(pixels, 32, 32 - outer), 0xFF000000u);
-    EXPECT_EQ(At(pixels, 32, 32 + outer), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 32 - inner, 32 - inner), 0xFFFF0000u);
+    EXPECT_EQ(TexelAt(pixels, 32 + inner, 32 - inner), 0xFF00FF00u);
+    EXPECT_EQ(TexelAt(pixels, 32 - inner, 32 + inner), 0xFF0000FFu);
+    EXPECT_EQ(TexelAt(pixels, 32 + inner, 32 + inner), 0xFFFFFFFFu);
+    EXPECT_EQ(TexelAt(pixels, 32 - outer, 32), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 32 + outer, 32), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 32, 32 - outer), 0xFF000000u);
+    EXPECT_EQ(TexelAt(pixels, 32, 32 + outer), 0xFF000000u);
   }
 
   // Vertices without a size take the point-size state.
@@ -294,10 +294,10 @@ TEST_F(GlRasterTest, PointSpritesTakeTheirSizeWithinTheLimitsAndTheTextureUprigh
   device->DrawPrimitiveUP(gfx::Primitive::PointList, 1, std::as_bytes(std::span(&point, 1)),
                           sizeof point);
   const image::Level pixels = End();
-  EXPECT_EQ(At(pixels, 29, 29), 0xFFFFFFFFu);
-  EXPECT_EQ(At(pixels, 35, 35), 0xFFFFFFFFu);
-  EXPECT_EQ(At(pixels, 26, 32), 0xFF000000u);
-  EXPECT_EQ(At(pixels, 38, 32), 0xFF000000u);
+  EXPECT_EQ(TexelAt(pixels, 29, 29), 0xFFFFFFFFu);
+  EXPECT_EQ(TexelAt(pixels, 35, 35), 0xFFFFFFFFu);
+  EXPECT_EQ(TexelAt(pixels, 26, 32), 0xFF000000u);
+  EXPECT_EQ(TexelAt(pixels, 38, 32), 0xFF000000u);
 }
 
 TEST_F(GlRasterTest, DepthTestKeepsTheNearerSurfaceUnlessTestsOrWritesAreOff) {
@@ -323,7 +323,7 @@ TEST_F(GlRasterTest, DepthTestKeepsTheNearerSurfaceUnlessTestsOrWritesAreOff) {
       DrawRect(0, 0, kWidth, kHeight, kFar, 0.8f);
       DrawRect(0, 0, kWidth, kHeight, kNear, 0.2f);
     }
-    EXPECT_EQ(At(End(), 32, 32), c.expected);
+    EXPECT_EQ(TexelAt(End(), 32, 32), c.expected);
   }
 }
 
@@ -362,11 +362,11 @@ TEST_F(GlRasterTest, DepthRunsZeroToOneWithAndWithoutClipControl) {
                          sizeof(ColorVertex));
     own->EndScene();
     const image::Level pixels = own->ReadPixels(nullptr).value();
-    EXPECT_EQ(At(pixels, 6, 32), 0xFF000000u) << "before the near plane";
-    EXPECT_EQ(At(pixels, 18, 32), 0xFFFFFFFFu) << "on the near plane";
-    EXPECT_EQ(At(pixels, 30, 32), 0xFF00FF00u) << "the nearer quad";
-    EXPECT_EQ(At(pixels, 42, 32), 0xFFFFFFFFu) << "on the far plane";
-    EXPECT_EQ(At(pixels, 54, 32), 0xFF000000u) << "past the far plane";
+    EXPECT_EQ(TexelAt(pixels, 6, 32), 0xFF000000u) << "before the near plane";
+    EXPECT_EQ(TexelAt(pixels, 18, 32), 0xFFFFFFFFu) << "on the near plane";
+    EXPECT_EQ(TexelAt(pixels, 30, 32), 0xFF00FF00u) << "the nearer quad";
+    EXPECT_EQ(TexelAt(pixels, 42, 32), 0xFFFFFFFFu) << "on the far plane";
+    EXPECT_EQ(TexelAt(pixels, 54, 32), 0xFF000000u) << "past the far plane";
     EXPECT_TRUE(own->Errors().empty());
   }
 }
@@ -451,7 +451,7 @@ TEST_F(GlRasterTest, OneDirectionalLightWithTheMaterial) {
                               sizeof(MeshVertex));
     }
     const auto level = static_cast<std::uint32_t>(std::lround(c.expected * 255.0f));
-    EXPECT_TRUE(Near(At(End(), 32, 32), 0xFF000000u | level << 16 | level << 8 | level));
+    EXPECT_TRUE(Near(TexelAt(End(), 32, 32), 0xFF000000u | level << 16 | level << 8 | level));
   }
 }
 
@@ -461,22 +461,22 @@ TEST_F(GlRasterTest, TheViewportBoundsClearsAndDrawsBothKinds) {
   device->Clear(gfx::ClearFlags::Target, 0xFF0000FFu, 1.0f);
   DrawRect(0, 0, kWidth, kHeight, 0xFFFF0000u);  // pixels: cut to the viewport
   const image::Level pixels = End();
-  EXPECT_EQ(At(pixels, 8, 4), 0xFF000000u);
-  EXPECT_EQ(At(pixels, 16, 8), 0xFFFF0000u);
-  EXPECT_EQ(At(pixels, 47, 31), 0xFFFF0000u);
-  EXPECT_EQ(At(pixels, 48, 31), 0xFF000000u);
-  EXPECT_EQ(At(pixels, 47, 32), 0xFF000000u);
+  EXPECT_EQ(TexelAt(pixels, 8, 4), 0xFF000000u);
+  EXPECT_EQ(TexelAt(pixels, 16, 8), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(pixels, 47, 31), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(pixels, 48, 31), 0xFF000000u);
+  EXPECT_EQ(TexelAt(pixels, 47, 32), 0xFF000000u);
 
   // Transformed geometry fills the viewport with the projection's whole square.
   Begin(0xFF000000u);
   device->SetViewport({16, 8, 32, 24, 0.0f, 1.0f});
   DrawWorldRect(-40, -40, 0, 0, 50, 0xFF00FF00u);  // the lower-left quarter of the projection
   const image::Level quarter = End();
-  EXPECT_EQ(At(quarter, 17, 30), 0xFF00FF00u);
-  EXPECT_EQ(At(quarter, 30, 21), 0xFF00FF00u);
-  EXPECT_EQ(At(quarter, 34, 30), 0xFF000000u);
-  EXPECT_EQ(At(quarter, 17, 18), 0xFF000000u);
-  EXPECT_EQ(At(quarter, 8, 30), 0xFF000000u);
+  EXPECT_EQ(TexelAt(quarter, 17, 30), 0xFF00FF00u);
+  EXPECT_EQ(TexelAt(quarter, 30, 21), 0xFF00FF00u);
+  EXPECT_EQ(TexelAt(quarter, 34, 30), 0xFF000000u);
+  EXPECT_EQ(TexelAt(quarter, 17, 18), 0xFF000000u);
+  EXPECT_EQ(TexelAt(quarter, 8, 30), 0xFF000000u);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ class GlStageTest : public GlFixture {
     }
     DrawRect(0, 0, kWidth, kHeight, in.diffuse);
     device->EndScene();
-    return At(Read(), kWidth / 2, kHeight / 2);
+    return TexelAt(Read(), kWidth / 2, kHeight / 2);
   }
 
   std::array<std::unique_ptr<gfx::Texture>, 3> textures;

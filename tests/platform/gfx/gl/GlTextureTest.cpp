@@ -57,11 +57,11 @@ class GlTextureTest : public GlFixture {
     device->EndScene();
     const image::Level pixels = Read();
     // Each texel row is 8 pixels high.
-    EXPECT_TRUE(Near(At(pixels, 32, 4), 0xFF0000FFu)) << "colour 0";
-    EXPECT_TRUE(Near(At(pixels, 32, 12), 0xFFFF0000u)) << "colour 1";
-    EXPECT_TRUE(Near(At(pixels, 32, 20), 0xFF800080u)) << "half-way";
-    EXPECT_TRUE(Near(At(pixels, 32, 28), 0xFF00FF00u)) << "transparent: the background shows";
-    EXPECT_TRUE(Near(At(pixels, 32, 44), 0xFF5500AAu)) << "four-colour blocks stay opaque";
+    EXPECT_TRUE(Near(TexelAt(pixels, 32, 4), 0xFF0000FFu)) << "colour 0";
+    EXPECT_TRUE(Near(TexelAt(pixels, 32, 12), 0xFFFF0000u)) << "colour 1";
+    EXPECT_TRUE(Near(TexelAt(pixels, 32, 20), 0xFF800080u)) << "half-way";
+    EXPECT_TRUE(Near(TexelAt(pixels, 32, 28), 0xFF00FF00u)) << "transparent: the background shows";
+    EXPECT_TRUE(Near(TexelAt(pixels, 32, 44), 0xFF5500AAu)) << "four-colour blocks stay opaque";
 
     // The same texels through the alpha test alone.
     device->Clear(gfx::ClearFlags::Target, 0xFF00FF00u, 1.0f);
@@ -73,8 +73,8 @@ class GlTextureTest : public GlFixture {
     DrawRect(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
     device->EndScene();
     const image::Level tested = Read();
-    EXPECT_TRUE(Near(At(tested, 32, 20), 0xFF800080u));
-    EXPECT_EQ(At(tested, 32, 28), 0xFF00FF00u);
+    EXPECT_TRUE(Near(TexelAt(tested, 32, 20), 0xFF800080u));
+    EXPECT_EQ(TexelAt(tested, 32, 28), 0xFF00FF00u);
   }
 
   // A compressed texture takes a block-aligned rectangle: the top-right block of four.
@@ -82,14 +82,14 @@ class GlTextureTest : public GlFixture {
     auto tiles = Made(device->CreateTexture(8, 8, 1, image::Format::DXT1, gfx::Pool::Managed));
     const auto blue = Block(0x001F, 0x001F, {0, 0, 0, 0});
     Write(*tiles, 0, nullptr, Join({blue, blue, blue, blue}), 16);
-    EXPECT_TRUE(Near(At(DrawWhole(tiles.get()), 48, 16), 0xFF0000FFu));
+    EXPECT_TRUE(Near(TexelAt(DrawWhole(tiles.get()), 48, 16), 0xFF0000FFu));
     const gfx::Rect block{4, 0, 8, 4};
     const auto red = Block(0xF800, 0xF800, {0, 0, 0, 0});
     Write(*tiles, 0, &block, red, 8);
     const image::Level changed = DrawWhole(tiles.get());
-    EXPECT_TRUE(Near(At(changed, 48, 16), 0xFFFF0000u));
-    EXPECT_TRUE(Near(At(changed, 16, 16), 0xFF0000FFu));
-    EXPECT_TRUE(Near(At(changed, 48, 48), 0xFF0000FFu));
+    EXPECT_TRUE(Near(TexelAt(changed, 48, 16), 0xFFFF0000u));
+    EXPECT_TRUE(Near(TexelAt(changed, 16, 16), 0xFF0000FFu));
+    EXPECT_TRUE(Near(TexelAt(changed, 48, 48), 0xFF0000FFu));
   }
 
   // Runs `check` on a device whose backend does without compressed textures.
@@ -138,8 +138,8 @@ TEST_F(GlTextureTest, A8R8G8B8KeepsItsByteOrderThroughUploadAndReadBack) {
   EXPECT_EQ(std::memcmp(texture->Pixels().levels[0].bytes.data(), stored, sizeof stored), 0)
       << "blue first in memory";
   const image::Level pixels = DrawWhole(texture.get());
-  EXPECT_EQ(At(pixels, 10, 10), 0x80FF4020u);
-  EXPECT_EQ(At(pixels, 50, 10), 0x11223344u);
+  EXPECT_EQ(TexelAt(pixels, 10, 10), 0x80FF4020u);
+  EXPECT_EQ(TexelAt(pixels, 50, 10), 0x11223344u);
   EXPECT_EQ(pixels.bytes[(10 * kWidth + 10) * 4 + 0], 0x20) << "read back blue first too";
   EXPECT_EQ(pixels.bytes[(10 * kWidth + 10) * 4 + 3], 0x80);
 }
@@ -164,7 +164,7 @@ TEST_F(GlTextureTest, EveryUncompressedFormatSamplesAsItsColour) {
     SCOPED_TRACE(static_cast<int>(c.format) * 1000 + c.texel[0]);
     auto texture = Made(device->CreateTexture(1, 1, 1, c.format, gfx::Pool::Managed));
     Write(*texture, 0, nullptr, c.texel, c.texel.size());
-    EXPECT_TRUE(Near(At(DrawWhole(texture.get()), 32, 32), c.expected));
+    EXPECT_TRUE(Near(TexelAt(DrawWhole(texture.get()), 32, 32), c.expected));
   }
 }
 
@@ -202,21 +202,21 @@ TEST_F(GlTextureTest, APartialMipChainIsSampledDownToItsLastLevel) {
     device->SetMipFilter(0, c.mip);
     DrawRect(20, 20, static_cast<float>(20 + c.size), static_cast<float>(20 + c.size), 0xFFFFFFFFu);
     device->EndScene();
-    EXPECT_TRUE(Near(At(Read(), 20 + c.size / 2, 20 + c.size / 2), c.expected));
+    EXPECT_TRUE(Near(TexelAt(Read(), 20 + c.size / 2, 20 + c.size / 2), c.expected));
   }
 }
 
 TEST_F(GlTextureTest, OnlyTheLockedRectangleChangesAfterTheFirstUpload) {
   // 8 x 8 texels over 64 x 64 pixels: 8 pixels a texel.
   auto texture = MakeTexture(8, 8, std::vector<std::uint32_t>(64, 0xFFFF0000u));
-  EXPECT_EQ(At(DrawWhole(texture.get()), 20, 20), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(DrawWhole(texture.get()), 20, 20), 0xFFFF0000u);
   const gfx::Rect rect{2, 2, 4, 4};
   Write(*texture, 0, &rect, BytesOf(std::vector<std::uint32_t>(4, 0xFF00FF00u)), 8);
   const image::Level pixels = DrawWhole(texture.get());
-  EXPECT_EQ(At(pixels, 20, 20), 0xFF00FF00u);
-  EXPECT_EQ(At(pixels, 31, 31), 0xFF00FF00u);
-  EXPECT_EQ(At(pixels, 32, 20), 0xFFFF0000u);
-  EXPECT_EQ(At(pixels, 10, 10), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(pixels, 20, 20), 0xFF00FF00u);
+  EXPECT_EQ(TexelAt(pixels, 31, 31), 0xFF00FF00u);
+  EXPECT_EQ(TexelAt(pixels, 32, 20), 0xFFFF0000u);
+  EXPECT_EQ(TexelAt(pixels, 10, 10), 0xFFFF0000u);
 
   CheckDxt1Rectangle();
 }
@@ -227,7 +227,7 @@ TEST_F(GlTextureTest, ADefaultPoolTextureTakesTheLevelsOfASystemMemoryOne) {
   Write(*staging, 1, nullptr, BytesOf(std::vector<std::uint32_t>(64, 0xFF123456u)), 32);
   auto display = Made(device->CreateTexture(8, 8, 1, image::Format::A8R8G8B8, gfx::Pool::Default));
   ASSERT_TRUE(device->UpdateTexture(*staging, *display).ok());
-  EXPECT_EQ(At(DrawWhole(display.get()), 32, 32), 0xFF123456u);
+  EXPECT_EQ(TexelAt(DrawWhole(display.get()), 32, 32), 0xFF123456u);
 }
 
 TEST_F(GlTextureTest, ManagedTexturesSurviveResetsAndALostContext) {
@@ -242,13 +242,13 @@ TEST_F(GlTextureTest, ManagedTexturesSurviveResetsAndALostContext) {
     EXPECT_EQ(device->Present(), gfx::PresentResult::Ok);
     const image::Level pixels = Read();
     ASSERT_EQ(pixels.width, width);
-    EXPECT_EQ(At(pixels, 1, 1), 0xFFFF0000u);
-    EXPECT_EQ(At(pixels, width - 2, 1), 0xFF00FF00u);
-    EXPECT_EQ(At(pixels, 1, height - 2), 0xFF0000FFu);
-    EXPECT_EQ(At(pixels, width - 2, height - 2), 0xFFFFFFFFu);
+    EXPECT_EQ(TexelAt(pixels, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(TexelAt(pixels, width - 2, 1), 0xFF00FF00u);
+    EXPECT_EQ(TexelAt(pixels, 1, height - 2), 0xFF0000FFu);
+    EXPECT_EQ(TexelAt(pixels, width - 2, height - 2), 0xFFFFFFFFu);
   };
   check(kWidth, kHeight);
-  EXPECT_EQ(At(DrawWhole(display.get()), 5, 5), 0xFF808080u);
+  EXPECT_EQ(TexelAt(DrawWhole(display.get()), 5, 5), 0xFF808080u);
 
   // A resize: the back buffer takes the new size, default-pool textures go, managed ones stay.
   ASSERT_TRUE(device->Reset({40, 24, true}).ok());
