@@ -1,6 +1,7 @@
 #include "render/TerrainRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -75,7 +76,7 @@ enum class Outline { Disc, Ring, Square };
 
 // A 256-texel brush outline: white, its alpha the share of 16 x 16 sub-samples of each texel
 // that fall inside the shape (clamped to 255), so the edges are smooth.
-image::Image OutlineImage(Outline outline) {
+image::Image DrawOutline(Outline outline) {
   const int size = TerrainRenderer::kOutlineTextureSize;
   image::Image image = image::MakeImage(image::Format::A8R8G8B8, size, size, 1);
   image::Level& level = image.levels[0];
@@ -105,6 +106,13 @@ image::Image OutlineImage(Outline outline) {
     }
   }
   return image;
+}
+
+// The outlines never change, so each is drawn once per run and every level copies it.
+const image::Image& OutlineImage(Outline outline) {
+  static const std::array<image::Image, 3> images = {
+      DrawOutline(Outline::Disc), DrawOutline(Outline::Ring), DrawOutline(Outline::Square)};
+  return images[static_cast<std::size_t>(outline)];
 }
 
 // A 256-texel DXT1 texture with its full chain whose blocks are never written (black).
