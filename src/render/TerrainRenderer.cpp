@@ -38,7 +38,7 @@ std::vector<int> PatchSpan(long long s0, long long s1, int count) {
     return span;
   }
   for (long long p = first; p <= last; ++p) {
-    span.push_back(static_cast<int>(((p % count) + count) % count));
+    span.push_back(WrapCoord(static_cast<int>(p), count));
   }
   return span;
 }
@@ -202,11 +202,8 @@ void TerrainRenderer::Release() {
 
 void TerrainRenderer::BuildVertex(TerrainVertex& out, int x, int z, float a, float b,
                                   bool brush) const {
-  const int width = heightmap->Width();
-  const int height = heightmap->Height();
-  const float cellSize = static_cast<float>(worldSize) / static_cast<float>(width);
-  const int sample = heightmap->Heights()[static_cast<std::size_t>(WrapCoord(z, height)) * width +
-                                          static_cast<std::size_t>(WrapCoord(x, width))];
+  const float cellSize = static_cast<float>(worldSize) / static_cast<float>(heightmap->Width());
+  const int sample = heightmap->Sample(x, z);
   const float fx = static_cast<float>(x);
   const float fz = static_cast<float>(z);
   out.x = cellSize * fx;

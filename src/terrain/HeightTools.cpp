@@ -218,9 +218,9 @@ int Heightmap::LocalAverage(int x, int z) const {
   // The weighted sum is kept whole and rounded once, so flat ground averages to itself.
   double sum = 0.0;
   x = WrapCoord(x, width_);
-  z = WrapCoord(z, height_);
+  z = WrapCoord(z, width_);
   if (x - tapsReach_ >= 0 && x + tapsReach_ < width_ && z - tapsReach_ >= 0 &&
-      z + tapsReach_ < height_) {
+      z + tapsReach_ < width_) {
     // Away from the edges no tap wraps.
     const std::uint16_t* centre = heights_.data() + static_cast<std::size_t>(z * width_ + x);
     for (const Tap& tap : taps_) {
