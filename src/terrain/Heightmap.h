@@ -58,7 +58,6 @@ class Heightmap {
   std::uint32_t RampColor(int sample) const;
   // The texture the 2D map view shows (null without resources or after OnLostDevice).
   gfx::Texture* DisplayTexture() const { return display_.Texture(); }
-  const MapDisplay& Display() const { return display_; }
   void OnLostDevice();
   void OnResetDevice();
   // Frees the samples, normals, shade, snapshots and display textures.

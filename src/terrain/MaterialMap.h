@@ -71,7 +71,6 @@ class MaterialMap {
   // Refreshes the whole display texture through the palette.
   void UpdateTexture();
   gfx::Texture* DisplayTexture() const { return display_.Texture(); }
-  const MapDisplay& Display() const { return display_; }
   void OnLostDevice();
   void OnResetDevice();
   // Frees the cells, the snapshots and the display textures.
