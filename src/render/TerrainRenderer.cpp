@@ -9,6 +9,7 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Mips.h"
 #include "render/DetailTexture.h"
+#include "terrain/Brush.h"
 #include "terrain/Heightmap.h"
 #include "terrain/MapGrid.h"
 #include "terrain/MaterialMap.h"
@@ -359,7 +360,7 @@ gfx::Texture* TerrainRenderer::TileFor(int column, int row) const {
     const int r = row - colorTexture->TileOffsetY();
     // A slot inside the tile range is bound even when it holds no tile.
     if (c >= 0 && c < colorTexture->TilesX() && r >= 0 && r < colorTexture->TilesY()) {
-      return colorTexture->Tile(r * colorTexture->SlotsPerSide() + c);
+      return colorTexture->Tile(c, r);
     }
   }
   return defaultTileTexture.get();
@@ -412,7 +413,7 @@ void TerrainRenderer::DrawBrush(int x, int z, const BrushFootprint* footprint) {
       heightmap->Width() == 0) {
     return;
   }
-  const bool point = footprint->shape == 1;
+  const bool point = footprint->shape == static_cast<int>(BrushShape::Dot);
   const int size = point ? 1 : footprint->size;
   int cells = 0;  // footprint cells per side
   int x0 = 0;
@@ -475,9 +476,10 @@ void TerrainRenderer::DrawBrush(int x, int z, const BrushFootprint* footprint) {
   device.SetAlphaArg2(0, gfx::TextureArg::Texture);
   device.SetColorOp(1, gfx::TextureOp::Disable);
   device.SetAlphaOp(1, gfx::TextureOp::Disable);
-  gfx::Texture* outline = size == 1               ? discTexture.get()
-                          : footprint->shape == 5 ? squareTexture.get()
-                                                  : ringTexture.get();
+  const bool square = footprint->shape == static_cast<int>(BrushShape::Square);
+  gfx::Texture* outline = size == 1 ? discTexture.get()
+                          : square  ? squareTexture.get()
+                                    : ringTexture.get();
   device.SetTexture(0, outline);
   device.SetVertexFormat(kTerrainVertexFormat);
   device.SetAlphaTestEnable(false);
