@@ -21,6 +21,11 @@ std::string& Trim(std::string& text) {
   return text;
 }
 
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 std::string& ReplaceAll(std::string& text, std::string find, std::string replacement) {
   if (find.empty()) return text;
   std::size_t at = 0;
@@ -62,8 +67,7 @@ bool ConfigScript::LoadScript(const std::string& path, int depth) {
     return false;
   }
   // Includes are named from the folder of the script that includes them.
-  const auto cut = slashed.rfind('/');
-  const std::string folder = cut == std::string::npos ? std::string() : slashed.substr(0, cut + 1);
+  const std::string folder = FolderOf(slashed);
 
   std::string line;
   while (reader->ReadLine(line)) {

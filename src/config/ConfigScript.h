@@ -21,6 +21,10 @@ inline constexpr int kMaxIncludeDepth = 16;
 // Removes blanks (" \t\n\r") from both ends of `text`, in place. Returns `text`.
 std::string& Trim(std::string& text);
 
+// The folder part of a path written with '/', up to and including its last '/'; empty without
+// one. Scripts name the scripts they include from this folder.
+std::string FolderOf(const std::string& path);
+
 // Replaces every occurrence of `find` in `text` by `replacement`, in place, left to right.
 // Matches are exact and do not overlap; text a replacement inserted is not searched again,
 // so a replacement that contains `find` does not repeat. An empty `find` changes nothing.

@@ -26,12 +26,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
          sys::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// The folder part of a path with '/', up to and including its last '/'; empty without one.
-std::string FolderOf(const std::string& path) {
-  const auto cut = path.rfind('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 std::string SunLine(const std::array<float, 3>& sun) {
   return "sky.sunLightDirectionVec " + sys::FormatNumber(sun[0]) + "/" + sys::FormatNumber(sun[1]) +
          "/" + sys::FormatNumber(sun[2]);
