@@ -36,6 +36,28 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
   return text;
 }
 
+sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
+                         const std::function<std::string(std::string& line)>& rewrite) {
+  std::vector<std::string> lines;
+  if (sys::ResolveExisting(path)) {
+    // A file that is there but cannot be read is left alone rather than emptied.
+    auto read = sys::ReadLines(path);
+    if (!read) {
+      GetLog().Line(failureLog, read.reason());
+      return read.error();
+    }
+    lines = std::move(*read);
+  }
+  std::string text;
+  for (std::string& line : lines) {
+    text += rewrite(line);
+    text += sys::kCrLf;
+  }
+  sys::Status written = sys::WriteFileAtomic(path, text);
+  if (!written) GetLog().Line(failureLog, written.reason());
+  return written;
+}
+
 void SplitKeyValue(std::string line, std::string& key, std::string& value,
                    std::string_view separators, SplitForm form) {
   const bool trimSeparators = form == SplitForm::kTrimSeparators;

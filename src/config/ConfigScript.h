@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system/Result.h"
 
 // The line-based script dialect of the game and of the editor's own settings: one command per
 // line, a keyword, blanks, then the arguments; "run <name>" includes another script.
@@ -30,6 +34,14 @@ std::string FolderOf(const std::string& path);
 // so a replacement that contains `find` does not repeat. An empty `find` changes nothing.
 // `find` and `replacement` are copies, so either may be taken from `text` itself.
 std::string& ReplaceAll(std::string& text, std::string find, std::string replacement);
+
+// Rewrites the script at `path` in place, line for line: rewrite(line) is called on each line
+// it holds now, in file order and before anything is written, and gives that line's new text;
+// every line ends with CR LF. A missing file is written empty; one that exists but cannot be
+// read is left alone. The new file replaces the old one only once it is whole. A failure to
+// read or to write is logged as `failureLog` followed by the reason.
+sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
+                         const std::function<std::string(std::string& line)>& rewrite);
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {
