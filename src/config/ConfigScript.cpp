@@ -21,6 +21,11 @@ std::string& Trim(std::string& text) {
   return text;
 }
 
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 std::string& ReplaceAll(std::string& text, std::string find, std::string replacement) {
   if (find.empty()) return text;
   std::size_t at = 0;
@@ -29,6 +34,28 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
     at += replacement.size();
   }
   return text;
+}
+
+sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
+                         const std::function<std::string(std::string& line)>& rewrite) {
+  std::vector<std::string> lines;
+  if (sys::ResolveExisting(path)) {
+    // A file that is there but cannot be read is left alone rather than emptied.
+    auto read = sys::ReadLines(path);
+    if (!read) {
+      GetLog().Line(failureLog, read.reason());
+      return read.error();
+    }
+    lines = std::move(*read);
+  }
+  std::string text;
+  for (std::string& line : lines) {
+    text += rewrite(line);
+    text += sys::kCrLf;
+  }
+  sys::Status written = sys::WriteFileAtomic(path, text);
+  if (!written) GetLog().Line(failureLog, written.reason());
+  return written;
 }
 
 void SplitKeyValue(std::string line, std::string& key, std::string& value,
@@ -62,8 +89,7 @@ bool ConfigScript::LoadScript(const std::string& path, int depth) {
     return false;
   }
   // Includes are named from the folder of the script that includes them.
-  const auto cut = slashed.rfind('/');
-  const std::string folder = cut == std::string::npos ? std::string() : slashed.substr(0, cut + 1);
+  const std::string folder = FolderOf(slashed);
 
   std::string line;
   while (reader->ReadLine(line)) {

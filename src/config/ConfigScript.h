@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system/Result.h"
 
 // The line-based script dialect of the game and of the editor's own settings: one command per
 // line, a keyword, blanks, then the arguments; "run <name>" includes another script.
@@ -21,11 +25,23 @@ inline constexpr int kMaxIncludeDepth = 16;
 // Removes blanks (" \t\n\r") from both ends of `text`, in place. Returns `text`.
 std::string& Trim(std::string& text);
 
+// The folder part of a path written with '/', up to and including its last '/'; empty without
+// one. Scripts name the scripts they include from this folder.
+std::string FolderOf(const std::string& path);
+
 // Replaces every occurrence of `find` in `text` by `replacement`, in place, left to right.
 // Matches are exact and do not overlap; text a replacement inserted is not searched again,
 // so a replacement that contains `find` does not repeat. An empty `find` changes nothing.
 // `find` and `replacement` are copies, so either may be taken from `text` itself.
 std::string& ReplaceAll(std::string& text, std::string find, std::string replacement);
+
+// Rewrites the script at `path` in place, line for line: rewrite(line) is called on each line
+// it holds now, in file order and before anything is written, and gives that line's new text;
+// every line ends with CR LF. A missing file is written empty; one that exists but cannot be
+// read is left alone. The new file replaces the old one only once it is whole. A failure to
+// read or to write is logged as `failureLog` followed by the reason.
+sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
+                         const std::function<std::string(std::string& line)>& rewrite);
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {

@@ -223,18 +223,6 @@ void EditorConfig::DetectGame() {
 }
 
 sys::Status EditorConfig::SavePaths(const std::string& path) {
-  const std::string file = sys::ToSlashes(path);
-  std::vector<std::string> read;
-  if (sys::ResolveExisting(file)) {
-    // A file that is there but cannot be read is left alone rather than emptied.
-    auto existing = sys::ReadLines(file);
-    if (!existing) {
-      GetLog().Line("Error : settings not saved : ", existing.reason());
-      return existing.error();
-    }
-    read = std::move(*existing);
-  }
-
   struct Folder {
     std::string_view key;
     const std::string& setting;
@@ -246,25 +234,15 @@ sys::Status EditorConfig::SavePaths(const std::string& path) {
       {"editor.path.object", rawObjectPath},
   };
 
-  std::string text;
   std::string key, value;
-  for (std::string& line : read) {
-    Trim(line);
-    SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
-    const auto folder =
-        std::find_if(std::begin(folders), std::end(folders),
-                     [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
-    if (folder != std::end(folders)) {
-      text += folder->key;
-      text += ' ';
-      text += folder->setting;
-    } else {
-      text += line;
-    }
-    text += sys::kCrLf;
-  }
-
-  sys::Status written = sys::WriteFileAtomic(file, text);
-  if (!written) GetLog().Line("Error : settings not saved : ", written.reason());
-  return written;
+  return RewriteLines(
+      sys::ToSlashes(path), "Error : settings not saved : ", [&](std::string& line) -> std::string {
+        Trim(line);
+        SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
+        const auto folder =
+            std::find_if(std::begin(folders), std::end(folders),
+                         [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
+        if (folder == std::end(folders)) return line;
+        return std::string(folder->key) + ' ' + folder->setting;
+      });
 }

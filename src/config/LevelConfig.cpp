@@ -26,12 +26,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
          sys::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// The folder part of a path with '/', up to and including its last '/'; empty without one.
-std::string FolderOf(const std::string& path) {
-  const auto cut = path.rfind('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 std::string SunLine(const std::array<float, 3>& sun) {
   return "sky.sunLightDirectionVec " + sys::FormatNumber(sun[0]) + "/" + sys::FormatNumber(sun[1]) +
          "/" + sys::FormatNumber(sun[2]);
@@ -200,45 +194,28 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, std::vector<fs::path
     return {};
   }
 
-  std::vector<std::string> lines;
-  if (sys::ResolveExisting(path)) {
-    // A script that is there but cannot be read is left alone rather than emptied.
-    auto read = sys::ReadLines(path);
-    if (!read) {
-      GetLog().Line("Error : level config not rewritten : ", read.reason());
-      return read.error();
-    }
-    lines = std::move(*read);
-  }
-
-  rewriting.push_back(identity);
-  sys::Status result;
+  // Included scripts are rewritten as their "run" lines pass, before this one is written.
+  sys::Status included;
   const std::string folder = FolderOf(path.string());
-  std::string text;
   std::string key, value;
-  for (const std::string& line : lines) {
-    SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimSeparators);
-    if (sys::EqualsNoCase(key, "run")) {
-      std::string include = folder + sys::ToSlashes(value);
-      if (!EndsWithNoCase(include, ".con")) include += ".con";
-      sys::Status included = UpdateScript(include, rewriting);
-      if (!included && result) result = included;
-      text += line;
-    } else if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
-      text += "GeometryTemplate.waterLevel " + sys::FormatNumber(waterLevel);
-    } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
-      text += SunLine(sunDirection);
-    } else {
-      text += line;
-    }
-    text += sys::kCrLf;
-  }
+  rewriting.push_back(identity);
+  sys::Status written = RewriteLines(
+      path, "Error : level config not rewritten : ", [&](std::string& line) -> std::string {
+        SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimSeparators);
+        if (sys::EqualsNoCase(key, "run")) {
+          std::string include = folder + sys::ToSlashes(value);
+          if (!EndsWithNoCase(include, ".con")) include += ".con";
+          sys::Status status = UpdateScript(include, rewriting);
+          if (!status && included) included = status;
+          return line;
+        }
+        if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
+          return "GeometryTemplate.waterLevel " + sys::FormatNumber(waterLevel);
+        }
+        if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) return SunLine(sunDirection);
+        return line;
+      });
   rewriting.pop_back();
-
-  sys::Status written = sys::WriteFileAtomic(path, text);
-  if (!written) {
-    GetLog().Line("Error : level config not rewritten : ", written.reason());
-    if (result) result = written;
-  }
-  return result;
+  // The first include that failed is the one reported.
+  return included ? written : included;
 }

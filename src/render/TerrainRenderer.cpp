@@ -1,6 +1,7 @@
 #include "render/TerrainRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -8,6 +9,7 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Mips.h"
 #include "render/DetailTexture.h"
+#include "terrain/Brush.h"
 #include "terrain/Heightmap.h"
 #include "terrain/MapGrid.h"
 #include "terrain/MaterialMap.h"
@@ -37,7 +39,7 @@ std::vector<int> PatchSpan(long long s0, long long s1, int count) {
     return span;
   }
   for (long long p = first; p <= last; ++p) {
-    span.push_back(static_cast<int>(((p % count) + count) % count));
+    span.push_back(WrapCoord(static_cast<int>(p), count));
   }
   return span;
 }
@@ -75,7 +77,7 @@ enum class Outline { Disc, Ring, Square };
 
 // A 256-texel brush outline: white, its alpha the share of 16 x 16 sub-samples of each texel
 // that fall inside the shape (clamped to 255), so the edges are smooth.
-image::Image OutlineImage(Outline outline) {
+image::Image DrawOutline(Outline outline) {
   const int size = TerrainRenderer::kOutlineTextureSize;
   image::Image image = image::MakeImage(image::Format::A8R8G8B8, size, size, 1);
   image::Level& level = image.levels[0];
@@ -105,6 +107,13 @@ image::Image OutlineImage(Outline outline) {
     }
   }
   return image;
+}
+
+// The outlines never change, so each is drawn once per run and every level copies it.
+const image::Image& OutlineImage(Outline outline) {
+  static const std::array<image::Image, 3> images = {
+      DrawOutline(Outline::Disc), DrawOutline(Outline::Ring), DrawOutline(Outline::Square)};
+  return images[static_cast<std::size_t>(outline)];
 }
 
 // A 256-texel DXT1 texture with its full chain whose blocks are never written (black).
@@ -194,11 +203,8 @@ void TerrainRenderer::Release() {
 
 void TerrainRenderer::BuildVertex(TerrainVertex& out, int x, int z, float a, float b,
                                   bool brush) const {
-  const int width = heightmap->Width();
-  const int height = heightmap->Height();
-  const float cellSize = static_cast<float>(worldSize) / static_cast<float>(width);
-  const int sample = heightmap->Heights()[static_cast<std::size_t>(WrapCoord(z, height)) * width +
-                                          static_cast<std::size_t>(WrapCoord(x, width))];
+  const float cellSize = static_cast<float>(worldSize) / static_cast<float>(heightmap->Width());
+  const int sample = heightmap->Sample(x, z);
   const float fx = static_cast<float>(x);
   const float fz = static_cast<float>(z);
   out.x = cellSize * fx;
@@ -354,7 +360,7 @@ gfx::Texture* TerrainRenderer::TileFor(int column, int row) const {
     const int r = row - colorTexture->TileOffsetY();
     // A slot inside the tile range is bound even when it holds no tile.
     if (c >= 0 && c < colorTexture->TilesX() && r >= 0 && r < colorTexture->TilesY()) {
-      return colorTexture->Tile(r * colorTexture->SlotsPerSide() + c);
+      return colorTexture->Tile(c, r);
     }
   }
   return defaultTileTexture.get();
@@ -407,7 +413,7 @@ void TerrainRenderer::DrawBrush(int x, int z, const BrushFootprint* footprint) {
       heightmap->Width() == 0) {
     return;
   }
-  const bool point = footprint->shape == 1;
+  const bool point = footprint->shape == static_cast<int>(BrushShape::Dot);
   const int size = point ? 1 : footprint->size;
   int cells = 0;  // footprint cells per side
   int x0 = 0;
@@ -470,9 +476,10 @@ void TerrainRenderer::DrawBrush(int x, int z, const BrushFootprint* footprint) {
   device.SetAlphaArg2(0, gfx::TextureArg::Texture);
   device.SetColorOp(1, gfx::TextureOp::Disable);
   device.SetAlphaOp(1, gfx::TextureOp::Disable);
-  gfx::Texture* outline = size == 1               ? discTexture.get()
-                          : footprint->shape == 5 ? squareTexture.get()
-                                                  : ringTexture.get();
+  const bool square = footprint->shape == static_cast<int>(BrushShape::Square);
+  gfx::Texture* outline = size == 1 ? discTexture.get()
+                          : square  ? squareTexture.get()
+                                    : ringTexture.get();
   device.SetTexture(0, outline);
   device.SetVertexFormat(kTerrainVertexFormat);
   device.SetAlphaTestEnable(false);

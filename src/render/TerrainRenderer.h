@@ -40,8 +40,8 @@ struct SampleRect {
   int z1 = 0;
 };
 
-// The brush outline draped over the terrain: the brush's size in cells and its shape
-// (1 point .. 5 square).
+// The brush outline draped over the terrain: the brush's size in cells and its shape (a
+// BrushShape value, 1 Dot .. 5 Square).
 struct BrushFootprint {
   int size = 0;
   int shape = 0;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 // The anti-aliased disc: each cell is sampled 16 x 16 times at (column - centre + m / 16,
 // row - centre + n / 16), m and n from -8 to 7, and weighs the share of samples that lie
 // strictly inside the circle of radius size / 2. In sixteenths the test is exact integer
@@ -58,14 +56,9 @@ void Brush::BuildKernel() {
     case BrushShape::Bell:
       for (int r = 0; r < size; ++r) {
         for (int c = 0; c < size; ++c) {
-          const float dx = static_cast<float>(c) - f;
-          const float dz = static_cast<float>(r) - f;
-          const float d = std::sqrt(dx * dx + dz * dz);
-          float t = std::max(0.0f, 1.0f - d / f);
-          if (shape == static_cast<int>(BrushShape::Bell)) {
-            t = t > 0.0f ? (1.0f - std::cos(kPi * t)) / 2.0f : 0.0f;
-          }
-          kernel[static_cast<std::size_t>(r * size + c)] = t;
+          const float t = ConeWeight(static_cast<float>(c) - f, static_cast<float>(r) - f, f);
+          kernel[static_cast<std::size_t>(r * size + c)] =
+              shape == static_cast<int>(BrushShape::Bell) ? BellWeight(t) : t;
         }
       }
       break;

@@ -1,24 +1,10 @@
 // The height tools: edits of the heightmap's samples under a brush.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "terrain/Heightmap.h"
 #include "terrain/MapGrid.h"
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-// The falloff of the bell shapes: (1 - cos(pi t)) / 2 of the cone value t.
-float Bell(float cone) { return (1.0f - std::cos(kPi * cone)) / 2.0f; }
-
-float ConeWeight(float u, float v, float r) {
-  return std::max(0.0f, 1.0f - std::sqrt(u * u + v * v) / r);
-}
-
-}  // namespace
 
 // Weights of the offsets u, v = -r .. r-1 (v outer), for Cone and Bell; 1 inside and 0 outside
 // the disc u^2 + v^2 < r^2 for Circle; 1 on 1-r .. r-1 and 0 on the first row and column for
@@ -38,7 +24,7 @@ const std::vector<float>& Heightmap::Weights(int shape, int r) const {
           w = ConeWeight(static_cast<float>(u), static_cast<float>(v), radius);
           break;
         case BrushShape::Bell:
-          w = Bell(ConeWeight(static_cast<float>(u), static_cast<float>(v), radius));
+          w = BellWeight(ConeWeight(static_cast<float>(u), static_cast<float>(v), radius));
           break;
         case BrushShape::Circle:
           w = static_cast<long long>(u) * u + static_cast<long long>(v) * v <
@@ -215,7 +201,7 @@ void Heightmap::BuildSmoothingTaps() const {
   const float radius = smoothingRadius_;
   for (float v = -radius; v < radius; v += 1.0f) {
     for (float u = -radius; u < radius; u += 1.0f) {
-      const float w = Bell(ConeWeight(u, v, radius));
+      const float w = BellWeight(ConeWeight(u, v, radius));
       if (w == 0.0f) continue;
       taps_.push_back({static_cast<int>(u), static_cast<int>(v), w});
       tapsReach_ = std::max({tapsReach_, std::abs(taps_.back().du), std::abs(taps_.back().dv)});
@@ -232,9 +218,9 @@ int Heightmap::LocalAverage(int x, int z) const {
   // The weighted sum is kept whole and rounded once, so flat ground averages to itself.
   double sum = 0.0;
   x = WrapCoord(x, width_);
-  z = WrapCoord(z, height_);
+  z = WrapCoord(z, width_);
   if (x - tapsReach_ >= 0 && x + tapsReach_ < width_ && z - tapsReach_ >= 0 &&
-      z + tapsReach_ < height_) {
+      z + tapsReach_ < width_) {
     // Away from the edges no tap wraps.
     const std::uint16_t* centre = heights_.data() + static_cast<std::size_t>(z * width_ + x);
     for (const Tap& tap : taps_) {

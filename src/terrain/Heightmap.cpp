@@ -57,7 +57,6 @@ std::array<std::uint32_t, 2048> BuildRamp() {
 
 void Heightmap::Allocate(int side) {
   width_ = side;
-  height_ = side;
   const std::size_t count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   heights_.assign(count, 0);
   shade_.assign(count, 0.0f);
@@ -161,14 +160,6 @@ void Heightmap::Redo() { undo_.Redo(heights_); }
 
 // ---- Queries ----
 
-int Heightmap::Index(int x, int z) const {
-  return WrapCoord(z, height_) * width_ + WrapCoord(x, width_);
-}
-
-std::uint16_t Heightmap::Sample(int x, int z) const {
-  return heights_[static_cast<std::size_t>(Index(x, z))];
-}
-
 float Heightmap::GetHeightWrapped(int x, int z) const {
   if (width_ == 0) return 0.0f;
   return static_cast<float>(Sample(x, z)) * yScale_ / 256.0f;
@@ -184,8 +175,8 @@ float Heightmap::HeightAt(float x, float z) const {
   const float fz = static_cast<float>(static_cast<double>(z) - zFloor);
   const int c0 = WrapWhole(xFloor, width_);
   const int c1 = (c0 + 1) % width_;
-  const int r0 = WrapWhole(zFloor, height_);
-  const int r1 = (r0 + 1) % height_;
+  const int r0 = WrapWhole(zFloor, width_);
+  const int r1 = (r0 + 1) % width_;
   const auto h = [this](int c, int r) {
     return static_cast<float>(heights_[static_cast<std::size_t>(r * width_ + c)]);
   };
@@ -195,7 +186,7 @@ float Heightmap::HeightAt(float x, float z) const {
 }
 
 void Heightmap::ComputeNormals() {
-  for (int z = 0; z < height_; ++z) {
+  for (int z = 0; z < width_; ++z) {
     for (int x = 0; x < width_; ++x) {
       const float gx =
           (static_cast<float>(Sample(x + 1, z)) - static_cast<float>(Sample(x - 1, z))) / 512.0f;
@@ -303,7 +294,7 @@ bool Heightmap::PickCell(math::Vec3 origin, math::Vec3 direction, float* outX, f
                             std::max(0.0f, top),
                             origin,
                             direction};
-  const PickHit hit = context.Search(0, 0, width_, height_);
+  const PickHit hit = context.Search(0, 0, width_, width_);
   if (hit.t == std::numeric_limits<float>::max()) return false;
   *outX = hit.x;
   *outZ = hit.z;

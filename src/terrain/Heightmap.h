@@ -11,6 +11,7 @@
 #include "platform/system/Result.h"
 #include "terrain/Brush.h"
 #include "terrain/MapDisplay.h"
+#include "terrain/MapGrid.h"
 #include "terrain/PerlinNoise.h"
 #include "terrain/UndoStore.h"
 
@@ -57,7 +58,6 @@ class Heightmap {
   std::uint32_t RampColor(int sample) const;
   // The texture the 2D map view shows (null without resources or after OnLostDevice).
   gfx::Texture* DisplayTexture() const { return display_.Texture(); }
-  const MapDisplay& Display() const { return display_; }
   void OnLostDevice();
   void OnResetDevice();
   // Frees the samples, normals, shade, snapshots and display textures.
@@ -77,10 +77,12 @@ class Heightmap {
   // ---- Queries ----
 
   int Width() const { return width_; }
-  int Height() const { return height_; }  // rows; always equal to Width
+  int Height() const { return width_; }  // rows: the map is square
   std::span<const std::uint16_t> Heights() const { return heights_; }
   // The raw sample at (x, z), both wrapping. The map must not be empty.
-  std::uint16_t Sample(int x, int z) const;
+  std::uint16_t Sample(int x, int z) const {
+    return heights_[static_cast<std::size_t>(Index(x, z))];
+  }
   float YScale() const { return yScale_; }
   void SetYScale(float yScale) { yScale_ = yScale; }
 
@@ -178,7 +180,8 @@ class Heightmap {
   enum class Family { Set, Level, Smooth };
 
   void Allocate(int side);
-  int Index(int x, int z) const;
+  // The index in heights_ of sample (x, z), both wrapping.
+  int Index(int x, int z) const { return WrapCoord(z, width_) * width_ + WrapCoord(x, width_); }
   void Store(int index, std::int64_t value);
   void ApplyRaise(int x, int z, int r, int shape, int amount);
   void ApplyToward(Family family, int x, int z, int r, int shape, int step, int target);
@@ -189,8 +192,7 @@ class Heightmap {
   std::vector<std::uint16_t> heights_;
   std::vector<float> shade_;
   std::vector<math::Vec3> normals_;
-  int width_ = 0;
-  int height_ = 0;
+  int width_ = 0;  // samples per row and per column
   float yScale_ = 0.6f;
   float worldSize_ = 0.0f;
   float smoothingRadius_ = 2.0f;

@@ -29,8 +29,6 @@ class MapDisplay {
 
   // The shown texture (null when there is none).
   gfx::Texture* Texture() const { return shown_.get(); }
-  // The picture as filled on the CPU (null when there is none).
-  const gfx::Texture* SystemTexture() const { return system_.get(); }
 
  private:
   gfx::Device* device_ = nullptr;

@@ -44,7 +44,6 @@ std::uint32_t MaterialMap::PaletteColor(int value) {
 
 void MaterialMap::Allocate(int side) {
   width_ = side;
-  height_ = side;
   cells_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
 }
 
@@ -59,7 +58,6 @@ sys::Status MaterialMap::LoadRaw(const std::string& path, int heightmapSide) {
                      std::to_string(heightmapSide) + " samples");
   }
   width_ = raw->side;
-  height_ = raw->side;
   cells_ = std::move(raw->bytes);
   return {};
 }
@@ -123,13 +121,14 @@ void MaterialMap::Undo() { undo_.Undo(cells_); }
 
 void MaterialMap::Redo() { undo_.Redo(cells_); }
 
-std::uint8_t MaterialMap::Cell(int x, int z) const {
-  return cells_[static_cast<std::size_t>(WrapCoord(z, height_) * width_ + WrapCoord(x, width_))];
+std::size_t MaterialMap::Index(int x, int z) const {
+  return static_cast<std::size_t>(WrapCoord(z, width_) * width_ + WrapCoord(x, width_));
 }
 
+std::uint8_t MaterialMap::Cell(int x, int z) const { return cells_[Index(x, z)]; }
+
 void MaterialMap::Paint(int x, int z, int material) {
-  cells_[static_cast<std::size_t>(WrapCoord(z, height_) * width_ + WrapCoord(x, width_))] =
-      static_cast<std::uint8_t>(material & 0xFF);
+  cells_[Index(x, z)] = static_cast<std::uint8_t>(material & 0xFF);
 }
 
 void MaterialMap::PaintPoint(int x, int z, int material) {

@@ -71,7 +71,6 @@ class MaterialMap {
   // Refreshes the whole display texture through the palette.
   void UpdateTexture();
   gfx::Texture* DisplayTexture() const { return display_.Texture(); }
-  const MapDisplay& Display() const { return display_; }
   void OnLostDevice();
   void OnResetDevice();
   // Frees the cells, the snapshots and the display textures.
@@ -94,7 +93,7 @@ class MaterialMap {
   // is stored as its low byte.
 
   int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Height() const { return width_; }  // rows: the map is square
   std::span<const std::uint8_t> Cells() const { return cells_; }
   // The value of the cell at (x, z), both wrapping. The map must not be empty.
   std::uint8_t Cell(int x, int z) const;
@@ -103,11 +102,12 @@ class MaterialMap {
 
  private:
   void Allocate(int side);
+  // The index in cells_ of cell (x, z), both wrapping.
+  std::size_t Index(int x, int z) const;
   void Paint(int x, int z, int material);
 
   std::vector<std::uint8_t> cells_;
-  int width_ = 0;
-  int height_ = 0;
+  int width_ = 0;  // cells per row and per column
   bool resourcesCreated_ = false;
   std::string path_;
   std::array<std::uint32_t, 256> palette_{};

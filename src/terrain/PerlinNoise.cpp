@@ -1,16 +1,14 @@
 #include "terrain/PerlinNoise.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "platform/system/CRand.h"
 #include "platform/system/Clock.h"
+#include "terrain/Brush.h"
 #include "terrain/MapGrid.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // The blend factors of one lattice cell of c samples: f(m) = m / c, cosine-eased when asked.
 std::vector<float> Factors(int c, int interpolation) {
@@ -18,7 +16,7 @@ std::vector<float> Factors(int c, int interpolation) {
   for (int m = 0; m < c; ++m) {
     float f = static_cast<float>(m) / static_cast<float>(c);
     if (interpolation == static_cast<int>(NoiseInterpolation::Cosine)) {
-      f = (1.0f - std::cos(kPi * f)) / 2.0f;
+      f = BellWeight(f);
     }
     factors[static_cast<std::size_t>(m)] = f;
   }
