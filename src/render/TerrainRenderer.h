@@ -54,11 +54,11 @@ struct BrushFootprint {
 // mode, black otherwise). The view draws the 5 x 5 patches around the camera; the minimap draws
 // them all. It also drapes the brush footprint over the ground under the cursor.
 //
-// The scene sets the fields marked "set by the scene", then calls Init, then LoadTextures (a
-// loaded level) or UseDefaultTextures and SetGrid(true) (a new level). Every height or material
-// edit, undo, map load and mode switch rebuilds the patches it affects. The vertex buffers live
-// in the device's default pool: OnLostDevice and OnResetDevice drop and remake them around a
-// reset; the textures are managed and survive it. Heights wrap: the far row and column of
+// The scene sets the fields marked "set by the scene", then calls Init (with the grid on for a
+// new level), then LoadTextures (a loaded level) or UseDefaultTextures (a new level). Every height
+// or material edit, undo, map load and mode switch rebuilds the patches it affects. The vertex
+// buffers live in the device's default pool: OnLostDevice and OnResetDevice drop and remake them
+// around a reset; the textures are managed and survive it. Heights wrap: the far row and column of
 // vertices repeat row and column 0. Main thread only.
 //
 // Drawing sets the texture stages it needs and leaves transforms, lighting, fog and depth to the
