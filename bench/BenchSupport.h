@@ -12,6 +12,7 @@
 
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/gfx/Texture.h"
+#include "platform/system/Path.h"
 #include "render/Engine.h"
 #include "render/RenderWindow.h"
 #include "terrain/TerrainColorTexture.h"
@@ -35,25 +36,6 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
-};
-
-// Makes `folder` the current folder for the lifetime of a scope, as the editor runs in its own
-// folder.
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::filesystem::path& folder)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~CurrentFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-
- private:
-  std::filesystem::path previous_;
 };
 
 // A render window without a screen, of a usual editor size, whose cursor stays where it is put

@@ -22,7 +22,7 @@ namespace {
 // blocks as painted ground has. Named "Bench", so that saving asks nothing.
 struct LevelSetup {
   TempFolder root{"morvanta-edit-bench"};
-  CurrentFolder inRoot{root.Path()};
+  sys::ScopedCurrentPath inRoot{root.Path()};
   BenchEngine engine;
   sys::LogCapture quiet;
   std::unique_ptr<EditorScene> scene;

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // tiles of 1024 texels, made once per run.
 struct LevelFolder {
   TempFolder root{"morvanta-levelinit-bench"};
-  CurrentFolder inRoot{root.Path()};
+  sys::ScopedCurrentPath inRoot{root.Path()};
 
   LevelFolder() {
     const fs::path level = root.Path() / "levels" / "big";
@@ -82,7 +82,7 @@ BENCHMARK(BM_InitLoadedLevel1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InitBlankLevel512(benchmark::State& state) {
   TempFolder root("morvanta-blank-bench");
-  CurrentFolder inRoot(root.Path());
+  sys::ScopedCurrentPath inRoot(root.Path());
   BenchEngine engine;
   sys::LogCapture quiet;
   for (auto _ : state) {

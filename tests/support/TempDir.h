@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "platform/system/Path.h"
+
 // A fresh folder for one test, removed with everything in it when the test ends. Every test
 // program uses this one; the folder's name carries the process id and a counter, so tests run in
 // parallel never share one.
@@ -73,21 +75,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Makes `folder` the current directory while it lives, then returns to the one before. Declared
-// after the TempDir it enters, it leaves the folder before the folder is removed.
-class ScopedCurrentPath {
- public:
-  explicit ScopedCurrentPath(const std::filesystem::path& folder)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~ScopedCurrentPath() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-  }
-  ScopedCurrentPath(const ScopedCurrentPath&) = delete;
-  ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
+using sys::ScopedCurrentPath;

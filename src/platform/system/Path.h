@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/system/Result.h"
@@ -66,5 +67,24 @@ Status CopyFile(const fs::path& from, const fs::path& to);
 // Whether `path`, found as by ResolveExisting, is an existing file or an existing folder.
 bool IsFile(const fs::path& path);
 bool IsFolder(const fs::path& path);
+
+// Makes `folder` the current folder while it lives, then returns to the one before (quietly, if
+// that one has gone). Declared after the object that owns the folder, it leaves the folder before
+// the folder is removed.
+class ScopedCurrentPath {
+ public:
+  explicit ScopedCurrentPath(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~ScopedCurrentPath() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+  }
+  ScopedCurrentPath(const ScopedCurrentPath&) = delete;
+  ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
+
+ private:
+  fs::path previous_;
+};
 
 }  // namespace sys
