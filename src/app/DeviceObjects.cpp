@@ -49,5 +49,8 @@ int EditorScene::Release() {
   GetLog().Line("Releasing texture quads...");
   tileQuads.clear();
   tileQuads.shrink_to_fit();
+  GetLog().Line("Releasing color sources...");
+  colorTexture.SetSource(nullptr);
+  colorSource.reset();
   return 0;
 }

@@ -194,13 +194,13 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
   EXPECT_EQ(scene->heightmap.Width(), 512);
   EXPECT_EQ(scene->colorTexture.TilesX(), 8);
   EXPECT_EQ(log.Text().find("worldSize="), std::string::npos) << "no level configuration read";
-  EXPECT_EQ(*progress,
-            (std::vector<std::string>{
-                "opened", "line1 Creating level:", "progress 70", "line2 Loading heightmap...",
-                "progress 75", "line2 Loading material...", "progress 75",
-                "line2 Loading ground textures...", "line2 Loading terrain...",
-                "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-                "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(*progress, (std::vector<std::string>{
+                           "opened", "line1 Creating level:", "progress 70",
+                           "line2 Loading heightmap...", "progress 75", "line2 Loading material...",
+                           "progress 75", "line2 Loading ground textures...",
+                           "line2 Loading terrain...", "line2 Generating perlin noises...",
+                           "line2 Initializing color sources...", "line2 Generating brushes...",
+                           "progress 100", "line2 Initialization complete...", "closed"}));
 }
 
 // ---- A loaded level ----
@@ -273,13 +273,13 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
-  EXPECT_EQ(*progress,
-            (std::vector<std::string>{
-                "opened", "line1 Loading level (Fixture):", "progress 0", "progress 70",
-                "line2 Loading heightmap...", "progress 75", "line2 Loading material...",
-                "progress 75", "line2 Loading ground textures...", "line2 Loading terrain...",
-                "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-                "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(*progress, (std::vector<std::string>{
+                           "opened", "line1 Loading level (Fixture):", "progress 0", "progress 70",
+                           "line2 Loading heightmap...", "progress 75", "line2 Loading material...",
+                           "progress 75", "line2 Loading ground textures...",
+                           "line2 Loading terrain...", "line2 Generating perlin noises...",
+                           "line2 Initializing color sources...", "line2 Generating brushes...",
+                           "progress 100", "line2 Initialization complete...", "closed"}));
   EXPECT_TRUE(LogHasInOrder({"worldSize=1024",
                              "named=1",
                              "newLevel=0",
@@ -304,6 +304,10 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "Loading terrain...",
                              "offset :1 0",
                              "Loading perlins.",
+                             "createnormalshawdow",
+                             "createplaincolor",
+                             "prooflayer",
+                             "colorsource",
                              "Initialization complete."}));
 }
 
@@ -441,12 +445,14 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   EXPECT_EQ(log.Text().substr(before),
             "Releasing main scene...\nReleasing heightmap...\nReleasing material map...\n"
             "Releasing texture map...\nReleasing terrain renderer...\nReleasing system font...\n"
-            "Releasing quad manager...\nReleasing texture quads...\n");
+            "Releasing quad manager...\nReleasing texture quads...\nReleasing color sources...\n");
   EXPECT_EQ(scene->heightmap.Width(), 0);
   EXPECT_EQ(scene->materialMap.Width(), 0);
   EXPECT_EQ(scene->colorTexture.Tile(0, 0), nullptr);
   EXPECT_TRUE(scene->terrainRenderer.patchBuffers.empty());
   EXPECT_TRUE(scene->tileQuads.empty());
+  EXPECT_EQ(scene->colorSource, nullptr) << "the colour-source tree goes with the level";
+  EXPECT_EQ(scene->colorTexture.Source(), nullptr);
   EXPECT_EQ(scene->sprite, nullptr);
   EXPECT_EQ(scene->font, nullptr);
   EXPECT_EQ(scene->heightmapQuad.texture, nullptr);

@@ -13,6 +13,7 @@
 #include "render/Engine.h"
 
 class QAction;
+class QtLayerUi;
 class QMenu;
 class QToolBar;
 class QWindow;
@@ -61,6 +62,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateDetailsCheck(bool on) override;
   void UpdateObjectsCheck(bool on) override;
   void UpdateMapCheck(bool on) override;
+  void UpdateRoadCheck(bool on) override;
   void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
@@ -153,4 +155,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // mode.
   void StartScene(bool atStartup, const std::function<void(EditorScene&)>& chooseLevel = {});
   std::unique_ptr<EditorScene> retiredScene_;
+  // The layers' questions and colour chooser, installed by OnCreate unless a test installed its
+  // own.
+  std::unique_ptr<QtLayerUi> layerUi_;
 };

@@ -1,0 +1,285 @@
+// Painting the colour texture with the texture brush, and filling it whole, from the colour
+// source.
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/image/Color.h"
+#include "platform/image/Convert.h"
+#include "platform/image/Mips.h"
+#include "platform/system/Log.h"
+#include "terrain/TerrainColorTexture.h"
+
+namespace {
+
+// A footprint of at least this many texels is painted on several threads; smaller ones are done
+// before threads would have started.
+constexpr int kThreadedFootprint = 64 * 64;
+
+// Rows of level 0 sampled by one work item of a fill, and rows of a lower level filtered by one.
+constexpr int kFillRowBand = 16;
+
+// Block rows of a level encoded by one work item of a fill.
+constexpr int kFillBlockRowBand = 4;
+
+int RoundUpTo4(int v) { return (v + 3) / 4 * 4; }
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+gfx::Rect WholeLevel(const image::Level& level) { return {0, 0, level.width, level.height}; }
+
+// The rectangles of every level that RebuildMipsInRect changes after an edit of `level0`.
+std::vector<gfx::Rect> MipRects(const image::Image& pixels, gfx::Rect level0) {
+  std::vector<gfx::Rect> rects(pixels.levels.size());
+  rects[0] = level0;
+  for (std::size_t l = 1; l < pixels.levels.size(); ++l) {
+    const image::Level& level = pixels.levels[l];
+    const int li = static_cast<int>(l);
+    rects[l] = li >= image::kWholeMipLevelFrom
+                   ? WholeLevel(level)
+                   : image::MipRect(level0, li, level.width, level.height);
+  }
+  return rects;
+}
+
+std::string BlockText(int n, int total, const char* step) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Block %u/%u\n%s", static_cast<unsigned>(n),
+                static_cast<unsigned>(total), step);
+  return text;
+}
+
+}  // namespace
+
+// The part of the footprint along one axis that falls into one tile: `count` texels from the
+// footprint's texel `offset` (its kernel column or row), which lie from texel `texel` on in the
+// grid's tile column or row `tile`.
+struct TerrainColorTexture::PaintRun {
+  int offset = 0;
+  int count = 0;
+  int tile = 0;
+  int texel = 0;
+};
+
+// Cuts the footprint's texels start .. start + size - 1 along one axis into the runs of its
+// tiles. Texels wrap over the map's side `mapTexels`; those whose block lies outside the grid
+// (tileCount tiles from block tileOffset) are left out.
+std::vector<TerrainColorTexture::PaintRun> TerrainColorTexture::SplitFootprint(
+    int start, int size, int mapTexels, int tileWidth, int tileOffset, int tileCount) {
+  std::vector<PaintRun> runs;
+  for (int k = 0; k < size;) {
+    const std::int64_t global = static_cast<std::int64_t>(start) + k;
+    const int wrapped = static_cast<int>(global - FloorDiv(global, mapTexels) * mapTexels);
+    const int inTile = wrapped % tileWidth;
+    const int count = std::min(size - k, tileWidth - inTile);
+    const int tile = wrapped / tileWidth - tileOffset;
+    if (tile >= 0 && tile < tileCount) runs.push_back({k, count, tile, inTile});
+    k += count;
+  }
+  return runs;
+}
+
+void TerrainColorTexture::SetThreads(int threads) {
+  threads_ = std::max(0, threads);
+  pool_.reset();
+}
+
+sys::WorkerPool& TerrainColorTexture::Pool() {
+  if (!pool_)
+    pool_ = std::make_unique<sys::WorkerPool>(threads_ > 0 ? threads_ : sys::MachineThreads());
+  return *pool_;
+}
+
+void TerrainColorTexture::PaintAt(int x, int y) {
+  const int size = brush_.size;
+  const int mapTexels = MapBlocks() * tileWidth_;
+  if (source_ == nullptr || size < 1 || mapTexels <= 0 ||
+      brush_.kernel.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
+    return;
+  }
+  // The Dot's one weight is the kernel's first, so its footprint starts at the anchor itself.
+  if (brush_.shape != static_cast<int>(BrushShape::Dot)) {
+    x -= size / 2;
+    y -= size / 2;
+  }
+  source_->PrepareSampling();
+  const auto columns = SplitFootprint(x, size, mapTexels, tileWidth_, tileOffsetX_, tilesX_);
+  const auto rows = SplitFootprint(y, size, mapTexels, tileWidth_, tileOffsetY_, tilesY_);
+  for (const PaintRun& row : rows) {
+    for (const PaintRun& column : columns) {
+      gfx::Texture* tile = Tile(column.tile, row.tile);
+      if (tile == nullptr || !image::BuildsMipChain(tile->Format())) continue;
+      PaintRect(*tile, column, row, x, y);
+    }
+  }
+}
+
+void TerrainColorTexture::PaintRect(gfx::Texture& tile, const PaintRun& columns,
+                                    const PaintRun& rows, int anchorX, int anchorY) {
+  const int size = brush_.size;
+  const image::Format format = tile.Format();
+  const int width = tile.Width();
+  const int height = tile.Height();
+  // The footprint's part in this tile, widened to whole 4 x 4 blocks.
+  const gfx::Rect aligned{columns.texel / 4 * 4, rows.texel / 4 * 4,
+                          std::min(RoundUpTo4(columns.texel + columns.count), width),
+                          std::min(RoundUpTo4(rows.texel + rows.count), height)};
+  if (aligned.Empty()) return;
+  const int blocksWide = (aligned.Width() + 3) / 4;
+  const int blockRows = (aligned.Height() + 3) / 4;
+  const int left = columns.texel - aligned.left;  // the run's first column in `texels`
+
+  tile.EditPixels([&](image::Image& pixels) -> std::vector<gfx::Rect> {
+    image::Level& top = pixels.levels[0];
+    image::Bitmap texels = image::DecodeRect(format, top, aligned);
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(blocksWide) * blockRows, 0);
+
+    // One block row at a time: its texels are blended, then the blocks where one changed are
+    // encoded again; blocks where none changed keep their bytes.
+    auto paintBlockRow = [&](int blockRow) {
+      std::vector<std::uint32_t> samples(static_cast<std::size_t>(columns.count));
+      const int rowTop = aligned.top + 4 * blockRow;
+      const int first = std::max(rowTop, rows.texel);
+      const int end = std::min({rowTop + 4, rows.texel + rows.count, aligned.bottom});
+      std::uint8_t* rowChanged = changed.data() + static_cast<std::size_t>(blockRow) * blocksWide;
+      for (int ty = first; ty < end; ++ty) {
+        const int kernelRow = rows.offset + (ty - rows.texel);
+        const float* weights =
+            brush_.kernel.data() +
+            static_cast<std::size_t>(kernelRow) * static_cast<std::size_t>(size) + columns.offset;
+        // Only the texels of a weight other than 0 change, so only they are sampled.
+        int lo = 0;
+        int hi = columns.count;
+        while (lo < hi && weights[lo] == 0.0f) ++lo;
+        while (hi > lo && weights[hi - 1] == 0.0f) --hi;
+        if (lo == hi) continue;
+        source_->SampleRow(anchorX + columns.offset + lo, anchorY + kernelRow, hi - lo,
+                           samples.data());
+        std::uint32_t* line = &texels.At(left, ty - aligned.top);
+        for (int cc = lo; cc < hi; ++cc) {
+          const float k = weights[cc];
+          if (k == 0.0f) continue;
+          const std::uint32_t old = line[cc];
+          const std::uint32_t blended = image::Pack(image::Lerp(
+              image::Unpack(old), image::Unpack(samples[static_cast<std::size_t>(cc - lo)]), k));
+          if (blended == old) continue;
+          line[cc] = blended;
+          rowChanged[(left + cc) / 4] = 1;
+        }
+      }
+      for (int b = 0; b < blocksWide;) {
+        if (!rowChanged[b]) {
+          ++b;
+          continue;
+        }
+        int e = b + 1;
+        while (e < blocksWide && rowChanged[e]) ++e;
+        const gfx::Rect rect{aligned.left + 4 * b, rowTop,
+                             std::min(aligned.left + 4 * e, aligned.right),
+                             std::min(rowTop + 4, aligned.bottom)};
+        image::Bitmap piece(rect.Width(), rect.Height());
+        for (int j = 0; j < rect.Height(); ++j) {
+          std::copy_n(&texels.At(rect.left - aligned.left, rect.top - aligned.top + j),
+                      rect.Width(), &piece.At(0, j));
+        }
+        image::EncodeRect(piece, format, top, rect);
+        b = e;
+      }
+    };
+    // Block rows are encoded apart, so they may be painted on threads of their own.
+    if (columns.count * rows.count >= kThreadedFootprint && blockRows > 1) {
+      Pool().Run(0, blockRows, paintBlockRow);
+    } else {
+      for (int blockRow = 0; blockRow < blockRows; ++blockRow) paintBlockRow(blockRow);
+    }
+
+    gfx::Rect dirty;
+    for (int br = 0; br < blockRows; ++br) {
+      for (int b = 0; b < blocksWide; ++b) {
+        if (!changed[static_cast<std::size_t>(br) * blocksWide + b]) continue;
+        dirty = gfx::Union(dirty, gfx::Rect{aligned.left + 4 * b, aligned.top + 4 * br,
+                                            std::min(aligned.left + 4 * b + 4, aligned.right),
+                                            std::min(aligned.top + 4 * br + 4, aligned.bottom)});
+      }
+    }
+    if (dirty.Empty()) return {};
+    image::RebuildMipsInRect(pixels, dirty);
+    return MipRects(pixels, dirty);
+  });
+}
+
+void TerrainColorTexture::FillAll(FillProgress& progress) {
+  progress.SetLine1("Filling terrain texture:");
+  if (source_ != nullptr) source_->PrepareSampling();
+  const int total = tilesX_ * tilesY_;
+  for (int r = 0; r < tilesY_; ++r) {
+    for (int c = 0; c < tilesX_; ++c) {
+      const int n = r * tilesX_ + c + 1;
+      progress.SetLine2(BlockText(n, total, ""));
+      gfx::Texture* tile = Tile(c, r);
+      if (tile != nullptr && source_ != nullptr && image::BuildsMipChain(tile->Format())) {
+        progress.SetLine2(BlockText(n, total, "Coloring..."));
+        const int width = tile->Width();
+        const int height = tile->Height();
+        const int originX = (tileOffsetX_ + c) * width;
+        const int originY = (tileOffsetY_ + r) * height;
+        std::vector<image::Bitmap> levels;
+        levels.emplace_back(width, height);
+        image::Bitmap& top = levels[0];
+        Pool().Run(0, (height + kFillRowBand - 1) / kFillRowBand, [&](int band) {
+          const int end = std::min(height, (band + 1) * kFillRowBand);
+          for (int py = band * kFillRowBand; py < end; ++py) {
+            source_->SampleRow(originX, originY + py, width, &top.At(0, py));
+          }
+        });
+
+        GetLog().Line("filtering");
+        progress.SetLine2(BlockText(n, total, "Filtering..."));
+        for (int level = 1; level < tile->LevelCount(); ++level) {
+          const image::Bitmap& above = levels[static_cast<std::size_t>(level - 1)];
+          image::Bitmap below(std::max(1, above.width / 2), std::max(1, above.height / 2));
+          Pool().Run(0, (below.height + kFillRowBand - 1) / kFillRowBand, [&](int band) {
+            image::BoxFilterRows(above, below, band * kFillRowBand, (band + 1) * kFillRowBand);
+          });
+          levels.push_back(std::move(below));
+        }
+
+        progress.SetLine2(BlockText(n, total, "Compressing..."));
+        image::Image pixels = image::MakeImage(tile->Format(), width, height, tile->LevelCount());
+        // Work items: bands of block rows of every level.
+        struct Band {
+          int level;
+          int top;
+          int bottom;
+        };
+        std::vector<Band> bands;
+        for (int level = 0; level < static_cast<int>(levels.size()); ++level) {
+          const int rowsOfLevel = levels[static_cast<std::size_t>(level)].height;
+          for (int y = 0; y < rowsOfLevel; y += 4 * kFillBlockRowBand) {
+            bands.push_back({level, y, std::min(rowsOfLevel, y + 4 * kFillBlockRowBand)});
+          }
+        }
+        Pool().Run(0, static_cast<int>(bands.size()), [&](int i) {
+          const Band& band = bands[static_cast<std::size_t>(i)];
+          const image::Bitmap& source = levels[static_cast<std::size_t>(band.level)];
+          image::Bitmap texels(source.width, band.bottom - band.top);
+          std::copy_n(&source.At(0, band.top), texels.pixels.size(), texels.pixels.data());
+          image::EncodeRect(texels, pixels.format,
+                            pixels.levels[static_cast<std::size_t>(band.level)],
+                            gfx::Rect{0, band.top, source.width, band.bottom});
+        });
+        tile->EditPixels([&](image::Image& old) {
+          std::vector<gfx::Rect> rects;
+          for (const image::Level& level : pixels.levels) rects.push_back(WholeLevel(level));
+          old = std::move(pixels);
+          return rects;
+        });
+      }
+      progress.SetProgress(n * 100 / total);
+    }
+  }
+}
