@@ -115,13 +115,10 @@ std::unique_ptr<Layer> MakeNewLayer(std::string_view keyword, const TerrainLink&
 
 sys::Result<std::unique_ptr<Layer>> ReadLayer(LayerReader& in) {
   if (sys::Status kept = in.Status(); !kept) return kept.error();
+  const std::optional<std::string> keyword = in.NextLine();
+  if (!keyword) return in.Refuse("the file ends where a layer should begin");
   if (in.depth_ >= kLayerDepthLimit) {
     return in.Refuse("layers nested deeper than " + std::to_string(kLayerDepthLimit));
-  }
-  const std::optional<std::string> keyword = in.NextLine();
-  if (!keyword) {
-    if (sys::Status kept = in.Status(); !kept) return kept.error();
-    return in.Refuse("the file ends where a layer should begin");
   }
   std::unique_ptr<Layer> layer = CreateLayer(*keyword, in.Terrain());
   if (!layer) return in.Refuse(Shown(*keyword) + " is not a kind of layer");
