@@ -273,6 +273,16 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
+  // The colour sources: the lit root over "(Default)", with the level's sun, reading the map at
+  // the width of the loaded tiles.
+  ASSERT_NE(scene->colorSource, nullptr);
+  EXPECT_EQ(scene->colorTexture.Source(), scene->colorSource.get());
+  EXPECT_EQ(scene->colorSource->terrain.heightmap, &scene->heightmap);
+  EXPECT_EQ(scene->colorSource->terrain.tileWidth, 64);
+  EXPECT_FLOAT_EQ(scene->colorSource->sunDirection.y, 0.9f);
+  ASSERT_NE(scene->colorSource->child1, nullptr);
+  EXPECT_EQ(scene->colorSource->child1->GetDisplayName(), "(Default)");
+
   EXPECT_EQ(*progress, (std::vector<std::string>{
                            "opened", "line1 Loading level (Fixture):", "progress 0", "progress 70",
                            "line2 Loading heightmap...", "progress 75", "line2 Loading material...",
@@ -469,6 +479,9 @@ TEST_F(LevelInitTest, HeightmapReloadOutsideInitialisationRefillsTheTerrain) {
     return v;
   }();
   EXPECT_FLOAT_EQ(vertex.y, 30000.0f * 0.5f / 256.0f);
+  // The colour texture's lighting and slopes read the reloaded map's normals and shade.
+  EXPECT_EQ(scene->heightmap.Normals()[77].y, 1.0f);
+  EXPECT_EQ(scene->heightmap.Shade()[77], 1.0f);
 }
 
 }  // namespace
