@@ -12,3 +12,7 @@ void Layer::PrepareSampling() {
   if (child1) child1->PrepareSampling();
   if (child2) child2->PrepareSampling();
 }
+
+void Layer::SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const {
+  for (int i = 0; i < count; ++i) out[i] = Sample(x[i], y[i]);
+}

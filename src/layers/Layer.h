@@ -53,6 +53,9 @@ class Layer : public ColorSource {
   // some values and children of the file, and is to be dropped. The root reads nothing.
   virtual sys::Status Read(LayerReader& in) = 0;
   // Sample (from ColorSource): the colour of texel (x, y) of the whole colour texture.
+  // out[i] = Sample(x[i], y[i]) for i in 0 .. count - 1, bit for bit; kinds override it to share
+  // the work of scattered texels (what a turned or scaled transform asks of its child).
+  virtual void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const;
 
   // The name when it is not empty, otherwise the kind's display name. The base alone answers
   // "(No name)" whatever its name.

@@ -10,7 +10,6 @@
 #include "platform/system/TextFile.h"
 
 using layers::CellPair;
-using layers::CellWalker;
 using layers::kChunk;
 
 namespace {
@@ -63,25 +62,48 @@ void WriteNoise(const PerlinNoise& noise, sys::LineWriter& out) {
   out.Line(noise.octaveCount);
 }
 
-// The noise values along a row: out[i] = noise.Get(x + i, y).
-void NoiseRow(const PerlinNoise& noise, int x, int y, int count, float* out) {
+// The noise values at the texels, noise.Get(X(i), Y(i)) for each: straight from the grid for a
+// stretch of a row within it, else gathered into `scratch`.
+const float* NoiseValues(const PerlinNoise& noise, const layers::Texels& texels, float* scratch) {
   const int n = noise.size;
+  const int count = texels.count;
   if (n < 1 || noise.values.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
-    std::fill_n(out, count, 0.0f);
-    return;
+    std::fill_n(scratch, count, 0.0f);
+    return scratch;
   }
-  const float* row = noise.values.data() + static_cast<std::size_t>(WrapCoord(y, n)) * n;
-  int column = WrapCoord(x, n);
-  for (int i = 0; i < count; ++i) {
-    out[i] = row[column];
-    if (++column == n) column = 0;
+  if (!texels.IsRow()) {
+    if ((n & (n - 1)) == 0) {
+      // A side of a power of two wraps by masking: two's complement makes it a floor modulo.
+      for (int i = 0; i < count; ++i) {
+        scratch[i] = noise.values[static_cast<std::size_t>(texels.ys[i] & (n - 1)) * n +
+                                  static_cast<std::size_t>(texels.xs[i] & (n - 1))];
+      }
+      return scratch;
+    }
+    for (int i = 0; i < count; ++i) {
+      scratch[i] = noise.values[static_cast<std::size_t>(WrapCoord(texels.ys[i], n)) * n +
+                                static_cast<std::size_t>(WrapCoord(texels.xs[i], n))];
+    }
+    return scratch;
   }
+  const float* row = noise.values.data() + static_cast<std::size_t>(WrapCoord(texels.y, n)) * n;
+  int column = WrapCoord(texels.x, n);
+  if (column + count <= n) return row + column;
+  for (int done = 0; done < count;) {
+    const int take = std::min(count - done, n - column);
+    std::copy_n(row + column, take, scratch + done);
+    done += take;
+    column = 0;
+  }
+  return scratch;
 }
 
-// The threshold blend along a chunk of a row from the values v, with the children sampled only
-// where their colours are used.
-void ThresholdRow(const Layer& layer, float low, float high, int x, int y, int count,
-                  const float* v, std::uint32_t* out) {
+// The threshold blend of the values v at the texels, with the children sampled only where their
+// colours are used.
+LAYERS_VECTOR_CLONES
+void ThresholdChunk(const Layer& layer, float low, float high, const layers::Texels& texels,
+                    const float* v, std::uint32_t* out) {
+  const int count = texels.count;
   bool needs1[kChunk];
   bool needs2[kChunk];
   std::uint32_t c1[kChunk];
@@ -90,16 +112,24 @@ void ThresholdRow(const Layer& layer, float low, float high, int x, int y, int c
     needs1[i] = layers::ThresholdNeedsFirst(v[i], low, high);
     needs2[i] = layers::ThresholdNeedsSecond(v[i], low);
   }
-  layers::SampleNeeded(layer.child1.get(), x, y, count, needs1, c1);
-  layers::SampleNeeded(layer.child2.get(), x, y, count, needs2, c2);
-  for (int i = 0; i < count; ++i) out[i] = layers::ThresholdBlend(v[i], low, high, c1[i], c2[i]);
+  const layers::Stretch stretch1 = layers::SampleNeeded(layer.child1.get(), texels, needs1, c1);
+  const layers::Stretch stretch2 = layers::SampleNeeded(layer.child2.get(), texels, needs2, c2);
+  layers::ThresholdBlendRow(v, low, high, c1, stretch1, c2, stretch2, count, out);
 }
 
-// Calls chunk(x, count, out) for the row's chunks of at most kChunk texels.
-template <class Chunk>
-void ForChunks(int x, int count, std::uint32_t* out, const Chunk& chunk) {
+// A kind's SampleRow and SamplePoints: its SampleChunk over chunks of at most kChunk texels.
+template <class Kind>
+void RowInChunks(const Kind& kind, int x, int y, int count, std::uint32_t* out) {
   for (int done = 0; done < count; done += kChunk) {
-    chunk(x + done, std::min(kChunk, count - done), out + done);
+    kind.SampleChunk(layers::Texels::Row(x + done, y, std::min(kChunk, count - done)), out + done);
+  }
+}
+
+template <class Kind>
+void PointsInChunks(const Kind& kind, const int* x, const int* y, int count, std::uint32_t* out) {
+  for (int done = 0; done < count; done += kChunk) {
+    kind.SampleChunk(layers::Texels::Points(x + done, y + done, std::min(kChunk, count - done)),
+                     out + done);
   }
 }
 
@@ -121,6 +151,14 @@ std::uint32_t PlainColorLayer::Sample(int, int) const { return color; }
 
 void PlainColorLayer::SampleRow(int, int, int count, std::uint32_t* out) const {
   std::fill_n(out, count, color);
+}
+
+void PlainColorLayer::SamplePoints(const int*, const int*, int count, std::uint32_t* out) const {
+  std::fill_n(out, count, color);
+}
+
+void PlainColorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
+  std::fill_n(out, texels.count, color);
 }
 
 std::string PlainColorLayer::GetDisplayName() const {
@@ -179,11 +217,18 @@ std::uint32_t NoiseSelectorLayer::Sample(int x, int y) const {
 }
 
 void NoiseSelectorLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
-  ForChunks(x, count, out, [&](int cx, int n, std::uint32_t* o) {
-    float v[kChunk];
-    NoiseRow(noise, cx, y, n, v);
-    ThresholdRow(*this, lowThreshold, highThreshold, cx, y, n, v, o);
-  });
+  RowInChunks(*this, x, y, count, out);
+}
+
+void NoiseSelectorLayer::SamplePoints(const int* x, const int* y, int count,
+                                      std::uint32_t* out) const {
+  PointsInChunks(*this, x, y, count, out);
+}
+
+void NoiseSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
+  float scratch[kChunk];
+  ThresholdChunk(*this, lowThreshold, highThreshold, texels, NoiseValues(noise, texels, scratch),
+                 out);
 }
 
 std::string NoiseSelectorLayer::GetDisplayName() const {
@@ -262,57 +307,73 @@ float TerrainAt(const TerrainLink& terrain, TerrainValue what, int x, int y) {
       [&](int c, int r) { return shade[static_cast<std::size_t>(r) * cells + c]; }, cx, cy);
 }
 
-// TerrainAt along a row.
-void TerrainRow(const TerrainLink& terrain, TerrainValue what, int x, int y, int count,
-                float* out) {
+// TerrainAt at the texels. Along a row the four cells of a stretch of texels in one cell are
+// looked up once.
+LAYERS_VECTOR_CLONES
+void TerrainValues(const TerrainLink& terrain, TerrainValue what, const layers::Texels& texels,
+                   float* out) {
+  const int count = texels.count;
   const Heightmap* map = layers::MapOf(terrain);
   const bool shaded = map != nullptr && map->Shade().size() == map->Heights().size();
   if (map == nullptr || (what == TerrainValue::Shade && !shaded)) {
     std::fill_n(out, count, 0.0f);
     return;
   }
-  const int cells = map->Width();
-  const CellPair cy = layers::LocateTexel(y, cells, terrain.tileWidth);
-  CellWalker walker(x, cells, terrain.tileWidth);
-  if (what == TerrainValue::Height) {
-    const std::uint16_t* row0 = map->Heights().data() + static_cast<std::size_t>(cy.c0) * cells;
-    const std::uint16_t* row1 = map->Heights().data() + static_cast<std::size_t>(cy.c1) * cells;
-    for (int i = 0; i < count; ++i, walker.Next()) {
-      const CellPair cx = walker.Get();
-      const float v00 = row0[cx.c0], v10 = row0[cx.c1], v01 = row1[cx.c0], v11 = row1[cx.c1];
-      out[i] = ((v00 * (1.0f - cx.f) + v10 * cx.f) * (1.0f - cy.f) +
-                (v01 * (1.0f - cx.f) + v11 * cx.f) * cy.f) *
-               kHeightScale;
-    }
+  if (!texels.IsRow()) {
+    for (int i = 0; i < count; ++i) out[i] = TerrainAt(terrain, what, texels.xs[i], texels.ys[i]);
     return;
   }
-  const float* row0 = map->Shade().data() + static_cast<std::size_t>(cy.c0) * cells;
-  const float* row1 = map->Shade().data() + static_cast<std::size_t>(cy.c1) * cells;
-  for (int i = 0; i < count; ++i, walker.Next()) {
-    const CellPair cx = walker.Get();
-    out[i] = (row0[cx.c0] * (1.0f - cx.f) + row0[cx.c1] * cx.f) * (1.0f - cy.f) +
-             (row1[cx.c0] * (1.0f - cx.f) + row1[cx.c1] * cx.f) * cy.f;
+  const int cells = map->Width();
+  const CellPair cy = layers::LocateTexel(texels.y, cells, terrain.tileWidth);
+  float fx[kChunk];
+  layers::CellRun runs[kChunk];
+  const int runCount = layers::CellRuns(texels.x, count, cells, terrain.tileWidth, fx, runs);
+  const float gy = 1.0f - cy.f;
+  const std::size_t row0 = static_cast<std::size_t>(cy.c0) * cells;
+  const std::size_t row1 = static_cast<std::size_t>(cy.c1) * cells;
+  for (int r = 0; r < runCount; ++r) {
+    const layers::CellRun& run = runs[r];
+    float v00, v10, v01, v11;
+    if (what == TerrainValue::Height) {
+      const std::uint16_t* h = map->Heights().data();
+      v00 = h[row0 + run.c0], v10 = h[row0 + run.c1], v01 = h[row1 + run.c0],
+      v11 = h[row1 + run.c1];
+    } else {
+      const float* shade = map->Shade().data();
+      v00 = shade[row0 + run.c0], v10 = shade[row0 + run.c1], v01 = shade[row1 + run.c0],
+      v11 = shade[row1 + run.c1];
+    }
+    // The shade is taken as it is: times 1, which changes no float.
+    const float scale = what == TerrainValue::Height ? kHeightScale : 1.0f;
+    for (int i = run.first; i < run.first + run.count; ++i) {
+      const float f = fx[i];
+      out[i] = ((v00 * (1.0f - f) + v10 * f) * gy + (v01 * (1.0f - f) + v11 * f) * cy.f) * scale;
+    }
   }
 }
 
-// The gradation blend along a chunk of a row from the values v.
-void GradationRow(const TerrainSelectorLayer& layer, int x, int y, int count, const float* v,
-                  std::uint32_t* out) {
-  float n[kChunk];
-  layers::GradationBand bands[kChunk];
+// The gradation blend of the values v at the texels.
+LAYERS_VECTOR_CLONES
+void GradationChunk(const TerrainSelectorLayer& layer, const layers::Texels& texels, const float* v,
+                    std::uint32_t* out) {
+  const int count = texels.count;
+  float scratch[kChunk];
+  float bandLow[kChunk];
+  float bandHigh[kChunk];
   bool needs1[kChunk];
   bool needs2[kChunk];
   std::uint32_t c1[kChunk];
   std::uint32_t c2[kChunk];
-  NoiseRow(layer.noise, x, y, count, n);
+  const float* n = NoiseValues(layer.noise, texels, scratch);
+  layers::GradationBands(v, layer.lowThreshold, layer.highThreshold, layer.thresholdWidth, count,
+                         bandLow, bandHigh);
   for (int i = 0; i < count; ++i) {
-    bands[i] = layers::Band(v[i], layer.lowThreshold, layer.highThreshold, layer.thresholdWidth);
-    needs1[i] = layers::GradationNeedsFirst(n[i], bands[i]);
-    needs2[i] = layers::GradationNeedsSecond(n[i], bands[i]);
+    needs1[i] = (n[i] <= bandLow[i]) | !(n[i] >= bandHigh[i]);
+    needs2[i] = !(n[i] <= bandLow[i]);
   }
-  layers::SampleNeeded(layer.child1.get(), x, y, count, needs1, c1);
-  layers::SampleNeeded(layer.child2.get(), x, y, count, needs2, c2);
-  for (int i = 0; i < count; ++i) out[i] = layers::GradationBlend(n[i], bands[i], c1[i], c2[i]);
+  const layers::Stretch stretch1 = layers::SampleNeeded(layer.child1.get(), texels, needs1, c1);
+  const layers::Stretch stretch2 = layers::SampleNeeded(layer.child2.get(), texels, needs2, c2);
+  layers::GradationBlendRow(n, bandLow, bandHigh, c1, stretch1, c2, stretch2, count, out);
 }
 
 }  // namespace
@@ -334,15 +395,22 @@ std::uint32_t HeightSelectorLayer::Sample(int x, int y) const {
 }
 
 void HeightSelectorLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
-  ForChunks(x, count, out, [&](int cx, int n, std::uint32_t* o) {
-    float v[kChunk];
-    TerrainRow(terrain, TerrainValue::Height, cx, y, n, v);
-    if (useGradation) {
-      GradationRow(*this, cx, y, n, v, o);
-    } else {
-      ThresholdRow(*this, 0.0f, 1.0f, cx, y, n, v, o);
-    }
-  });
+  RowInChunks(*this, x, y, count, out);
+}
+
+void HeightSelectorLayer::SamplePoints(const int* x, const int* y, int count,
+                                       std::uint32_t* out) const {
+  PointsInChunks(*this, x, y, count, out);
+}
+
+void HeightSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
+  float v[kChunk];
+  TerrainValues(terrain, TerrainValue::Height, texels, v);
+  if (useGradation) {
+    GradationChunk(*this, texels, v, out);
+  } else {
+    ThresholdChunk(*this, 0.0f, 1.0f, texels, v, out);
+  }
 }
 
 std::string HeightSelectorLayer::GetDisplayName() const {
@@ -367,15 +435,22 @@ std::uint32_t SlopeSelectorLayer::Sample(int x, int y) const {
 }
 
 void SlopeSelectorLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
-  ForChunks(x, count, out, [&](int cx, int n, std::uint32_t* o) {
-    float v[kChunk];
-    TerrainRow(terrain, TerrainValue::Shade, cx, y, n, v);
-    if (useGradation) {
-      GradationRow(*this, cx, y, n, v, o);
-    } else {
-      ThresholdRow(*this, lowThreshold, highThreshold, cx, y, n, v, o);
-    }
-  });
+  RowInChunks(*this, x, y, count, out);
+}
+
+void SlopeSelectorLayer::SamplePoints(const int* x, const int* y, int count,
+                                      std::uint32_t* out) const {
+  PointsInChunks(*this, x, y, count, out);
+}
+
+void SlopeSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
+  float v[kChunk];
+  TerrainValues(terrain, TerrainValue::Shade, texels, v);
+  if (useGradation) {
+    GradationChunk(*this, texels, v, out);
+  } else {
+    ThresholdChunk(*this, lowThreshold, highThreshold, texels, v, out);
+  }
 }
 
 std::string SlopeSelectorLayer::GetDisplayName() const {
@@ -443,20 +518,35 @@ void StripeSelectorLayer::PrepareSampling() {
 }
 
 void StripeSelectorLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
+  RowInChunks(*this, x, y, count, out);
+}
+
+void StripeSelectorLayer::SamplePoints(const int* x, const int* y, int count,
+                                       std::uint32_t* out) const {
+  PointsInChunks(*this, x, y, count, out);
+}
+
+void StripeSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
   // The table holds the values as they were when it was made; values changed since without a
   // PrepareSampling are computed afresh.
   const bool tabulated = !table_.empty() && Key() == tableKey_;
-  const int ym = WrapCoord(y, kPeriod);
-  ForChunks(x, count, out, [&](int cx, int n, std::uint32_t* o) {
-    float v[kChunk];
-    int xm = WrapCoord(cx, kPeriod);
+  float v[kChunk];
+  if (texels.IsRow()) {
+    const int ym = WrapCoord(texels.y, kPeriod);
     const float* row = tabulated ? table_.data() + static_cast<std::size_t>(ym) * kPeriod : nullptr;
-    for (int i = 0; i < n; ++i) {
+    int xm = WrapCoord(texels.x, kPeriod);
+    for (int i = 0; i < texels.count; ++i) {
       v[i] = row != nullptr ? row[xm] : StripeValue(xm, ym);
       if (++xm == kPeriod) xm = 0;
     }
-    ThresholdRow(*this, lowThreshold, highThreshold, cx, y, n, v, o);
-  });
+  } else {
+    for (int i = 0; i < texels.count; ++i) {
+      const int xm = WrapCoord(texels.xs[i], kPeriod);
+      const int ym = WrapCoord(texels.ys[i], kPeriod);
+      v[i] = tabulated ? table_[static_cast<std::size_t>(ym) * kPeriod + xm] : StripeValue(xm, ym);
+    }
+  }
+  ThresholdChunk(*this, lowThreshold, highThreshold, texels, v, out);
 }
 
 std::string StripeSelectorLayer::GetDisplayName() const {
@@ -510,12 +600,44 @@ std::uint32_t ColorAdjustLayer::Sample(int x, int y) const {
 }
 
 void ColorAdjustLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
+  RowInChunks(*this, x, y, count, out);
+}
+
+void ColorAdjustLayer::SamplePoints(const int* x, const int* y, int count,
+                                    std::uint32_t* out) const {
+  PointsInChunks(*this, x, y, count, out);
+}
+
+LAYERS_VECTOR_CLONES
+void ColorAdjustLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
+  const int count = texels.count;
   if (child1) {
-    child1->SampleRow(x, y, count, out);
+    layers::SampleTexels(*child1, texels, out);
   } else {
     std::fill_n(out, count, 0u);
   }
-  for (int i = 0; i < count; ++i) out[i] = Adjust(out[i], saturation, contrast, brightness);
+  // Adjust's arithmetic written out channel by channel, so that the loop vectorises.
+  const float s = saturation;
+  const float k = contrast;
+  const float b = brightness;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t c = out[i];
+    const float r = image::UnpackChannel(c, 16);
+    const float g = image::UnpackChannel(c, 8);
+    const float bl = image::UnpackChannel(c, 0);
+    const float a = image::UnpackChannel(c, 24);
+    const float grey = r * 0.2125f + g * 0.7154f + bl * 0.0721f;
+    const float rs = grey + s * (r - grey);
+    const float gs = grey + s * (g - grey);
+    const float bs = grey + s * (bl - grey);
+    const float rk = 0.5f + k * (rs - 0.5f);
+    const float gk = 0.5f + k * (gs - 0.5f);
+    const float bk = 0.5f + k * (bs - 0.5f);
+    out[i] = (static_cast<std::uint32_t>(image::PackChannel(a * b)) << 24) |
+             (static_cast<std::uint32_t>(image::PackChannel(rk * b)) << 16) |
+             (static_cast<std::uint32_t>(image::PackChannel(gk * b)) << 8) |
+             image::PackChannel(bk * b);
+  }
 }
 
 std::string ColorAdjustLayer::GetDisplayName() const {
@@ -578,12 +700,29 @@ std::uint32_t TransformLayer::Sample(int x, int y) const {
 }
 
 void TransformLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
-  ForChunks(x, count, out, [&](int cx, int n, std::uint32_t* o) {
-    int u[kChunk];
-    int v[kChunk];
-    for (int i = 0; i < n; ++i) ChildTexel(cx + i, y, u[i], v[i]);
-    layers::SamplePoints(child1.get(), u, v, n, o);
-  });
+  RowInChunks(*this, x, y, count, out);
+}
+
+void TransformLayer::SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const {
+  PointsInChunks(*this, x, y, count, out);
+}
+
+LAYERS_VECTOR_CLONES
+void TransformLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
+  int u[kChunk];
+  int v[kChunk];
+  float fx[kChunk];
+  float fy[kChunk];
+  for (int i = 0; i < texels.count; ++i) {
+    fx[i] = static_cast<float>(texels.X(i));
+    fy[i] = static_cast<float>(texels.Y(i));
+  }
+  // ChildTexel's arithmetic over the chunk.
+  layers::FloorTexels(fx, fy, matrix(0, 0), matrix(1, 0), matrix(3, 0), 0.5f, kPeriod - 1,
+                      texels.count, u);
+  layers::FloorTexels(fx, fy, matrix(0, 1), matrix(1, 1), matrix(3, 1), 0.5f, kPeriod - 1,
+                      texels.count, v);
+  layers::SamplePoints(child1.get(), u, v, texels.count, out);
 }
 
 std::string TransformLayer::GetDisplayName() const {

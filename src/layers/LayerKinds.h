@@ -7,6 +7,10 @@
 #include "platform/math/Matrix.h"
 #include "terrain/PerlinNoise.h"
 
+namespace layers {
+struct Texels;
+}
+
 // The kinds of colour-source layers that make or combine colours. Colours are mixed with the
 // colour arithmetic of image/Color.h: channels become floats c x 0.003921569, blends are
 // a + t (b - a) on all four channels, and channels pack back clamped and rounded.
@@ -24,6 +28,9 @@ class PlainColorLayer final : public Layer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   // The colour chooser on the colour; OK sets the chosen colour with alpha 0xFF. Then the
   // parent's ShowEditor, chosen or not.
@@ -58,6 +65,9 @@ class NoiseSelectorLayer final : public SelectorLayer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   std::string_view Keyword() const override { return "noise"; }
   void SetNewValues() override;
@@ -96,6 +106,9 @@ class HeightSelectorLayer final : public TerrainSelectorLayer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   std::string_view Keyword() const override { return "height"; }
   // Its upper threshold is 256, not 1: with gradation the height then barely moves t.
@@ -111,6 +124,9 @@ class SlopeSelectorLayer final : public TerrainSelectorLayer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   std::string_view Keyword() const override { return "slope"; }
   void SetNewValues() override;
@@ -125,6 +141,9 @@ class StripeSelectorLayer final : public SelectorLayer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   std::string_view Keyword() const override { return "stripe"; }
   void SetNewValues() override;
@@ -158,6 +177,9 @@ class ColorAdjustLayer final : public Layer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   std::string_view Keyword() const override { return "adjust"; }
   void SetNewValues() override;
@@ -176,6 +198,9 @@ class TransformLayer final : public Layer {
   sys::Status Read(LayerReader& in) override;
   std::uint32_t Sample(int x, int y) const override;
   void SampleRow(int x, int y, int count, std::uint32_t* out) const override;
+  void SamplePoints(const int* x, const int* y, int count, std::uint32_t* out) const override;
+  // Samples one chunk of at most layers::kChunk texels.
+  void SampleChunk(const layers::Texels& texels, std::uint32_t* out) const;
   std::string GetDisplayName() const override;
   // Builds the matrix, then shows the editor window again.
   void ShowEditor() override;

@@ -70,12 +70,74 @@ std::uint32_t ShadowLayer::Sample(int x, int y) const {
   return Lit(color, n, *this);
 }
 
-void ShadowLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
-  const Heightmap* map = layers::MapOf(terrain);
-  const int cells = map != nullptr ? map->Width() : 0;
+namespace {
+
+// Lights the colours o of texels x .. x + n - 1 of row y: the normals of a stretch of texels in
+// one cell are looked up once.
+LAYERS_VECTOR_CLONES
+void LightChunk(const ShadowLayer& root, int x, int y, int n, std::uint32_t* o) {
+  const Heightmap* map = layers::MapOf(root.terrain);
   const math::Vec3* normals = NormalsOf(map);
-  const CellPair cy =
-      map != nullptr ? layers::LocateTexel(y, cells, terrain.tileWidth) : CellPair{};
+  const math::Vec3 s = root.sunDirection;
+  float light[kChunk];
+  if (normals == nullptr) {
+    // No map: every normal is 0, so d is raised to 0.01.
+    const math::Vec3 none;
+    float d = none.x * s.x + none.y * s.y + none.z * s.z;
+    if (d < 0.01f) d = 0.01f;
+    std::fill_n(light, n, d * root.sunFactor + root.ambient);
+  } else {
+    const int cells = map->Width();
+    const CellPair cy = layers::LocateTexel(y, cells, root.terrain.tileWidth);
+    const float gy = 1.0f - cy.f;
+    float fx[kChunk];
+    layers::CellRun runs[kChunk];
+    const int runCount = layers::CellRuns(x, n, cells, root.terrain.tileWidth, fx, runs);
+    const math::Vec3* row0 = normals + static_cast<std::size_t>(cy.c0) * cells;
+    const math::Vec3* row1 = normals + static_cast<std::size_t>(cy.c1) * cells;
+    for (int r = 0; r < runCount; ++r) {
+      const layers::CellRun& run = runs[r];
+      const math::Vec3 n00 = row0[run.c0], n10 = row0[run.c1], n01 = row1[run.c0],
+                       n11 = row1[run.c1];
+      for (int i = run.first; i < run.first + run.count; ++i) {
+        const float f = fx[i];
+        const float g = 1.0f - f;
+        const float nx = (n00.x * g + n10.x * f) * gy + (n01.x * g + n11.x * f) * cy.f;
+        const float ny = (n00.y * g + n10.y * f) * gy + (n01.y * g + n11.y * f) * cy.f;
+        const float nz = (n00.z * g + n10.z * f) * gy + (n01.z * g + n11.z * f) * cy.f;
+        const float d = nx * s.x + ny * s.y + nz * s.z;
+        light[i] = (d < 0.01f ? 0.01f : d) * root.sunFactor + root.ambient;
+      }
+    }
+  }
+  // Lit colour channels, alpha as it was: the arithmetic of Lit, channel by channel.
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t c = o[i];
+    const float l = light[i];
+    o[i] = (static_cast<std::uint32_t>(image::PackChannel(image::UnpackChannel(c, 24))) << 24) |
+           (static_cast<std::uint32_t>(image::PackChannel(image::UnpackChannel(c, 16) * l)) << 16) |
+           (static_cast<std::uint32_t>(image::PackChannel(image::UnpackChannel(c, 8) * l)) << 8) |
+           image::PackChannel(image::UnpackChannel(c, 0) * l);
+  }
+}
+
+// The road texels of texels x .. x + n - 1 of row y.
+LAYERS_VECTOR_CLONES
+void RoadTexels(const math::Matrix& m, int x, int y, int n, int* u, int* v) {
+  float fx[kChunk];
+  float fy[kChunk];
+  for (int i = 0; i < n; ++i) {
+    fx[i] = static_cast<float>(x + i);
+    fy[i] = static_cast<float>(y);
+  }
+  // Adding 0 changes no float that floors differently (-0 and 0 both floor to 0).
+  layers::FloorTexels(fx, fy, m(0, 0), m(1, 0), m(3, 0), 0.0f, -1, n, u);
+  layers::FloorTexels(fx, fy, m(0, 1), m(1, 1), m(3, 1), 0.0f, -1, n, v);
+}
+
+}  // namespace
+
+void ShadowLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
   for (int done = 0; done < count; done += kChunk) {
     const int n = std::min(kChunk, count - done);
     const int x0 = x + done;
@@ -89,22 +151,10 @@ void ShadowLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
     } else {
       int u[kChunk];
       int v[kChunk];
-      const float fy = static_cast<float>(y);
-      for (int i = 0; i < n; ++i) {
-        const float fx = static_cast<float>(x0 + i);
-        u[i] = layers::FloorToInt(fx * roadMatrix(0, 0) + fy * roadMatrix(1, 0) + roadMatrix(3, 0));
-        v[i] = layers::FloorToInt(fx * roadMatrix(0, 1) + fy * roadMatrix(1, 1) + roadMatrix(3, 1));
-      }
+      RoadTexels(roadMatrix, x0, y, n, u, v);
       layers::SamplePoints(child1.get(), u, v, n, o);
     }
-    if (map == nullptr) {
-      for (int i = 0; i < n; ++i) o[i] = Lit(o[i], math::Vec3{}, *this);
-      continue;
-    }
-    layers::CellWalker walker(x0, cells, terrain.tileWidth);
-    for (int i = 0; i < n; ++i, walker.Next()) {
-      o[i] = Lit(o[i], MixNormals(normals, cells, walker.Get(), cy), *this);
-    }
+    LightChunk(*this, x0, y, n, o);
   }
 }
 

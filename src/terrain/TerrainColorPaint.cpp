@@ -2,7 +2,11 @@
 // source.
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/image/Color.h"
@@ -16,12 +20,6 @@ namespace {
 // A footprint of at least this many texels is painted on several threads; smaller ones are done
 // before threads would have started.
 constexpr int kThreadedFootprint = 64 * 64;
-
-// Rows of level 0 sampled by one work item of a fill, and rows of a lower level filtered by one.
-constexpr int kFillRowBand = 16;
-
-// Block rows of a level encoded by one work item of a fill.
-constexpr int kFillBlockRowBand = 4;
 
 int RoundUpTo4(int v) { return (v + 3) / 4 * 4; }
 
@@ -216,70 +214,92 @@ void TerrainColorTexture::FillAll(FillProgress& progress) {
   progress.SetLine1("Filling terrain texture:");
   if (source_ != nullptr) source_->PrepareSampling();
   const int total = tilesX_ * tilesY_;
-  for (int r = 0; r < tilesY_; ++r) {
-    for (int c = 0; c < tilesX_; ++c) {
-      const int n = r * tilesX_ + c + 1;
-      progress.SetLine2(BlockText(n, total, ""));
-      gfx::Texture* tile = Tile(c, r);
-      if (tile != nullptr && source_ != nullptr && image::BuildsMipChain(tile->Format())) {
-        progress.SetLine2(BlockText(n, total, "Coloring..."));
-        const int width = tile->Width();
-        const int height = tile->Height();
-        const int originX = (tileOffsetX_ + c) * width;
-        const int originY = (tileOffsetY_ + r) * height;
-        std::vector<image::Bitmap> levels;
-        levels.emplace_back(width, height);
-        image::Bitmap& top = levels[0];
-        Pool().Run(0, (height + kFillRowBand - 1) / kFillRowBand, [&](int band) {
-          const int end = std::min(height, (band + 1) * kFillRowBand);
-          for (int py = band * kFillRowBand; py < end; ++py) {
-            source_->SampleRow(originX, originY + py, width, &top.At(0, py));
-          }
-        });
 
-        GetLog().Line("filtering");
-        progress.SetLine2(BlockText(n, total, "Filtering..."));
-        for (int level = 1; level < tile->LevelCount(); ++level) {
-          const image::Bitmap& above = levels[static_cast<std::size_t>(level - 1)];
-          image::Bitmap below(std::max(1, above.width / 2), std::max(1, above.height / 2));
-          Pool().Run(0, (below.height + kFillRowBand - 1) / kFillRowBand, [&](int band) {
-            image::BoxFilterRows(above, below, band * kFillRowBand, (band + 1) * kFillRowBand);
-          });
-          levels.push_back(std::move(below));
-        }
-
-        progress.SetLine2(BlockText(n, total, "Compressing..."));
-        image::Image pixels = image::MakeImage(tile->Format(), width, height, tile->LevelCount());
-        // Work items: bands of block rows of every level.
-        struct Band {
-          int level;
-          int top;
-          int bottom;
-        };
-        std::vector<Band> bands;
-        for (int level = 0; level < static_cast<int>(levels.size()); ++level) {
-          const int rowsOfLevel = levels[static_cast<std::size_t>(level)].height;
-          for (int y = 0; y < rowsOfLevel; y += 4 * kFillBlockRowBand) {
-            bands.push_back({level, y, std::min(rowsOfLevel, y + 4 * kFillBlockRowBand)});
-          }
-        }
-        Pool().Run(0, static_cast<int>(bands.size()), [&](int i) {
-          const Band& band = bands[static_cast<std::size_t>(i)];
-          const image::Bitmap& source = levels[static_cast<std::size_t>(band.level)];
-          image::Bitmap texels(source.width, band.bottom - band.top);
-          std::copy_n(&source.At(0, band.top), texels.pixels.size(), texels.pixels.data());
-          image::EncodeRect(texels, pixels.format,
-                            pixels.levels[static_cast<std::size_t>(band.level)],
-                            gfx::Rect{0, band.top, source.width, band.bottom});
-        });
-        tile->EditPixels([&](image::Image& old) {
-          std::vector<gfx::Rect> rects;
-          for (const image::Level& level : pixels.levels) rects.push_back(WholeLevel(level));
-          old = std::move(pixels);
-          return rects;
-        });
-      }
-      progress.SetProgress(n * 100 / total);
+  // Tiles are built whole by worker threads, each tile by one, in the grid's order; this thread
+  // reports them in that order as they are done. The bytes do not depend on the threads.
+  std::vector<int> jobs;  // grid positions r * tilesX + c of the tiles to fill
+  for (int n = 0; n < total; ++n) {
+    gfx::Texture* tile = Tile(n % tilesX_, n / tilesX_);
+    if (tile != nullptr && source_ != nullptr && image::BuildsMipChain(tile->Format())) {
+      jobs.push_back(n);
     }
   }
+  std::mutex mutex;
+  std::condition_variable tileDone;
+  std::vector<char> done(static_cast<std::size_t>(total), 0);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    std::vector<image::Bitmap> levels;  // reused from tile to tile
+    image::Image pixels;
+    for (std::size_t j = next++; j < jobs.size(); j = next++) {
+      const int n = jobs[j];
+      FillTile(*Tile(n % tilesX_, n / tilesX_), n % tilesX_, n / tilesX_, levels, pixels);
+      {
+        std::lock_guard lock(mutex);
+        done[static_cast<std::size_t>(n)] = 1;
+      }
+      tileDone.notify_all();
+    }
+  };
+  const int threads = std::clamp(threads_ > 0 ? threads_ : sys::MachineThreads(), 1,
+                                 std::max(1, static_cast<int>(jobs.size())));
+  std::vector<std::thread> workers;
+  for (int k = 0; k < threads && !jobs.empty(); ++k) workers.emplace_back(work);
+
+  for (int index = 0; index < total; ++index) {
+    const int n = index + 1;
+    progress.SetLine2(BlockText(n, total, ""));
+    if (std::find(jobs.begin(), jobs.end(), index) != jobs.end()) {
+      progress.SetLine2(BlockText(n, total, "Coloring..."));
+      {
+        std::unique_lock lock(mutex);
+        tileDone.wait(lock, [&] { return done[static_cast<std::size_t>(index)] != 0; });
+      }
+      GetLog().Line("filtering");
+      progress.SetLine2(BlockText(n, total, "Filtering..."));
+      progress.SetLine2(BlockText(n, total, "Compressing..."));
+    }
+    progress.SetProgress(n * 100 / total);
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+void TerrainColorTexture::FillTile(gfx::Texture& tile, int column, int row,
+                                   std::vector<image::Bitmap>& levels, image::Image& pixels) const {
+  const int width = tile.Width();
+  const int height = tile.Height();
+  const int levelCount = tile.LevelCount();
+  levels.resize(static_cast<std::size_t>(levelCount));
+  for (int level = 0; level < levelCount; ++level) {
+    image::Bitmap& bitmap = levels[static_cast<std::size_t>(level)];
+    const int w = std::max(1, width >> level);
+    const int h = std::max(1, height >> level);
+    if (bitmap.width != w || bitmap.height != h) bitmap = image::Bitmap(w, h);
+  }
+  // Level 0 from the source, the lower levels box-filtered down the chain, every level encoded.
+  const int originX = (tileOffsetX_ + column) * width;
+  const int originY = (tileOffsetY_ + row) * height;
+  image::Bitmap& top = levels[0];
+  for (int py = 0; py < height; ++py)
+    source_->SampleRow(originX, originY + py, width, &top.At(0, py));
+  for (int level = 1; level < levelCount; ++level) {
+    image::Bitmap& below = levels[static_cast<std::size_t>(level)];
+    image::BoxFilterRows(levels[static_cast<std::size_t>(level - 1)], below, 0, below.height);
+  }
+  const bool fits = pixels.format == tile.Format() &&
+                    static_cast<int>(pixels.levels.size()) == levelCount &&
+                    pixels.levels[0].width == width && pixels.levels[0].height == height;
+  if (!fits) pixels = image::MakeImage(tile.Format(), width, height, levelCount);
+  for (int level = 0; level < levelCount; ++level) {
+    image::Level& target = pixels.levels[static_cast<std::size_t>(level)];
+    image::EncodeRect(levels[static_cast<std::size_t>(level)], pixels.format, target,
+                      WholeLevel(target));
+  }
+  // The new tile goes in whole; the old one's memory takes the next tile's encoding.
+  tile.EditPixels([&](image::Image& old) {
+    std::vector<gfx::Rect> rects;
+    for (const image::Level& level : pixels.levels) rects.push_back(WholeLevel(level));
+    std::swap(old, pixels);
+    return rects;
+  });
 }

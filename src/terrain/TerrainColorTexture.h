@@ -108,13 +108,14 @@ class TerrainColorTexture {
   // without a source, a brush kernel or tiles.
   void PaintAt(int x, int y);
 
-  // Recolours every texel of every tile from the source, tile by tile in rows and columns:
-  // level 0 from the source, the lower levels box-filtered from it, every level encoded in the
-  // tile's format; each tile is built whole before it replaces the old one. Reports line 1
-  // "Filling terrain texture:", then for tile n of total "Block n/total\n" and, for a tile that
-  // exists, "Block n/total\nColoring...", "...Filtering..." (logging "filtering") and
-  // "...Compressing..."; the progress is n * 100 / total after tile n. Tiles that do not exist,
-  // or whose format cannot be encoded, are counted and skipped. Not undoable.
+  // Recolours every texel of every tile from the source: level 0 from the source, the lower
+  // levels box-filtered from it, every level encoded in the tile's format; each tile is built
+  // whole before it replaces the old one. The tiles are built on the threads, one tile to a
+  // thread at a time, and reported on the calling thread in rows and columns as they are done:
+  // line 1 "Filling terrain texture:", then for tile n of total "Block n/total\n" and, for a tile
+  // that exists, "Block n/total\nColoring..." until it is built, then "...Filtering..." (logging
+  // "filtering") and "...Compressing..."; the progress is n * 100 / total after tile n. Tiles
+  // that do not exist, or whose format cannot be encoded, are counted and skipped. Not undoable.
   void FillAll(FillProgress& progress);
 
   // Maps a global texel (x, y) of the whole map (W = (heightmap width / 64) * tileWidth texels per
@@ -151,7 +152,8 @@ class TerrainColorTexture {
                                               int tileOffset, int tileCount);
   void PaintRect(gfx::Texture& tile, const PaintRun& columns, const PaintRun& rows, int anchorX,
                  int anchorY);
-  void FillTile(gfx::Texture& tile, int column, int row);
+  void FillTile(gfx::Texture& tile, int column, int row, std::vector<image::Bitmap>& levels,
+                image::Image& pixels) const;
 
   gfx::Device* device_ = nullptr;
   std::string folder_;
@@ -166,5 +168,5 @@ class TerrainColorTexture {
   Brush brush_;
   ColorSource* source_ = nullptr;
   int threads_ = 0;
-  std::unique_ptr<sys::WorkerPool> pool_;  // made at the first paint or fill
+  std::unique_ptr<sys::WorkerPool> pool_;  // made at the first large paint
 };

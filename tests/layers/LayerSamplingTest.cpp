@@ -255,7 +255,7 @@ TEST_F(LayerSamplingTest, ColourAdjustAndTransformEdgeCases) {
       {"halves round up at 0", transform(0, 0, 0, 0.5f, 0.5f), -1, 1, 0, 1},  // -0.5, 0.5
       {"below 0 rounds down", transform(0, 0, 0, 0.4f, 1), -3, 0, 511, 0},    // -0.7 to -1
       {"no number gives 0", transform(NAN, 0, 0, 1, 1), 4, 4, 0, 0},
-      {"beyond int", transform(3e9f, 0, 0, 1, 1), 4, 4, 511, 4},
+      {"beyond int", transform(3e9f, 0, 0, 1, 1), 4, 4, 0, 4},  // the smallest int
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.layer->Sample(c.x, c.y), WhereLayer::At(c.u, c.v)) << c.name;
