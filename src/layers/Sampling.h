@@ -36,7 +36,7 @@ namespace layers {
 inline constexpr int kChunk = 128;
 
 // floor(v) as an int for any float; NaN and values outside the int range give the smallest int,
-// as the processor's own conversion does, so FloorToInt4 gives the same four at once.
+// as the processor's own conversion does, so FloorTexels gives the same four at once.
 LAYERS_INLINE int FloorToInt(float v) {
   if (!(v >= -2147483648.0f && v < 2147483648.0f)) return std::numeric_limits<int>::min();
   const int i = static_cast<int>(v);
@@ -91,38 +91,6 @@ inline CellPair LocateTexel(int texel, int cells, int tileWidth) {
   pair.f = static_cast<float>(rest) / static_cast<float>(tileWidth);
   return pair;
 }
-
-// Steps a CellPair along a row of texels, one texel at a time, without dividing.
-class CellWalker {
- public:
-  CellWalker(int texel, int cells, int tileWidth) : cells_(cells), tileWidth_(tileWidth) {
-    const std::int64_t p = static_cast<std::int64_t>(texel) * kMapBlock;
-    std::int64_t cell = p / tileWidth;
-    rest_ = p % tileWidth;
-    if (rest_ < 0) {
-      rest_ += tileWidth;
-      --cell;
-    }
-    cell_ = static_cast<int>(((cell % cells) + cells) % cells);
-  }
-  CellPair Get() const {
-    return {cell_, cell_ + 1 == cells_ ? 0 : cell_ + 1,
-            static_cast<float>(rest_) / static_cast<float>(tileWidth_)};
-  }
-  void Next() {
-    rest_ += kMapBlock;
-    while (rest_ >= tileWidth_) {
-      rest_ -= tileWidth_;
-      if (++cell_ == cells_) cell_ = 0;
-    }
-  }
-
- private:
-  int cells_;
-  int tileWidth_;
-  int cell_ = 0;
-  std::int64_t rest_ = 0;
-};
 
 // The bilinear mix of a per-cell value v(column, row) at a texel:
 // (v00 (1 - fx) + v10 fx) (1 - fy) + (v01 (1 - fx) + v11 fx) fy.
@@ -187,11 +155,6 @@ inline std::uint32_t GradationBlend(float n, GradationBand band, std::uint32_t c
   return image::Pack(
       image::Lerp(image::Unpack(c1), image::Unpack(c2), (n - band.low) / (band.high - band.low)));
 }
-
-inline bool GradationNeedsFirst(float n, GradationBand band) {
-  return n <= band.low || !(n >= band.high);
-}
-inline bool GradationNeedsSecond(float n, GradationBand band) { return !(n <= band.low); }
 
 // The texels of one chunk of work: along a row (texels x .. x + count - 1 of row y), or at
 // scattered points (xs[i], ys[i]).
