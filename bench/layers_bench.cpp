@@ -173,8 +173,20 @@ void BM_Fill(benchmark::State& state, bool typical) {
 }
 void BM_FillDefaultTree(benchmark::State& state) { BM_Fill(state, false); }
 void BM_FillTypicalTree(benchmark::State& state) { BM_Fill(state, true); }
-BENCHMARK(BM_FillDefaultTree)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FillTypicalTree)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillDefaultTree)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FillTypicalTree)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The plain per-texel fill of the typical tree; afterwards the fast fill on 8 threads must give
 // the same bytes in every level of every tile.

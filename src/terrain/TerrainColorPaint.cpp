@@ -21,6 +21,11 @@ namespace {
 // before threads would have started.
 constexpr int kThreadedFootprint = 64 * 64;
 
+// A fill works a tile in bands of this many rows of level 0, encoding levels 0 .. kFillBandLevels
+// - 1 band by band: their rows of a band are whole rows of 4 x 4 blocks.
+constexpr int kFillBand = 32;
+constexpr int kFillBandLevels = 4;
+
 int RoundUpTo4(int v) { return (v + 3) / 4 * 4; }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -52,6 +57,14 @@ std::string BlockText(int n, int total, const char* step) {
 }
 
 }  // namespace
+
+// What a fill's worker keeps from tile to tile, so that no tile waits for fresh memory: the
+// texels of a band of the upper levels, the texels of whole lower levels, and the encoded tile.
+struct TerrainColorTexture::FillScratch {
+  std::vector<image::Bitmap> bands;
+  std::vector<image::Bitmap> levels;
+  image::Image pixels;
+};
 
 // The part of the footprint along one axis that falls into one tile: `count` texels from the
 // footprint's texel `offset` (its kernel column or row), which lie from texel `texel` on in the
@@ -229,11 +242,10 @@ void TerrainColorTexture::FillAll(FillProgress& progress) {
   std::vector<char> done(static_cast<std::size_t>(total), 0);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    std::vector<image::Bitmap> levels;  // reused from tile to tile
-    image::Image pixels;
+    FillScratch scratch;  // reused from tile to tile
     for (std::size_t j = next++; j < jobs.size(); j = next++) {
       const int n = jobs[j];
-      FillTile(*Tile(n % tilesX_, n / tilesX_), n % tilesX_, n / tilesX_, levels, pixels);
+      FillTile(*Tile(n % tilesX_, n / tilesX_), n % tilesX_, n / tilesX_, scratch);
       {
         std::lock_guard lock(mutex);
         done[static_cast<std::size_t>(n)] = 1;
@@ -265,35 +277,70 @@ void TerrainColorTexture::FillAll(FillProgress& progress) {
 }
 
 void TerrainColorTexture::FillTile(gfx::Texture& tile, int column, int row,
-                                   std::vector<image::Bitmap>& levels, image::Image& pixels) const {
+                                   FillScratch& scratch) const {
   const int width = tile.Width();
   const int height = tile.Height();
   const int levelCount = tile.LevelCount();
-  levels.resize(static_cast<std::size_t>(levelCount));
-  for (int level = 0; level < levelCount; ++level) {
-    image::Bitmap& bitmap = levels[static_cast<std::size_t>(level)];
-    const int w = std::max(1, width >> level);
-    const int h = std::max(1, height >> level);
-    if (bitmap.width != w || bitmap.height != h) bitmap = image::Bitmap(w, h);
-  }
-  // Level 0 from the source, the lower levels box-filtered down the chain, every level encoded.
   const int originX = (tileOffsetX_ + column) * width;
   const int originY = (tileOffsetY_ + row) * height;
-  image::Bitmap& top = levels[0];
-  for (int py = 0; py < height; ++py)
-    source_->SampleRow(originX, originY + py, width, &top.At(0, py));
-  for (int level = 1; level < levelCount; ++level) {
-    image::Bitmap& below = levels[static_cast<std::size_t>(level)];
-    image::BoxFilterRows(levels[static_cast<std::size_t>(level - 1)], below, 0, below.height);
-  }
+  image::Image& pixels = scratch.pixels;
   const bool fits = pixels.format == tile.Format() &&
                     static_cast<int>(pixels.levels.size()) == levelCount &&
                     pixels.levels[0].width == width && pixels.levels[0].height == height;
   if (!fits) pixels = image::MakeImage(tile.Format(), width, height, levelCount);
-  for (int level = 0; level < levelCount; ++level) {
+  auto sized = [](image::Bitmap& bitmap, int w, int h) -> image::Bitmap& {
+    if (bitmap.width != w || bitmap.height != h) bitmap = image::Bitmap(w, h);
+    return bitmap;
+  };
+  std::vector<image::Bitmap>& levels = scratch.levels;
+  levels.resize(static_cast<std::size_t>(levelCount));
+
+  // Level 0 from the source, each lower level box-filtered from the one above, every level
+  // encoded. A tile whose side is a multiple of 64 is worked in bands of kFillBand rows, so the
+  // texels of the upper levels are encoded while they are still in the cache: each row of a
+  // level is filtered from two rows of the band above, as the whole level would be.
+  int first = 0;  // the first level made whole from the one above
+  if (width == height && width % 64 == 0 && height % kFillBand == 0 &&
+      levelCount > kFillBandLevels) {
+    scratch.bands.resize(kFillBandLevels);
+    for (int k = 0; k < kFillBandLevels; ++k) {
+      sized(scratch.bands[static_cast<std::size_t>(k)], width >> k, kFillBand >> k);
+    }
+    image::Bitmap& gathered =
+        sized(levels[kFillBandLevels], width >> kFillBandLevels, height >> kFillBandLevels);
+    image::Bitmap last(width >> kFillBandLevels, kFillBand >> kFillBandLevels);
+    for (int top = 0; top < height; top += kFillBand) {
+      image::Bitmap& band = scratch.bands[0];
+      for (int y = 0; y < kFillBand; ++y) {
+        source_->SampleRow(originX, originY + top + y, width, &band.At(0, y));
+      }
+      for (int k = 0; k < kFillBandLevels; ++k) {
+        const image::Bitmap& texels = scratch.bands[static_cast<std::size_t>(k)];
+        const int bandTop = top >> k;
+        image::EncodeRect(texels, pixels.format, pixels.levels[static_cast<std::size_t>(k)],
+                          gfx::Rect{0, bandTop, texels.width, bandTop + texels.height});
+        image::Bitmap& below =
+            k + 1 < kFillBandLevels ? scratch.bands[static_cast<std::size_t>(k + 1)] : last;
+        image::BoxFilterRows(texels, below, 0, below.height);
+      }
+      std::copy_n(last.pixels.data(), last.pixels.size(), &gathered.At(0, top >> kFillBandLevels));
+    }
+    first = kFillBandLevels;
+  } else {
+    image::Bitmap& top = sized(levels[0], width, height);
+    for (int py = 0; py < height; ++py) {
+      source_->SampleRow(originX, originY + py, width, &top.At(0, py));
+    }
+  }
+  for (int level = first; level < levelCount; ++level) {
+    image::Bitmap& texels = levels[static_cast<std::size_t>(level)];
+    if (level > first) {
+      const image::Bitmap& above = levels[static_cast<std::size_t>(level - 1)];
+      sized(texels, std::max(1, above.width / 2), std::max(1, above.height / 2));
+      image::BoxFilterRows(above, texels, 0, texels.height);
+    }
     image::Level& target = pixels.levels[static_cast<std::size_t>(level)];
-    image::EncodeRect(levels[static_cast<std::size_t>(level)], pixels.format, target,
-                      WholeLevel(target));
+    image::EncodeRect(texels, pixels.format, target, WholeLevel(target));
   }
   // The new tile goes in whole; the old one's memory takes the next tile's encoding.
   tile.EditPixels([&](image::Image& old) {

@@ -152,8 +152,8 @@ class TerrainColorTexture {
                                               int tileOffset, int tileCount);
   void PaintRect(gfx::Texture& tile, const PaintRun& columns, const PaintRun& rows, int anchorX,
                  int anchorY);
-  void FillTile(gfx::Texture& tile, int column, int row, std::vector<image::Bitmap>& levels,
-                image::Image& pixels) const;
+  struct FillScratch;
+  void FillTile(gfx::Texture& tile, int column, int row, FillScratch& scratch) const;
 
   gfx::Device* device_ = nullptr;
   std::string folder_;

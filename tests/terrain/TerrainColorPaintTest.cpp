@@ -365,7 +365,15 @@ TEST_F(TerrainColorPaintTest, FillIsTheSameOnOneAndEightThreads) {
   texture.FillAll(progress);
   const auto eight = Snapshot();
   for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(Bytes(one[i]), Bytes(eight[i])) << i;
-  EXPECT_EQ(TexelAt(1, 1, 3, 4) & 0xFF000000u, 0xFF000000u);
+
+  // Tiles of 1024 texels are worked in bands; they hold the plain chain of their sampled texels.
+  image::Bitmap top(1024, 1024);
+  for (int y = 0; y < 1024; ++y) {
+    for (int x = 0; x < 1024; ++x) top.At(x, y) = Pattern(1024 + x, 1024 + y);
+  }
+  image::Image reference = image::MakeImage(image::Format::DXT1, 1024, 1024, 0);
+  image::BuildMipChain(reference, top, 1);
+  EXPECT_EQ(Bytes(texture.Tile(1, 1)->Pixels()), Bytes(reference));
 }
 
 }  // namespace
