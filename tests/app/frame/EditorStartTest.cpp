@@ -52,6 +52,36 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
   const std::string window = WaitForMaximisedFrame(30s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+
+  // The splash lies over the new frame, centred on the screen, its picture on top.
+  const std::string splash = desktop::SplashWindow();
+  ASSERT_FALSE(splash.empty()) << "no splash over the frame";
+  int splashX = 0, splashY = 0, splashWidth = 0, splashHeight = 0;
+  {
+    const std::string text = Output("xdotool getwindowgeometry " + splash);
+    std::sscanf(text.c_str() + text.find("Position: ") + 10, "%d,%d", &splashX, &splashY);
+    std::sscanf(text.c_str() + text.find("Geometry: ") + 10, "%dx%d", &splashWidth, &splashHeight);
+  }
+  EXPECT_EQ(splashWidth, 400);
+  EXPECT_EQ(splashHeight, 275);
+  std::string splashShot = MORVANTA_SCREENSHOT;
+  splashShot.replace(splashShot.rfind(".png"), 4, "-splash.png");
+  ASSERT_EQ(std::system(("import -window root '" + splashShot + "'").c_str()), 0);
+  const QImage withSplash(QString::fromStdString(splashShot));
+  ASSERT_FALSE(withSplash.isNull());
+  EXPECT_NEAR(splashX + splashWidth / 2, withSplash.width() / 2, 2);
+  EXPECT_NEAR(splashY + splashHeight / 2, withSplash.height() / 2, 40);
+  const QColor sky = withSplash.pixelColor(splashX + 200, splashY + 5);
+  EXPECT_GT(sky.blue(), sky.red() + 40) << "the picture's sky";
+  int letters = 0;
+  for (int x = splashX + 100; x < splashX + 300; ++x) {
+    letters += withSplash.pixelColor(x, splashY + 195).lightness() > 200;
+  }
+  EXPECT_GT(letters, 20) << "the editor's name on the picture";
+
+  // Five seconds after it appeared it has gone, its window with it.
+  ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
+  EXPECT_TRUE(Trimmed(Output("xdotool search --name '^Morvanta splash$'")).empty());
   EXPECT_FALSE(editor->Wait(0ms).has_value()) << "the editor ended on its own";
 
   // Let the view draw a few frames, then look at the screen as a person would.
@@ -209,6 +239,7 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   StartEditor(editor, MORVANTA_EXECUTABLE, work, root.path() / "config");
   const std::string window = WaitForMaximisedFrame(30s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
   std::this_thread::sleep_for(1500ms);
 
   std::string shot = MORVANTA_SCREENSHOT;
