@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include "app/frame/ToolIcons.h"
 
@@ -17,6 +18,8 @@ QPointer<SplashDialog> currentSplash;
 
 // The pause after the splash has gone, before the dialog that waited for it opens.
 constexpr int kAfterSplashMs = 100;
+// How long the splash waits at most for the window system to put it on the screen.
+constexpr int kExposeWaitMs = 1000;
 
 }  // namespace
 
@@ -54,9 +57,22 @@ void SplashDialog::Start() {
   currentSplash = this;
   splashShowing = true;
   show();
-  // Both timers count from the moment the picture is on the screen.
+  // Both timers count from the moment the window is on the screen.
   lifetime_.start(shownMs_);
   raise_.start(kRaiseMs);
+  // The window system maps the window in its own time, and the picture reaches the screen only
+  // once the window is exposed: wait for that (briefly) before the main thread turns to the
+  // frame, during which it handles no events.
+  if (QWindow* window = windowHandle(); window && !window->isExposed()) {
+    QEventLoop wait;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &wait, [&wait, window] {
+      if (window->isExposed()) wait.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(kExposeWaitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+  }
   repaint();
 }
 

@@ -27,8 +27,9 @@ class SplashDialog final : public QWidget {
   SplashDialog(const SplashDialog&) = delete;
   SplashDialog& operator=(const SplashDialog&) = delete;
 
-  // Shows it, sets the splash-showing flag, starts its timers, and paints it at once, so that it
-  // is seen before the main thread turns to other work.
+  // Shows it, sets the splash-showing flag, starts its timers, and paints it as soon as the
+  // window system has put it on the screen (waiting at most a second for that, handling events
+  // other than the user's input), so that it is seen before the main thread turns to other work.
   void Start();
   // Puts it on top of the other windows, without moving it or taking the focus.
   void Raise();

@@ -165,6 +165,41 @@ TEST_F(DirectoriesDialogTest, OkStoresExpandsAndWritesTheFoldersAddingTheMissing
             "editor.path.tool $basePath/tools\r\n");
 }
 
+TEST(DirectoriesDialogFixtureTest, OkOnTheFixtureSettingsLackingOneKeyWritesThemExactly) {
+  // The editor's fixture settings (with their include), the objects folder's line taken out.
+  TempDir folder;
+  const fs::path fixtures = fs::path(MORVANTA_FIXTURES) / "config" / "editor";
+  fs::copy(fixtures, folder.path());
+  std::string settings = TempDir::Read(fixtures / "init.con");
+  const std::string objectLine = "EDITOR.path.object $basePath\\objects\r\n";
+  ASSERT_NE(settings.find(objectLine), std::string::npos);
+  settings.erase(settings.find(objectLine), objectLine.size());
+  folder.Write("init.con", settings);
+  EditorConfig config;
+  config.winePrefix = folder.path() / "no-prefix";
+  config.LoadFrom(folder.path(), "init.con");
+  ScriptedUi ui;
+  ScopedUi scopedUi(ui);
+
+  DirectoriesDialog dialog(config, nullptr);
+  EXPECT_EQ(dialog.Edit(Folder::Objects)->text(), "");
+  dialog.Edit(Folder::Objects)->setText("$basePath\\objects");
+  dialog.findChild<QPushButton*>("ok")->click();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(ui.shown.empty());
+
+  // As the settings are saved without a change, but the objects line added at the end.
+  std::string expected = TempDir::Read(fixtures / "init.saved.con");
+  const std::string savedBase = "editor.path.base $gamePath/Other";
+  expected.replace(expected.find(savedBase), savedBase.size(), "editor.path.base $gamePath/Mods");
+  const std::string savedObject = "editor.path.object $basePath/objects\r\n";
+  expected.erase(expected.find(savedObject), savedObject.size());
+  expected += savedObject;
+  EXPECT_EQ(TempDir::Read(folder.path() / "init.con"), expected);
+  EXPECT_EQ(TempDir::Read(folder.path() / "EXTRA.con"), TempDir::Read(fixtures / "EXTRA.con"));
+  EXPECT_EQ(config.objectPath, "D:/KX/Mods/objects");
+}
+
 TEST_F(DirectoriesDialogTest, CancelAfterBrowsingLeavesSettingsAndFileAsTheyWere) {
   const std::string before = Settings();
   const EditorConfig kept = config;
