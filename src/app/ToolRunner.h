@@ -25,7 +25,7 @@ bool IsWindowsProgram(std::string_view path);
 
 // How an item is started.
 struct ToolLaunch {
-  sys::ProcessSpec process;
+  sys::ProcessStart process;
   bool throughWine = false;
   std::string commandLine;  // the program and its arguments, for the log
 };

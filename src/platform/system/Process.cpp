@@ -40,14 +40,14 @@ std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-Result<ProcessId> StartProcess(const ProcessSpec& spec) {
-  if (spec.program.empty()) return Fail("no program was named");
+Result<ProcessId> StartProcess(const ProcessStart& what) {
+  if (what.program.empty()) return Fail("no program was named");
   std::error_code ec;
-  if (!spec.folder.empty() && !fs::is_directory(spec.folder, ec)) {
-    return Fail("the folder " + Quoted(spec.folder.string()) + " does not exist");
+  if (!what.folder.empty() && !fs::is_directory(what.folder, ec)) {
+    return Fail("the folder " + Quoted(what.folder.string()) + " does not exist");
   }
 
-  // The environment: the editor's own, with the spec's variables set over it.
+  // The environment: the editor's own, with the variables asked for set over it.
   std::map<std::string, std::string> variables;
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string_view text(*entry);
@@ -55,16 +55,16 @@ Result<ProcessId> StartProcess(const ProcessSpec& spec) {
     if (equals == std::string_view::npos) continue;
     variables[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
   }
-  for (const auto& [name, value] : spec.environment) variables[name] = value;
+  for (const auto& [name, value] : what.environment) variables[name] = value;
   std::vector<std::string> environment;
   environment.reserve(variables.size());
   for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
 
-  std::string program = spec.program.string();
+  std::string program = what.program.string();
   std::vector<std::string> arguments;
-  arguments.reserve(spec.arguments.size() + 1);
+  arguments.reserve(what.arguments.size() + 1);
   arguments.push_back(program);
-  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+  arguments.insert(arguments.end(), what.arguments.begin(), what.arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -79,8 +79,8 @@ Result<ProcessId> StartProcess(const ProcessSpec& spec) {
       posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   // None of the editor's files (the log, the display connection) reach the tool.
   if (!failed) failed = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-  if (!failed && !spec.folder.empty()) {
-    failed = posix_spawn_file_actions_addchdir_np(&setup.actions, spec.folder.c_str());
+  if (!failed && !what.folder.empty()) {
+    failed = posix_spawn_file_actions_addchdir_np(&setup.actions, what.folder.c_str());
   }
   // A fresh signal state: nothing blocked, and the signals a program expects to end it do.
   sigset_t none;

@@ -14,7 +14,7 @@
 namespace sys {
 
 // What to start.
-struct ProcessSpec {
+struct ProcessStart {
   // The executable: a path (absolute, or relative to the editor's current folder). Not looked
   // up in PATH; see FindProgram.
   std::filesystem::path program;
@@ -34,7 +34,7 @@ using ProcessId = int;
 // It lives on its own: ending the editor does not end it. Fails with the reason (program missing
 // or not executable, folder missing) when it could not be started. Every started process must
 // be reaped with ReapProcess once it has ended.
-Result<ProcessId> StartProcess(const ProcessSpec& spec);
+Result<ProcessId> StartProcess(const ProcessStart& what);
 
 // Whether the process has ended, without waiting: nothing while it runs; once it has ended its
 // exit code (128 + the signal's number when a signal ended it), and the process is reaped. A

@@ -36,18 +36,18 @@ TEST(ProcessTest, StartsTheProgramDirectlyWithItsOwnFolderEnvironmentAndEmptyInp
   const int own = open((dir.path() / "own.txt").c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(own, 3);
 
-  sys::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.arguments = {
+  sys::ProcessStart what;
+  what.program = "/bin/sh";
+  what.arguments = {
       "-c",
       "[ -e /proc/$$/fd/" + std::to_string(own) +
           " ] && inherited=yes || inherited=no;"
           " printf '%s|' \"$0\" \"$1\" > out; pwd -P >> out;"
           " printf '%s|' \"$MV_X\" >> out; cat >> out; echo $inherited >> out; exit 7",
       "a b'c\"; echo no", ""};
-  spec.folder = dir.path() / "work dir";
-  spec.environment = {{"MV_X", "$HOME `id`"}};
-  auto started = sys::StartProcess(spec);
+  what.folder = dir.path() / "work dir";
+  what.environment = {{"MV_X", "$HOME `id`"}};
+  auto started = sys::StartProcess(what);
   close(own);
   ASSERT_TRUE(started) << started.reason();
   EXPECT_EQ(AwaitEnd(*started), 7);
@@ -74,10 +74,10 @@ TEST(ProcessTest, FailsToStartWhatIsNotThere) {
       {"no program", {}, {}},
   };
   for (const Case& c : cases) {
-    sys::ProcessSpec spec;
-    spec.program = c.program;
-    spec.folder = c.folder;
-    auto started = sys::StartProcess(spec);
+    sys::ProcessStart what;
+    what.program = c.program;
+    what.folder = c.folder;
+    auto started = sys::StartProcess(what);
     EXPECT_FALSE(started) << c.name;
     if (!started) {
       EXPECT_FALSE(started.reason().empty()) << c.name;
@@ -86,16 +86,16 @@ TEST(ProcessTest, FailsToStartWhatIsNotThere) {
 }
 
 TEST(ProcessTest, ReapsWithTheExitCodeOrTheSignal) {
-  sys::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.arguments = {"-c", "kill -TERM $$"};
-  auto killed = sys::StartProcess(spec);
+  sys::ProcessStart what;
+  what.program = "/bin/sh";
+  what.arguments = {"-c", "kill -TERM $$"};
+  auto killed = sys::StartProcess(what);
   ASSERT_TRUE(killed) << killed.reason();
   EXPECT_EQ(AwaitEnd(*killed), 128 + 15);
   EXPECT_EQ(sys::ReapProcess(*killed), -1) << "reaped once, then no longer a child";
 
-  spec.arguments = {"-c", "sleep 5"};
-  auto running = sys::StartProcess(spec);
+  what.arguments = {"-c", "sleep 5"};
+  auto running = sys::StartProcess(what);
   ASSERT_TRUE(running) << running.reason();
   EXPECT_EQ(sys::ReapProcess(*running), std::nullopt);
   ::kill(*running, SIGKILL);
