@@ -219,17 +219,32 @@ LAYERS_INLINE void SamplePoints(const Layer* child, const int* u, const int* v, 
     return;
   }
   constexpr int kRowStretch = 8;
+  // A texel continues the stretch of the one before when it is the next along the same row; a
+  // stretch never runs past the largest int.
+  bool next[kChunk];
+  next[0] = false;
+  int continued = 0;
+  for (int i = 1; i < count; ++i) {
+    next[i] = (v[i] == v[i - 1]) &
+              (static_cast<std::int64_t>(u[i]) == static_cast<std::int64_t>(u[i - 1]) + 1);
+    continued += next[i];
+  }
+  if (continued == count - 1) {
+    child->SampleRow(u[0], v[0], count, out);
+    return;
+  }
+  if (continued < kRowStretch - 1) {
+    // No stretch long enough to go along a row: all texels at once.
+    child->SamplePoints(u, v, count, out);
+    return;
+  }
   int su[kChunk];
   int sv[kChunk];
   int at[kChunk];
   int scattered = 0;
   for (int i = 0; i < count;) {
     int end = i + 1;
-    // A stretch never runs past the largest int.
-    while (end < count && v[end] == v[i] &&
-           static_cast<std::int64_t>(u[end]) == static_cast<std::int64_t>(u[end - 1]) + 1) {
-      ++end;
-    }
+    while (end < count && next[end]) ++end;
     if (end - i >= kRowStretch) {
       child->SampleRow(u[i], v[i], end - i, out + i);
     } else {
