@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "0 bytes"},
         HostileCase{"CountTimesSizeOverflows",
                     [](mesh_bytes::Mesh& m) {
+                      m.lods[0][0].vertices.clear();  // only the header tells of them
                       m.lods[0][0].vertexSize = INT_MAX;
                       m.lods[0][0].vertexCount = INT_MAX;
                     },
