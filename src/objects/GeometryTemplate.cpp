@@ -34,13 +34,14 @@ void GeometryTemplateRegistry::ReadGeometryTemplateLines(sys::LineReader& lines)
   auto store = [&] {
     if (current) templates_[currentName] = std::move(current);
   };
-  std::string line, key, value;
+  std::string line;
+  std::string_view key, value;
   while (lines.ReadLine(line)) {
     objects_script::SplitLine(line, key, value);
     if (sys::EqualsNoCase(key, "GeometryTemplate.create")) {
       store();
-      std::string type, name;
-      SplitKeyValue(value, type, name, kBlanks, SplitForm::kTrimSeparators);
+      std::string_view type, name;
+      objects_script::Split(value, type, name, kBlanks);
       const bool tree = sys::EqualsNoCase(type, "TreeMesh");
       if (tree || sys::EqualsNoCase(type, "standardMesh")) {
         current = std::make_unique<GeometryTemplate>();
@@ -54,8 +55,8 @@ void GeometryTemplateRegistry::ReadGeometryTemplateLines(sys::LineReader& lines)
     if (sys::EqualsNoCase(key, "GeometryTemplate.file")) {
       current->file = sys::ToLowerAscii(value);
     } else if (sys::EqualsNoCase(key, "GeometryTemplate.setLodDistance")) {
-      std::string index, distance;
-      SplitKeyValue(value, index, distance, kBlanks, SplitForm::kTrimSeparators);
+      std::string_view index, distance;
+      objects_script::Split(value, index, distance, kBlanks);
       if (current->lodDistances.size() < GeometryTemplate::kMaxLodDistances) {
         current->lodDistances.push_back(sys::Atol(distance));
       }

@@ -81,7 +81,8 @@ void ObjectManager::ReadTemplateLines(sys::LineReader& lines) {
     }
   };
   bool inComment = false;
-  std::string line, key, value;
+  std::string line;
+  std::string_view key, value;
   while (lines.ReadLine(line)) {
     if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
     if (inComment) {
@@ -95,8 +96,8 @@ void ObjectManager::ReadTemplateLines(sys::LineReader& lines) {
     objects_script::SplitLine(line, key, value);
     if (sys::EqualsNoCase(key, "ObjectTemplate.create")) {
       store();
-      std::string type, name;
-      SplitKeyValue(value, type, name, kBlanks, SplitForm::kTrimSeparators);
+      std::string_view type, name;
+      objects_script::Split(value, type, name, kBlanks);
       current = std::make_unique<ObjectTemplate>();
       current->name = sys::ToLowerAscii(name);
       current->type = sys::ToLowerAscii(type);
@@ -154,7 +155,8 @@ sys::Status ObjectManager::ReadStaticObjects(const std::string& path) {
 void ObjectManager::ReadStaticObjectLines(sys::LineReader& lines) {
   std::unique_ptr<ObjectInstance> current;
   bool inComment = false;
-  std::string line, key, value;
+  std::string line;
+  std::string_view key, value;
   while (lines.ReadLine(line)) {
     if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
     if (inComment) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/objects/ObjectsTestSupport.h"
@@ -23,6 +24,50 @@ using game_data::LinesStartingWith;
 TEST(GameFixtureTest, BinaryFilesAreWhatTheirDescriptionsWrite) {
   for (const game_fixture::BinaryFile& file : game_fixture::BinaryFiles()) {
     EXPECT_EQ(TempDir::ReadBytes(game_fixture::Folder() / file.path), file.bytes) << file.path;
+  }
+}
+
+// Reads a whole text in the reader its file name calls for; how many records it made.
+std::size_t ReadAs(const std::string& name, const std::string& text) {
+  FreshObjects fresh;
+  auto lines = sys::LineReader::FromString(text);
+  const std::string lower = sys::ToLowerAscii(name);
+  if (lower.ends_with(".rs")) {
+    fresh.meshes.ReadShaderLines(lines);
+    return fresh.meshes.ShaderCount();
+  }
+  if (lower.ends_with("geometries.con")) {
+    fresh.geometries.ReadGeometryTemplateLines(lines);
+    return fresh.geometries.Count();
+  }
+  if (lower.ends_with("staticobjects.con")) {
+    fresh.objects.ReadStaticObjectLines(lines);
+    return fresh.objects.staticObjects.size();
+  }
+  fresh.objects.ReadTemplateLines(lines);
+  return fresh.objects.TemplateCount();
+}
+
+TEST(GameFixtureTest, EveryPrefixOfEachTextFileReadsCleanly) {
+  sys::LogCapture quiet;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& entry : fs::recursive_directory_iterator(game_fixture::Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".con") || name.ends_with(".rs") || name.ends_with(".RS")) {
+      texts.emplace_back(name, TempDir::Read(entry.path()));
+    }
+  }
+  texts.emplace_back("staticObjects.con",
+                     CrLf({"rem", "Object.create house", "Object.absolutePosition 1/2/3",
+                           "Object.Rotation 90/0/0", "Object.geometry.scale 1/1/2",
+                           "Object.geometry.color 1/0.5/0", "Object.create rock"}));
+  ASSERT_EQ(texts.size(), 9u);
+  for (const auto& [name, text] : texts) {
+    const std::size_t whole = ReadAs(name, text);
+    EXPECT_GT(whole, 0u) << name;
+    for (std::size_t size = 0; size < text.size(); ++size) {
+      ASSERT_LE(ReadAs(name, text.substr(0, size)), whole) << name << " cut at " << size;
+    }
   }
 }
 

@@ -659,9 +659,22 @@ bool Device::DrawIndexedPrimitive(Primitive primitive, int minIndex, int numVert
     return false;
   }
   if (primitiveCount == 0) return true;
-  for (std::int64_t i = startIndex; i < startIndex + indexCount; ++i) {
-    if (!CheckIndex(kWhat, indices.Index(static_cast<std::size_t>(i)), minIndex, numVertices)) {
-      return false;
+  // Every index is checked at every draw: the range of the stored indices is found in one pass
+  // the compiler can vectorise, and only a draw that fails looks for the index to report.
+  const std::uint8_t* stored = indices.Bytes().data() + static_cast<std::size_t>(startIndex) * 2;
+  std::uint16_t lowest = 0xFFFF;
+  std::uint16_t highest = 0;
+  for (std::int64_t i = 0; i < indexCount; ++i) {
+    std::uint16_t index;
+    std::memcpy(&index, stored + i * 2, sizeof index);
+    lowest = std::min(lowest, index);
+    highest = std::max(highest, index);
+  }
+  if (lowest < minIndex || highest - minIndex >= numVertices) {
+    for (std::int64_t i = 0; i < indexCount; ++i) {
+      std::uint16_t index;
+      std::memcpy(&index, stored + i * 2, sizeof index);
+      if (!CheckIndex(kWhat, index, minIndex, numVertices)) return false;
     }
   }
   if (status_ != DeviceStatus::Ok) return true;
