@@ -112,8 +112,7 @@ struct Game {
     WriteLines(meshes / "objects.rs", shaders);
     WriteLines(objects / "geometries.con", geometries);
     for (int folder = 0; folder < 20; ++folder) {
-      std::vector<std::string> lines = {"beginrem", Cat("templates of folder ", folder),
-                                        "endrem"};
+      std::vector<std::string> lines = {"beginrem", Cat("templates of folder ", folder), "endrem"};
       for (int t = folder; t < kTemplates; t += 20) {
         lines.push_back(Cat("ObjectTemplate.create SimpleObject t", t));
         lines.push_back(Cat("ObjectTemplate.geometry g", t % kMeshes));
@@ -305,8 +304,8 @@ struct ObjectLevel {
       shaders += "subshader \"s" + name + "\"\ntexture \"textures/t" + name + "\"\n";
       geometryLines += "GeometryTemplate.create standardMesh g" + name +
                        "\nGeometryTemplate.file m" + name + "\n";
-      templateLines += "ObjectTemplate.create SimpleObject o" + name + "\nObjectTemplate.geometry g" +
-                       name + "\n";
+      templateLines += "ObjectTemplate.create SimpleObject o" + name +
+                       "\nObjectTemplate.geometry g" + name + "\n";
     }
     auto shaderReader = sys::LineReader::FromString(shaders);
     meshes.ReadShaderLines(shaderReader);

@@ -32,7 +32,9 @@ void GeometryTemplateRegistry::ReadGeometryTemplateLines(sys::LineReader& lines)
   std::unique_ptr<GeometryTemplate> current;
   std::string currentName;
   auto store = [&] {
-    if (current) templates_[currentName] = std::move(current);
+    if (!current) return;
+    templates_[currentName] = std::move(current);
+    generation_ = sys::NextGeneration();
   };
   std::string line;
   std::string_view key, value;

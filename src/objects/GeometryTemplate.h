@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/system/Generation.h"
 #include "platform/system/TextFile.h"
 #include "render/MeshLibrary.h"
 
@@ -50,9 +51,12 @@ class GeometryTemplateRegistry {
   // The template of a lower-cased name, or null; adds nothing.
   GeometryTemplate* FindGeometryTemplate(const std::string& name) const;
   std::size_t Count() const { return templates_.size(); }
+  // Changes whenever a template is stored.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   std::unordered_map<std::string, std::unique_ptr<GeometryTemplate>> templates_;
+  std::uint64_t generation_ = sys::NextGeneration();
 };
 
 // The process-wide geometry templates.

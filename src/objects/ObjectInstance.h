@@ -9,6 +9,7 @@
 #include "platform/math/Vector.h"
 
 class ObjectManager;
+class ObjectTemplate;
 ObjectManager& GetObjectManager();
 
 // A team or OS id that is not set (and not written).
@@ -44,6 +45,11 @@ class ObjectInstance {
   bool isControlPoint = false;
   bool isObjectSpawner = false;
   bool isSoldierSpawn = false;
+
+  // The template drawing last found for templateName, with the object manager's stamp then (see
+  // ObjectManager::TemplateOf).
+  mutable const ObjectTemplate* seenTemplate = nullptr;
+  mutable std::uint64_t seenTemplates = 0;
 };
 
 // An ordered list of placed objects that owns them.

@@ -78,6 +78,7 @@ void ObjectManager::ReadTemplateLines(sys::LineReader& lines) {
     if (current) {
       std::string name = current->name;
       templates_[std::move(name)] = std::move(current);
+      generation_ = sys::NextGeneration();
     }
   };
   bool inComment = false;
@@ -126,6 +127,35 @@ void ObjectManager::ReadTemplateLines(sys::LineReader& lines) {
 ObjectTemplate* ObjectManager::LookupByName(const std::string& name) const {
   auto found = templates_.find(name);
   return found != templates_.end() ? found->second.get() : nullptr;
+}
+
+const ObjectTemplate* ObjectManager::TemplateOf(const ObjectInstance& instance) const {
+  const ObjectTemplate* seen = instance.seenTemplate;
+  if (seen != nullptr && instance.seenTemplates == generation_ &&
+      seen->name == instance.templateName) {
+    return seen;
+  }
+  const ObjectTemplate* found = LookupByName(instance.templateName);
+  instance.seenTemplate = found;
+  instance.seenTemplates = generation_;
+  return found;
+}
+
+const ObjectTemplate::Resolved& ObjectManager::Resolve(const ObjectTemplate& t) const {
+  ObjectTemplate::Resolved& r = t.resolved;
+  if (r.templates == generation_ && r.geometries == geometries_.Generation() &&
+      r.meshes == meshes_.Generation() && r.children.size() == t.children.size()) {
+    return r;
+  }
+  r.geometry = t.geometry.empty() ? nullptr : geometries_.FindGeometryTemplate(t.geometry);
+  r.mesh = r.geometry != nullptr && !r.geometry->file.empty() ? meshes_.FindMesh(r.geometry->file)
+                                                              : nullptr;
+  r.children.clear();
+  for (const std::string& child : t.children) r.children.push_back(LookupByName(child));
+  r.templates = generation_;
+  r.geometries = geometries_.Generation();
+  r.meshes = meshes_.Generation();
+  return r;
 }
 
 // ---- Static objects ----

@@ -13,6 +13,7 @@
 #include "objects/ObjectInstance.h"
 #include "objects/ObjectTemplate.h"
 #include "platform/math/Vector.h"
+#include "platform/system/Generation.h"
 #include "platform/system/Result.h"
 #include "platform/system/TextFile.h"
 #include "render/MeshLibrary.h"
@@ -48,6 +49,14 @@ class ObjectManager {
   // The template of a lower-cased name, or null; adds nothing.
   ObjectTemplate* LookupByName(const std::string& name) const;
   std::size_t TemplateCount() const { return templates_.size(); }
+  // Changes whenever a template is stored.
+  std::uint64_t Generation() const { return generation_; }
+  // LookupByName of the instance's template name, kept with the instance until a template is
+  // stored or the name changes: drawing asks for it every frame.
+  const ObjectTemplate* TemplateOf(const ObjectInstance& instance) const;
+  // The template's geometry template, its mesh and its children (null where a name is not
+  // found), looked up again only when one of the maps they come from changed.
+  const ObjectTemplate::Resolved& Resolve(const ObjectTemplate& objectTemplate) const;
 
   GeometryTemplateRegistry& Geometries() { return geometries_; }
   MeshLibrary& Meshes() { return meshes_; }
@@ -131,6 +140,7 @@ class ObjectManager {
   GeometryTemplateRegistry& geometries_;
   MeshLibrary& meshes_;
   std::unordered_map<std::string, std::unique_ptr<ObjectTemplate>> templates_;
+  std::uint64_t generation_ = sys::NextGeneration();
   // The "staticObjects.con" that the last ReadStaticObjects could not read; empty when none.
   std::filesystem::path unreadable_;
   std::string unreadableReason_;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/math/Vector.h"
 
+class GeometryTemplate;
+class Mesh;
 class ObjectManager;
 ObjectManager& GetObjectManager();
 
@@ -42,6 +45,18 @@ class ObjectTemplate {
   math::Vec3 position;                     // the template's own offset
   math::Vec3 rotation;                     // its own rotation, radians
   bool committed = false;
+
+  // What the walks last found for geometry and children (see ObjectManager::Resolve), with the
+  // stamps of the maps they came from then.
+  struct Resolved {
+    const GeometryTemplate* geometry = nullptr;
+    const Mesh* mesh = nullptr;
+    std::vector<const ObjectTemplate*> children;
+    std::uint64_t templates = 0;
+    std::uint64_t geometries = 0;
+    std::uint64_t meshes = 0;
+  };
+  mutable Resolved resolved;
 
  private:
   void CommitAt(ObjectManager& manager, int depth);

@@ -48,7 +48,7 @@ struct Walker {
   void Child(const ObjectTemplate& parent, std::size_t index, const math::Matrix& matrix,
              int depth) {
     if (depth >= kMaxTemplateDepth) return;
-    const ObjectTemplate* child = objects.LookupByName(parent.children[index]);
+    const ObjectTemplate* child = objects.Resolve(parent).children[index];
     if (child == nullptr || OnPath(child, depth)) return;
     math::Matrix placed = matrix;
     BuildWorldMatrix(

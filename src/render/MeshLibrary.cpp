@@ -53,7 +53,9 @@ void MeshLibrary::ReadShaderLines(sys::LineReader& lines) {
   std::unique_ptr<Shader> current;
   std::string name;
   auto store = [&] {
-    if (current) shaders_[name] = std::move(current);
+    if (!current) return;
+    shaders_[name] = std::move(current);
+    generation_ = sys::NextGeneration();
   };
   std::string line, key, value;
   while (lines.ReadLine(line)) {
@@ -117,6 +119,7 @@ Mesh* MeshLibrary::LoadMesh(const std::string& name) {
     }
   }
   meshes_[MeshKey(name)] = std::move(mesh);
+  generation_ = sys::NextGeneration();
   return stored;
 }
 

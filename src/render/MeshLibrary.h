@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/system/Generation.h"
 #include "platform/system/Result.h"
 #include "platform/system/TextFile.h"
 #include "render/TextureLibrary.h"
@@ -43,6 +44,13 @@ struct SubMesh {
   std::vector<std::uint8_t> vertices;  // vertexCount x stride bytes
   std::vector<std::uint16_t> indices;
   std::string shaderName;  // lower-cased
+
+  // What drawing last found for shaderName and its texture, with the stamps of the mesh and
+  // texture libraries then (see sys::NextGeneration), so that a frame does not look them up again.
+  mutable const Shader* seenShader = nullptr;
+  mutable gfx::Texture* seenTexture = nullptr;
+  mutable std::uint64_t seenShaders = 0;
+  mutable std::uint64_t seenTextures = 0;
 };
 
 struct MeshLod {
@@ -115,6 +123,8 @@ class MeshLibrary {
   static std::string MeshKey(const std::string& name);
 
   std::size_t MeshCount() const { return meshes_.size(); }
+  // Changes whenever a mesh or a subshader is stored.
+  std::uint64_t Generation() const { return generation_; }
   std::size_t ShaderCount() const { return shaders_.size(); }
   TextureLibrary& Textures() { return textures_; }
 
@@ -125,6 +135,7 @@ class MeshLibrary {
   TextureLibrary& textures_;
   std::unordered_map<std::string, std::unique_ptr<Mesh>> meshes_;
   std::unordered_map<std::string, std::unique_ptr<Shader>> shaders_;
+  std::uint64_t generation_ = sys::NextGeneration();
 };
 
 // The process-wide mesh library, on the process-wide texture library.

@@ -129,11 +129,21 @@ void MeshRenderer::DrawSubMesh(gfx::Device& device, const SubMesh& sub,
   int baseIndex = 0;
   if (fitsBuffers && !Stream(sub, baseVertex, baseIndex)) return;
 
-  // Every submesh binds its own texture, so none shows the previous draw's.
-  const Shader* shader = meshes_.FindShader(sub.shaderName);
-  const bool shaderTexture = shader != nullptr && !shader->texture.empty();
+  // Every submesh binds its own texture, so none shows the previous draw's. The subshader and
+  // its texture are looked up again only when a library changed or the texture's device went.
   TextureLibrary& textures = meshes_.Textures();
-  gfx::Texture* texture = shaderTexture             ? textures.Find(shader->texture)
+  if (sub.seenShaders != meshes_.Generation() || sub.seenTextures != textures.Generation() ||
+      (sub.seenTexture != nullptr && sub.seenTexture->Dropped())) {
+    sub.seenShader = meshes_.FindShader(sub.shaderName);
+    sub.seenTexture = sub.seenShader != nullptr && !sub.seenShader->texture.empty()
+                          ? textures.Find(sub.seenShader->texture)
+                          : nullptr;
+    sub.seenShaders = meshes_.Generation();
+    sub.seenTextures = textures.Generation();
+  }
+  const Shader* shader = sub.seenShader;
+  const bool shaderTexture = shader != nullptr && !shader->texture.empty();
+  gfx::Texture* texture = shaderTexture             ? sub.seenTexture
                           : plainTexture != nullptr ? plainTexture
                                                     : textures.DefaultTexture();
   device.SetTexture(0, texture);

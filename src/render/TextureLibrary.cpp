@@ -41,6 +41,7 @@ void TextureLibrary::CreateDefaultTexture() {
   image::BuildMipChain(pixels, CheckerTexels());
   auto made = device->CreateTexture(std::move(pixels), gfx::Pool::Managed);
   defaultTexture_ = made ? std::move(made).value() : nullptr;
+  generation_ = sys::NextGeneration();
 }
 
 void TextureLibrary::Load(const std::string& name) {
@@ -58,7 +59,9 @@ void TextureLibrary::Load(const std::string& name) {
   auto pixels = image::LoadTextureFile(path);
   if (!pixels) return;
   auto made = device->CreateTexture(std::move(pixels).value(), gfx::Pool::Managed);
-  if (made) textures_[name] = std::move(made).value();
+  if (!made) return;
+  textures_[name] = std::move(made).value();
+  generation_ = sys::NextGeneration();
 }
 
 gfx::Texture* TextureLibrary::Find(const std::string& name) const {

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/Texture.h"
 #include "platform/image/Format.h"
+#include "platform/system/Generation.h"
 
 // The game's textures that the meshes' shaders name, each loaded once from the game's texture
 // folder the first time a mesh that uses it is read, and looked up by name at every draw. A name
@@ -47,6 +48,8 @@ class TextureLibrary {
   gfx::Texture* DefaultTexture() const;
   // Whether `name` has a live texture here.
   bool IsLoaded(const std::string& name) const;
+  // Changes whenever a texture or the checkerboard is stored (see sys::NextGeneration).
+  std::uint64_t Generation() const { return generation_; }
 
   // The game's texture folder, ending with '/'; set by level initialisation from the settings.
   std::string baseDirectory;
@@ -57,6 +60,7 @@ class TextureLibrary {
  private:
   std::unordered_map<std::string, std::unique_ptr<gfx::Texture>> textures_;
   std::unique_ptr<gfx::Texture> defaultTexture_;
+  std::uint64_t generation_ = sys::NextGeneration();
 };
 
 // The process-wide texture library.

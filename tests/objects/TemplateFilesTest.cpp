@@ -57,10 +57,10 @@ TEST(GameFixtureTest, EveryPrefixOfEachTextFileReadsCleanly) {
       texts.emplace_back(name, TempDir::Read(entry.path()));
     }
   }
-  texts.emplace_back("staticObjects.con",
-                     CrLf({"rem", "Object.create house", "Object.absolutePosition 1/2/3",
-                           "Object.Rotation 90/0/0", "Object.geometry.scale 1/1/2",
-                           "Object.geometry.color 1/0.5/0", "Object.create rock"}));
+  texts.emplace_back(
+      "staticObjects.con",
+      CrLf({"rem", "Object.create house", "Object.absolutePosition 1/2/3", "Object.Rotation 90/0/0",
+            "Object.geometry.scale 1/1/2", "Object.geometry.color 1/0.5/0", "Object.create rock"}));
   ASSERT_EQ(texts.size(), 9u);
   for (const auto& [name, text] : texts) {
     const std::size_t whole = ReadAs(name, text);

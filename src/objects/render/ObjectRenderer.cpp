@@ -255,7 +255,7 @@ void ObjectRenderer::DrawObjectsForMinimap() {
 void ObjectRenderer::DrawObject(const ObjectInstance& instance, bool allowPlaceholder) {
   // A placeholder that is not allowed counts as drawn already.
   meshes_.drawnSomething = !allowPlaceholder;
-  const ObjectTemplate* objectTemplate = objects_.LookupByName(instance.templateName);
+  const ObjectTemplate* objectTemplate = objects_.TemplateOf(instance);
   math::Matrix matrix;
   BuildWorldMatrix(matrix, &instance.position, &instance.rotation, &instance.scale);
   if (markerMode) return;
@@ -270,12 +270,10 @@ void ObjectRenderer::DrawTemplate(const ObjectTemplate& objectTemplate,
   if (objects_.forceDefaultMesh) return;
   WalkTemplate(objects_, objectTemplate, matrix, TemplateChildren::Drawn,
                [this](const ObjectTemplate& t, const math::Matrix& placed) {
-                 if (t.geometry.empty()) return;
-                 const GeometryTemplate* geometry =
-                     objects_.Geometries().FindGeometryTemplate(t.geometry);
-                 if (geometry == nullptr || geometry->file.empty()) return;
-                 if (skipTrees && geometry->isTreeMesh) return;
-                 meshes_.DrawMesh(objects_.Meshes().FindMesh(geometry->file), placed, 0);
+                 const ObjectTemplate::Resolved& found = objects_.Resolve(t);
+                 if (found.mesh == nullptr) return;
+                 if (skipTrees && found.geometry->isTreeMesh) return;
+                 meshes_.DrawMesh(found.mesh, placed, 0);
                });
 }
 

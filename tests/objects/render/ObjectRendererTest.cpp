@@ -195,6 +195,34 @@ TEST_F(ObjectRendererTest, TemplateContainingItselfDrawsItsChildrenOnce) {
   EXPECT_EQ(draws.size(), 2u) << "the house's two submeshes";
 }
 
+TEST_F(ObjectRendererTest, WhatIsFoundForAnObjectFollowsTheTemplatesAsTheyAreNow) {
+  Place({"Object.create house"});
+  ASSERT_EQ(Run([&] { renderer.DrawObjects(0, 0, 0); }).size(), 2u);
+  // The next level reads the templates again: the house's record is replaced by a new one.
+  auto lines =
+      LinesOf({"ObjectTemplate.create SimpleObject house", "ObjectTemplate.geometry pine_geo"});
+  fresh.objects.ReadTemplateLines(lines);
+  fresh.objects.LookupByName("house")->Commit(fresh.objects);
+  auto draws = Run([&] { renderer.DrawObjects(0, 0, 0); });
+  ASSERT_EQ(draws.size(), 1u) << "the pine's one submesh";
+  EXPECT_EQ(draws[0].textures[0].id, Checker());
+  EXPECT_TRUE(draws[0].state.render.alphaBlendEnable) << "the bark is transparent";
+  // The object is given another template.
+  Static(0).templateName = "rock";
+  draws = Run([&] { renderer.DrawObjects(0, 0, 0); });
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].textures[0].id, Arrow());
+  // A shader script read again replaces the subshaders the meshes name.
+  Static(0).templateName = "house";
+  auto shaders = LinesOf({"subshader \"bark\"", "texture \"textures/buildings/wall\""});
+  fresh.meshes.ReadShaderLines(shaders);
+  fresh.textures.Load("buildings/wall");
+  draws = Run([&] { renderer.DrawObjects(0, 0, 0); });
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].textures[0].id, Wall());
+  EXPECT_FALSE(draws[0].state.render.alphaBlendEnable) << "no longer transparent";
+}
+
 TEST_F(ObjectRendererTest, ManyObjectsRestartTheBuffersAndResetStartsAgain) {
   std::vector<std::string> lines;
   for (int i = 0; i < 1500; ++i) {
