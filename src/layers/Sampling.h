@@ -223,17 +223,19 @@ LAYERS_INLINE void SamplePoints(const Layer* child, const int* u, const int* v, 
   // stretch never runs past the largest int.
   bool next[kChunk];
   next[0] = false;
-  int continued = 0;
+  int run = 1;
+  int longest = 1;
   for (int i = 1; i < count; ++i) {
     next[i] = (v[i] == v[i - 1]) &
               (static_cast<std::int64_t>(u[i]) == static_cast<std::int64_t>(u[i - 1]) + 1);
-    continued += next[i];
+    run = next[i] ? run + 1 : 1;
+    longest = std::max(longest, run);
   }
-  if (continued == count - 1) {
+  if (longest == count) {
     child->SampleRow(u[0], v[0], count, out);
     return;
   }
-  if (continued < kRowStretch - 1) {
+  if (longest < kRowStretch) {
     // No stretch long enough to go along a row: all texels at once.
     child->SamplePoints(u, v, count, out);
     return;
