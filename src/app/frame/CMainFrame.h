@@ -144,6 +144,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   std::map<int, QAction*> menuActions_;
   std::map<int, QAction*> toolButtons_;
   bool tornDown_ = false;
+  // The application's activation reaches the frame through this; cut first at the teardown.
+  QMetaObject::Connection activation_;
 
   // Level replacement: the scene replaced last, released, kept until the pass that replaced it
   // has returned (it may have been that scene's own update).

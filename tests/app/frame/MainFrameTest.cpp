@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include "app/ApplicationState.h"
@@ -448,6 +449,25 @@ TEST_F(MainFrameTest, ClosingSavesTheLayoutReleasesTheDevicesAndEndsTheLoopWithZ
   EXPECT_TRUE(other->restoreState(layout));
   EXPECT_TRUE(other->ObjectToolBar->isVisibleTo(other.get()));
   EXPECT_FALSE(other->HeightToolBar->isVisibleTo(other.get()));
+}
+
+TEST_F(MainFrameTest, AfterTheTeardownNothingReachesTheGoneViewOrTheScene) {
+  frame->show();
+  ASSERT_TRUE(frame->close());
+  EXPECT_EQ(frame->View(), nullptr);
+  EXPECT_EQ(frame->engine.GetRenderWindow(), nullptr);
+  EXPECT_EQ(frame->engine.GetScene(), nullptr);
+
+  // The application's activation changes while it closes (the window manager takes the focus
+  // back); they no longer reach the frame, whose engine would set the cursor on the gone view.
+  ApplicationActive() = 1;
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(ApplicationActive(), 1);
+  frame->OnActivateApp(true);
+  frame->engine.OnSetCursor();
+  frame->engine.OnResize();
+  EXPECT_EQ(quits, std::vector<int>{0});
 }
 
 using FrameWithoutDeviceTest = FrameFixture;
