@@ -48,4 +48,4 @@ endfunction()
 
 # Qt for the windows of the editor and the feeders of the platform layer. Found here, at the top,
 # so that every folder sees the same imported targets.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)

@@ -8,12 +8,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QToolBar>
 
 #include "app/ApplicationState.h"
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
+#include "app/frame/LevelDialogs.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/app/frame/FrameFixture.h"
@@ -216,6 +218,35 @@ TEST_F(LevelReplacementTest, CtrlOInTheViewOpensOnceAndTheUpdateEndsAtOnce) {
   EXPECT_EQ(ui.dialogs.size(), 1u);
   QCoreApplication::processEvents();
   ApplicationActive() = 0;
+}
+
+TEST(EmptyLevelsRootTest, ALevelSavedWithoutFolderSettingsIsListedAndOpenedAgain) {
+  // No settings script: every folder setting is empty, so the levels lie in the editor's folder.
+  TempDir folder;
+  ScopedCurrentPath inFolder{folder.path()};
+  ScriptedUi ui;
+  ScopedUi scopedUi{ui};
+  auto frame = std::make_unique<CMainFrame>(RecordingFactory(), [](int) {});
+  ASSERT_TRUE(frame->OnCreate());
+  ASSERT_TRUE(frame->scene->editorConfig.levelsRoot.empty());
+
+  ui.AnswerSaveAs(std::string("MyFirst"));
+  frame->OnCommand(FileSaveAs);
+  ASSERT_TRUE(fs::is_regular_file(folder.path() / "MyFirst" / "Heightmap.raw"));
+
+  {
+    OpenLevelDialog dialog(frame->scene->editorConfig, nullptr);
+    auto* list = dialog.findChild<QListWidget*>("levelList");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "MyFirst");
+  }
+  ui.AnswerOpenLevel(std::string("MyFirst"));
+  frame->OnCommand(FileOpen);
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+  EXPECT_EQ(frame->scene->isNewLevel, 0);
+  EXPECT_EQ(frame->scene->editorConfig.levelName, "MyFirst");
+  EXPECT_EQ(frame->scene->heightmap.Width(), 512);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
