@@ -188,19 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"ToolTip", Qt::ToolTip, Qt::NonModal, false}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InputFilterTest, TheViewLosingTheFocusLetsGoOfKeysAndButtons) {
-  QWindow other;
-  for (QWindow* losing : {&other, &window}) {
-    Key(QEvent::KeyPress, Qt::Key_W, 25);
-    Mouse(QEvent::MouseButtonPress, {30, 30}, Qt::LeftButton);
-    keyboard.Read();
-    mouse.Read();
+TEST_F(InputFilterTest, TheFocusMovingBetweenTheEditorsWindowsLetsGoOfNothing) {
+  // A click into the view gives it the focus and the frame around it takes the focus back: the
+  // press held meanwhile stays.
+  QWindow frame;
+  Mouse(QEvent::MouseButtonPress, {30, 30}, Qt::LeftButton);
+  for (QWindow* losing : {&frame, &window}) {
     QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(losing, &focusOut);
-    const bool lost = losing == &window;
-    EXPECT_EQ(keyboard.Read().keys[input::key::W], lost ? 0 : input::kDown);
-    EXPECT_EQ(mouse.Read().buttons[0], lost ? 0 : input::kDown);
   }
+  const input::MouseState state = mouse.Read();
+  EXPECT_FALSE(state.cleared);
+  EXPECT_EQ(state.buttons[0], input::kDown);
 }
 
 TEST_F(InputFilterTest, RemovedWithItsOwner) {

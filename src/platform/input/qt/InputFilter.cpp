@@ -62,10 +62,7 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
       // closes it is its own.
       if (window->type() == Qt::Popup || window->modality() != Qt::NonModal) Clear();
       break;
-    case QEvent::FocusOut:
-      // The releases of what is held now go elsewhere.
-      if (window == &view_) Clear();
-      break;
+
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
