@@ -49,8 +49,10 @@ class Ui {
   virtual std::optional<std::string> AskOpenLevel(const EditorConfig& config);
   // New level: the size and the colour texture's extent.
   virtual std::optional<NewLevelChoice> AskNewLevel();
-  // Save As: the level name typed or chosen, the folders of the levels root of `config` offered.
-  virtual std::optional<std::string> AskSaveAsName(const EditorConfig& config);
+  // Save As: the level name typed or chosen, the folders of the levels root of `config` offered;
+  // the name field starts with `typed` (the name the user is asked to correct).
+  virtual std::optional<std::string> AskSaveAsName(const EditorConfig& config,
+                                                   const std::string& typed = {});
 };
 
 // The installed UI. With none installed, messages go to the standard error stream and get the
@@ -83,10 +85,13 @@ class ScriptedUi : public Ui {
   void AnswerSaveAs(std::optional<std::string> name) { saveAsAnswers_.push_back(name); }
   std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
   std::optional<NewLevelChoice> AskNewLevel() override;
-  std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+  std::optional<std::string> AskSaveAsName(const EditorConfig& config,
+                                           const std::string& typed = {}) override;
 
   std::vector<Message> shown;
   std::vector<std::string> dialogs;
+  // What each Save As dialog's name field started with.
+  std::vector<std::string> saveAsTyped;
   std::function<void(const Message&)> onShow;
 
  private:

@@ -194,14 +194,15 @@ sys::Status TerrainColorTexture::SaveTiles(int threads) const {
     results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
   });
 
+  // One line per tile that failed, so that a report can show some and count the others.
   std::string failures;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (results[i].ok()) continue;
-    if (!failures.empty()) failures += "; ";
-    failures += TileFileName(slots[i] % kSlotsPerSide, slots[i] / kSlotsPerSide) + ": " +
-                results[i].reason();
+    if (!failures.empty()) failures += "\n";
+    failures += "tile " + TileFileName(slots[i] % kSlotsPerSide, slots[i] / kSlotsPerSide) +
+                " not saved: " + results[i].reason();
   }
-  if (!failures.empty()) return sys::Fail("tiles not saved: " + failures);
+  if (!failures.empty()) return sys::Fail(failures);
   return {};
 }
 

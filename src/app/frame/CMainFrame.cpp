@@ -101,6 +101,7 @@ void CMainFrame::StartScene(bool atStartup, const std::function<void(EditorScene
   scene->InitLevel(atStartup);
   engine.SetScene(scene.get());
   SetMode(static_cast<int>(EditMode::Height));
+  ShowSceneTools();
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, bool frameChecks) {

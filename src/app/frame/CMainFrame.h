@@ -64,6 +64,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
+  // The tool bars' brush, tool, axis and transform buttons and the Use noise and road tool checks
+  // as the scene has them (SceneTools.cpp).
+  void ShowSceneTools();
 
   // Runs the command of a menu item or tool-bar button.
   void OnCommand(int id) override;

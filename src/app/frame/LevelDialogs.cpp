@@ -154,7 +154,8 @@ void NewLevelDialog::OnSize(int side) {
 
 // ---- Save As ----
 
-SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent) : QDialog(parent) {
+SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent, const std::string& typed)
+    : QDialog(parent) {
   setObjectName("SaveAsDialog");
   setWindowTitle("Save As");
 
@@ -168,7 +169,7 @@ SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent) : QDialo
     for (const std::string& folder : *folders) name_->addItem(Text(folder));
   }
   name_->setCurrentIndex(-1);
-  name_->setEditText(QString());
+  name_->setEditText(Text(typed));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);

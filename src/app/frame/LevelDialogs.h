@@ -61,11 +61,11 @@ class NewLevelDialog final : public QDialog {
   QRadioButton* smallIsland_ = nullptr;
 };
 
-// Asks for a level's folder name, typed or chosen among the existing level folders. The text is
-// taken as it stands.
+// Asks for a level's folder name, typed or chosen among the existing level folders, the name
+// field starting with `typed`. The text is taken as it stands.
 class SaveAsDialog final : public QDialog {
  public:
-  SaveAsDialog(const EditorConfig& config, QWidget* parent);
+  SaveAsDialog(const EditorConfig& config, QWidget* parent, const std::string& typed = {});
 
   std::string levelBase;  // always empty
   std::string levelName;

@@ -119,7 +119,7 @@ Status CheckUserName(std::string_view name) {
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return Fail("The name must not contain / or \\.");
   }
-  if (name == "." || name == "..") return Fail("The name must not be . or ..");
+  if (name == "." || name == "..") return Fail("The name must not be \".\" or \"..\".");
   if (name.find('\0') != std::string_view::npos) {
     return Fail("The name must not contain a NUL character.");
   }

@@ -92,6 +92,41 @@ TEST_F(LevelReplacementTest, NewMakesALevelOfTheChosenSizeAndTexture) {
   EXPECT_EQ(scene.colorTexture.TilesX(), 1);
 }
 
+TEST_F(LevelReplacementTest, TheToolBarsShowTheToolsOfTheNewLevel) {
+  // Tools chosen for the level before: every group away from its start.
+  for (int id : {HeightSquareBrush, SmoothTerrain, TextureConeBrush, MaterialSquareBrush, AxisX,
+                 RotateObject, UseNoise}) {
+    frame->ToolButton(id)->trigger();
+  }
+  ASSERT_EQ(frame->scene->heightShape, 5);
+  ASSERT_TRUE(frame->scene->heightmap.UseNoise());
+
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "Open" : "New");
+    if (open) {
+      ui.AnswerOpenLevel(std::string("Small"));
+      frame->OnCommand(FileOpen);
+    } else {
+      ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+      frame->OnCommand(NewLevel);
+    }
+    // The level starts with the editing defaults, and the buttons show them.
+    const EditorScene& scene = *frame->scene;
+    ASSERT_EQ(scene.heightShape, 3);
+    for (int id :
+         {HeightBellBrush, RaiseLower, TextureBellBrush, MaterialCircleBrush, AxisY, MoveObject}) {
+      EXPECT_TRUE(frame->ToolButton(id)->isChecked()) << id;
+    }
+    for (int id : {HeightSquareBrush, SmoothTerrain, TextureConeBrush, MaterialSquareBrush, AxisX,
+                   RotateObject, UseNoise, RoadTool}) {
+      EXPECT_FALSE(frame->ToolButton(id)->isChecked()) << id;
+    }
+    EXPECT_FALSE(scene.heightmap.UseNoise());
+    frame->ToolButton(SmoothTerrain)->trigger();
+  }
+  QCoreApplication::processEvents();
+}
+
 struct PromptCase {
   const char* name;
   bool open;             // Open, else New
