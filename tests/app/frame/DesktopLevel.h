@@ -13,11 +13,15 @@
 
 namespace desktop {
 
+// Gentle bumps.
+inline int BumpySample(int side, int x, int z) { return 12000 + (z * side + x) % 97 * 3; }
+
 // Writes "run/init.con", which opens the level `name`, and the level: a heightmap of `side`
-// samples with gentle bumps, a material map of "Dry Sand" and a configuration of `worldSize`
-// world units. Returns the heightmap's path.
+// samples from `sample(side, x, z)`, a material map of "Dry Sand" and a configuration of
+// `worldSize` world units. Returns the heightmap's path.
 inline std::filesystem::path WriteSmallLevel(const TempDir& root, const std::string& name, int side,
-                                             int worldSize) {
+                                             int worldSize,
+                                             int (*sample)(int side, int x, int z) = BumpySample) {
   root.Write("run/init.con", "editor.path.game " + (root.path() / "game").string() + "\r\n" +
                                  "editor.path.base $gamePath\r\n" + "editor.path.level " +
                                  (root.path() / "levels").string() + "/\r\n" +
@@ -37,9 +41,8 @@ inline std::filesystem::path WriteSmallLevel(const TempDir& root, const std::str
                  "GeometryTemplate.waterLevel 1\r\n");
   root.Write(folder + "Materialmap.raw",
              std::string(static_cast<std::size_t>(side) * side, '\x0A'));
-  return root.Write(folder + "Heightmap.raw", RawHeights(side, [side](int x, int z) {
-                      return 12000 + (z * side + x) % 97 * 3;
-                    }));
+  return root.Write(folder + "Heightmap.raw",
+                    RawHeights(side, [side, sample](int x, int z) { return sample(side, x, z); }));
 }
 
 // The samples of a raw heightmap file.
