@@ -152,6 +152,8 @@ TEST(EditorInputTest, ClicksOnMenusAndMessageBoxesLeaveTheTerrainAndRedoRedoes) 
   ASSERT_FALSE(question.empty()) << "the redone edit left the level unsaved: the editor asks";
   const std::optional<ScreenRect> box = WindowOnScreen(question);
   ASSERT_TRUE(box.has_value());
+  editor.Screenshot("1-question");
+  // Cancel is the last of the buttons at the bottom of the box.
   ClickAt(box->x + box->width - 50, box->y + box->height - 22, 150ms);
   ASSERT_TRUE(WaitFor([] { return WaitForWindow("Warning", 0ms).empty(); }, 5s))
       << "Cancel did not close the question";
@@ -180,6 +182,8 @@ TEST(EditorInputTest, ClicksOnMenusAndMessageBoxesLeaveTheTerrainAndRedoRedoes) 
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(editor.Log().find("FATAL"), std::string::npos) << editor.Log();
+  EXPECT_EQ(editor.Log().find("Creating heightmap"), std::string::npos)
+      << "Cancel kept the level: no new one was made";
 }
 
 TEST(EditorInputTest, EveryQuickTapOfAKeyIsSeen) {
