@@ -44,7 +44,8 @@ class EditorSession {
     if (!StartWindowManager(windowManager_)) return false;
     StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
     frame_ = WaitForMaximisedFrame(60s);
-    if (frame_.empty()) return false;
+    // The splash stands over the middle of the screen, where the message boxes open.
+    if (frame_.empty() || !WaitForSplashGone()) return false;
     std::this_thread::sleep_for(1000ms);  // a few frames drawn
     Output("xdotool windowactivate --sync " + frame_);
     const auto frame = WindowOnScreen(frame_);
