@@ -78,9 +78,12 @@ void SplitKeyValue(std::string line, std::string& key, std::string& value,
   }
 }
 
-bool ConfigScript::Load(const std::string& path) { return LoadScript(path, 0); }
+bool ConfigScript::Load(const std::string& path) {
+  int included = 0;
+  return LoadScript(path, 0, included);
+}
 
-bool ConfigScript::LoadScript(const std::string& path, int depth) {
+bool ConfigScript::LoadScript(const std::string& path, int depth, int& included) {
   GetLog().Line("Running config : ", path);
   const std::string slashed = sys::ToSlashes(path);
   auto reader = sys::LineReader::Open(slashed);
@@ -105,7 +108,12 @@ bool ConfigScript::LoadScript(const std::string& path, int depth) {
         GetLog().Line("Error : includes nested too deep, not read : ", include);
         continue;
       }
-      LoadScript(include, depth + 1);
+      if (included >= kMaxIncludedScripts) {
+        GetLog().Line("Error : too many includes, not read : ", include);
+        continue;
+      }
+      ++included;
+      LoadScript(include, depth + 1, included);
       continue;
     }
     lines.push_back(Trim(line));

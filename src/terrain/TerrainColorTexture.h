@@ -100,7 +100,6 @@ class TerrainColorTexture {
 
  private:
   int MapBlocks() const;
-  std::string TilePath(int column, int row) const;
 
   gfx::Device* device_ = nullptr;
   std::string folder_;

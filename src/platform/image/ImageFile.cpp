@@ -1,5 +1,15 @@
 #include "platform/image/ImageFile.h"
 
+// The decoders are compiled here from the system's stb_image header, for the formats the editor
+// reads, with its size bound, so they are built with the editor's own flags (and sanitizers).
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
 
 #include <algorithm>
@@ -8,6 +18,7 @@
 
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
+#include "platform/image/JpegTables.h"
 #include "platform/image/Mips.h"
 #include "platform/image/WithPath.h"
 #include "platform/system/Path.h"
@@ -20,7 +31,15 @@ bool IsDds(std::span<const std::uint8_t> bytes) {
 }
 
 sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return sys::Fail("image file too large");
+  // The size a header claims is checked before anything is decoded: a few bytes can claim an
+  // image of gigabytes.
+  const sys::Result<ImageSize> size = ReadImageSize(bytes);
+  if (!size) return size.error();
+  if (static_cast<std::int64_t>(size->width) * size->height > kMaxImagePixels) {
+    return sys::Fail("image of " + std::to_string(size->width) + " x " +
+                     std::to_string(size->height) + " pixels is larger than the " +
+                     std::to_string(kMaxImagePixels) + " pixels an image file may have");
+  }
   int width = 0, height = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                         &height, &channels, 4);
@@ -38,6 +57,22 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return sys::Fail("image file too large");
+  // The decoder reads the Huffman tables while it looks for the size.
+  if (!JpegHuffmanTablesFit(bytes)) {
+    return sys::Fail("unreadable image (a JPEG Huffman table has more than 256 symbols)");
+  }
+  ImageSize size;
+  int channels = 0;
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &size.width, &size.height,
+                            &channels) == 0) {
+    const char* why = stbi_failure_reason();
+    return sys::Fail(std::string("unreadable image (") + (why ? why : "unknown format") + ")");
+  }
+  return size;
+}
 
 sys::Result<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
   if (!IsDds(bytes)) return DecodeOther(bytes);

@@ -114,6 +114,25 @@ Result<fs::path> ResolveExisting(const fs::path& path) {
 
 fs::path ResolveForWrite(const fs::path& path) { return Resolve(path).path; }
 
+FolderListing::FolderListing(const fs::path& folder) {
+  auto found = ResolveExisting(folder);
+  if (!found) return;
+  folder_ = std::move(found).value();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    names_.push_back(it->path().filename().string());
+  }
+  std::sort(names_.begin(), names_.end());
+}
+
+std::optional<fs::path> FolderListing::Find(std::string_view name) const {
+  if (std::binary_search(names_.begin(), names_.end(), name)) return folder_ / name;
+  for (const std::string& entry : names_) {
+    if (EqualsNoCase(entry, name)) return folder_ / entry;
+  }
+  return std::nullopt;
+}
+
 Status CheckUserName(std::string_view name) {
   if (name.empty()) return Fail("The name is empty.");
   if (name.find_first_of("/\\") != std::string_view::npos) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestImages.h"
@@ -102,6 +103,34 @@ TEST(ImageFiles, UnreadableFilesAreRefusedWithAReason) {
   const sys::Result<Bitmap> cut = DecodeImage(dds);
   ASSERT_FALSE(cut.ok());
   EXPECT_NE(cut.reason().find("truncated"), std::string::npos);
+}
+
+// The 18-byte header of an uncompressed 24-bit TGA file, with no pixels after it.
+std::vector<std::uint8_t> TgaHeader(int width, int height) {
+  std::vector<std::uint8_t> header(18, 0);
+  header[2] = 2;  // true colour, uncompressed
+  header[12] = static_cast<std::uint8_t>(width);
+  header[13] = static_cast<std::uint8_t>(width >> 8);
+  header[14] = static_cast<std::uint8_t>(height);
+  header[15] = static_cast<std::uint8_t>(height >> 8);
+  header[16] = 24;
+  return header;
+}
+
+TEST(ImageFiles, ImagesPastTheSizeLimitAreRefusedBeforeDecoding) {
+  // A header alone can claim an image of gigabytes, which would be decoded as black.
+  for (const auto& [width, height] : {std::pair{8193, 8192}, std::pair{16385, 1}}) {
+    const std::vector<std::uint8_t> file = TgaHeader(width, height);
+    const sys::Result<Bitmap> image = DecodeImage(file);
+    ASSERT_FALSE(image.ok()) << width << " x " << height;
+    EXPECT_FALSE(DecodeTexture(file).ok());
+  }
+  EXPECT_NE(DecodeImage(TgaHeader(8193, 8192)).reason().find("8193 x 8192"), std::string::npos);
+  // Within the limit a header without its pixels still reads, as the decoders fill what the
+  // file lacks.
+  const sys::Result<Bitmap> small = DecodeImage(TgaHeader(64, 2));
+  ASSERT_TRUE(small.ok()) << small.reason();
+  EXPECT_EQ(small->width, 64);
 }
 
 }  // namespace
