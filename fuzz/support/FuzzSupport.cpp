@@ -1,5 +1,6 @@
 #include "fuzz/support/FuzzSupport.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,8 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <system_error>
 
 namespace fuzz {
@@ -17,6 +17,28 @@ namespace fuzz {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Plain system calls throughout: a target runs these for every input, and the library's
+// streams and path objects cost more than the readers under test.
+
+// Calls visit(relative path, is folder) for every entry under `folder` (a folder's entries
+// before the folder itself), in the order the folder lists them.
+void Walk(const std::string& folder, const std::function<void(const std::string&, bool)>& visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.emplace_back(name, entry->d_type == DT_DIR);
+  }
+  ::closedir(dir);
+  for (const auto& [name, isFolder] : entries) {
+    const std::string path = folder == "." ? name : folder + "/" + name;
+    if (isFolder) Walk(path, visit);
+    visit(path, isFolder);
+  }
+}
 
 void RemoveScratch() {
   std::error_code ec;
@@ -47,10 +69,17 @@ Scratch::Scratch() {
 constexpr char kKept[] = ".kept";
 
 void Scratch::Clear() const {
-  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
-    if (entry.path().filename() != kKept) fs::remove_all(entry.path());
-  }
+  Walk(".", [](const std::string& path, bool isFolder) {
+    if (path == kKept || path.starts_with(std::string(kKept) + "/")) return;
+    if (isFolder) {
+      ::rmdir(path.c_str());
+    } else {
+      ::unlink(path.c_str());
+    }
+  });
 }
+
+void Scratch::Remove(std::string_view relative) const { ::unlink(std::string(relative).c_str()); }
 
 fs::path Scratch::Kept(std::string_view relative) const { return fs::path(kKept) / relative; }
 
@@ -58,14 +87,36 @@ fs::path Scratch::Path(std::string_view relative) const { return fs::path(relati
 
 fs::path Scratch::Write(std::string_view relative, std::string_view bytes) const {
   const fs::path file = Path(relative);
-  if (file.has_parent_path()) fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  int fd = ::open(file.c_str(), kFlags, 0644);
+  if (fd < 0 && file.has_parent_path()) {
+    fs::create_directories(file.parent_path());
+    fd = ::open(file.c_str(), kFlags, 0644);
+  }
+  if (fd < 0) Fail(("cannot write " + file.string()).c_str(), __FILE__, __LINE__);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) Fail(("cannot write " + file.string()).c_str(), __FILE__, __LINE__);
+    done += static_cast<std::size_t>(wrote);
+  }
+  ::close(fd);
   return file;
 }
 
 fs::path Scratch::Write(std::string_view relative, std::span<const std::uint8_t> bytes) const {
   return Write(relative,
                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void Scratch::WriteFiles(std::span<const char* const> names,
+                         const std::vector<std::string_view>& pieces) const {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i < pieces.size()) {
+      Write(names[i], pieces[i]);
+    } else {
+      Remove(names[i]);
+    }
+  }
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -82,12 +133,11 @@ std::string ReadFile(const fs::path& path) {
 
 std::vector<FileBytes> Snapshot(const fs::path& folder) {
   std::vector<FileBytes> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    files.push_back({it->path().lexically_relative(folder).string(), ReadFile(it->path())});
-  }
+  const std::string base = folder.string();
+  Walk(base, [&](const std::string& path, bool isFolder) {
+    if (isFolder) return;
+    files.push_back({base == "." ? path : path.substr(base.size() + 1), ReadFile(path)});
+  });
   std::sort(files.begin(), files.end(),
             [](const FileBytes& a, const FileBytes& b) { return a.path < b.path; });
   return files;

@@ -22,8 +22,11 @@ class Scratch {
  public:
   static Scratch& Get();
 
-  // Removes everything in the folder but what Kept names; a target calls it first for each input.
+  // Removes everything in the folder but what Kept names. A target whose reader leaves files of
+  // its own (backups, created includes) calls it first for each input; one that only reads may
+  // instead write its files over the last input's, and Remove those this input lacks.
   void Clear() const;
+  void Remove(std::string_view relative) const;
   // The path of `relative` in a part of the folder that Clear leaves alone, for what a target
   // sets up once.
   std::filesystem::path Kept(std::string_view relative) const;
@@ -32,6 +35,11 @@ class Scratch {
   // Writes `bytes` to `relative`, creating its folders; returns its path.
   std::filesystem::path Write(std::string_view relative, std::string_view bytes) const;
   std::filesystem::path Write(std::string_view relative, std::span<const std::uint8_t> bytes) const;
+
+  // Writes the input's files: pieces[i] to names[i], and removes the named files that the input
+  // lacks (pieces.size() <= i), so no file of the last input is left.
+  void WriteFiles(std::span<const char* const> names,
+                  const std::vector<std::string_view>& pieces) const;
 
   const std::filesystem::path& Root() const { return root_; }
 
@@ -43,7 +51,7 @@ class Scratch {
 // The bytes of a file, or nothing when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
-// Every regular file under `folder` (relative path, bytes), in path order.
+// Every file under `folder` (path relative to it, bytes), in path order.
 struct FileBytes {
   std::string path;
   std::string bytes;

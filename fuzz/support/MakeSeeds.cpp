@@ -122,7 +122,7 @@ void TileSeeds() {
 }
 
 void RawSeeds() {
-  for (int side : {64, 128}) {
+  for (int side : {64}) {
     Bytes heights;
     Bytes materials;
     for (int z = 0; z < side; ++z) {

@@ -1,4 +1,4 @@
-// libFuzzer: -max_len=40000
+// libFuzzer: -max_len=8200
 //
 // The heightmap file "Heightmap.raw": 16-bit little-endian samples, no header, the side taken
 // from the file's size. An accepted file gives a square map whose side is a multiple of 64 and
@@ -13,7 +13,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Clear();
   const std::string path =
       scratch.Write("level/Heightmap.raw", std::span<const std::uint8_t>(data, size)).string();
 

@@ -44,10 +44,9 @@ void CheckMinimalRoundTrip(const LevelConfig& read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Clear();
   const auto files =
       fuzz::SplitFiles(std::string_view(reinterpret_cast<const char*>(data), size), 3);
-  for (std::size_t i = 0; i < files.size(); ++i) scratch.Write(kFiles[i], files[i]);
+  scratch.WriteFiles(kFiles, files);
   const fs::path script = scratch.Path(kFiles[0]);
 
   LevelConfig config;

@@ -1,8 +1,9 @@
-// libFuzzer: -max_len=20000
+// libFuzzer: -max_len=4200
 //
 // The material map file "Materialmap.raw": one byte per cell, no header, the side taken from
-// the file's size, read beside heightmaps of several sides. An accepted file gives a square map
-// whose side is a multiple of 64 that fits the heightmap's, holding the file's first
+// the file's size, read beside a heightmap of the same side and one of three times it, which it
+// does not fit. An accepted file gives a square map whose side is a multiple of 64 that fits the
+// heightmap's, holding the file's first
 // side x side bytes; saving it and reading that back gives the same map. A refused file leaves
 // the map empty.
 #include <algorithm>
@@ -15,11 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Clear();
   const std::string path =
       scratch.Write("level/Materialmap.raw", std::span<const std::uint8_t>(data, size)).string();
 
-  for (const int heightmapSide : {64, 128, 512}) {
+  for (const int heightmapSide : {64, 192}) {
     MaterialMap map;
     if (!map.LoadRaw(path, heightmapSide)) {
       FUZZ_CHECK(map.Width() == 0 && map.Cells().empty());

@@ -40,12 +40,11 @@ void CheckSplit(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Clear();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto files = fuzz::SplitFiles(input, std::size(kFiles));
+  scratch.WriteFiles(kFiles, files);
   bool includes = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    scratch.Write(kFiles[i], files[i]);
     for (const std::string& line : fuzz::TextLines(files[i])) {
       if (line.starts_with("run ")) includes = true;
     }

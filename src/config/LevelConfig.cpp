@@ -220,8 +220,9 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
           std::string include = folder + sys::ToSlashes(value);
           if (!EndsWithNoCase(include, ".con")) include += ".con";
           // The level's own scripts are rewritten; a file that a "run" line reaches outside the
-          // level's folder (through "..") may belong to anything, and is left as it is.
-          if (!InFolder(include, levelFolder)) {
+          // level's folder (through "..") may belong to anything, and is left as it is. A name
+          // with a NUL byte is not the name the system would open, so it is not judged at all.
+          if (include.find('\0') != std::string::npos || !InFolder(include, levelFolder)) {
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
             return line;
           }

@@ -295,10 +295,13 @@ TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
                              (dir_.path() / "level" / "../shared.con").string()),
             std::string::npos)
       << log_.Text();
-  // Nor does it create a missing one there.
-  dir_.Write("level/init.con", "run ../missing\r\n");
+  // Nor does it create a missing one there, also not through a name that a NUL byte cuts
+  // short: the system would open "../elsewhere" for this one.
+  dir_.Write("level/init.con",
+             "run ../missing\r\n" + std::string("run ../elsewhere\0/../level/x\r\n", 30));
   ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.con"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere"));
 }
 
 TEST_F(LevelConfigTest, UpdateFileRewritesAScriptIncludedFromSeveralPlacesOnce) {

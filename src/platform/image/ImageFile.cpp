@@ -10,6 +10,13 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
+// The decoders' buffers start zeroed: a damaged file that lacks part of its data (a JPEG scan)
+// leaves that part unwritten, which then decodes as black rather than from whatever the memory
+// held before.
+#include <cstdlib>
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #include <stb_image.h>
 
 #include <algorithm>

@@ -60,6 +60,15 @@ Resolution Resolve(const fs::path& path) {
   if (trailingSlash) parts.pop_back();
 
   Resolution r;
+  // A path that exists as spelled resolves to itself, since an exact match wins at every
+  // component: one look-up answers the common case, and only a miss is searched component by
+  // component.
+  std::error_code exists;
+  if (fs::exists(fs::symlink_status(path, exists))) {
+    for (const fs::path& part : parts) r.path /= part;
+    if (trailingSlash) r.path /= "";
+    return r;
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const fs::path& part = parts[i];
     if (r.missing || part.has_root_directory() || part == "." || part == "..") {

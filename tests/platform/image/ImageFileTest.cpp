@@ -105,6 +105,20 @@ TEST(ImageFiles, UnreadableFilesAreRefusedWithAReason) {
   EXPECT_NE(cut.reason().find("truncated"), std::string::npos);
 }
 
+TEST(ImageFiles, DataAFileLacksDecodesTheSameEveryTime) {
+  // A damaged 16 x 16 JPEG (a scan of a few bytes, Huffman tables of one code each) that the
+  // decoder reads without writing every sample of its buffers. It must not show what the
+  // memory held before, here the buffers of another 16 x 16 JPEG decoded in between.
+  const std::vector<std::uint8_t> damaged = TempDir::ReadBytes(Fixture("missing-scan.jpg"));
+  const sys::Result<Bitmap> first = DecodeImage(damaged);
+  ASSERT_TRUE(first.ok()) << first.reason();
+  ASSERT_TRUE(LoadImageFile(Fixture("flat16.jpg")).ok());
+  const sys::Result<Bitmap> again = DecodeImage(damaged);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->pixels, first->pixels);
+  EXPECT_EQ(first->pixels, std::vector<std::uint32_t>(first->pixels.size(), first->pixels[0]));
+}
+
 // The 18-byte header of an uncompressed 24-bit TGA file, with no pixels after it.
 std::vector<std::uint8_t> TgaHeader(int width, int height) {
   std::vector<std::uint8_t> header(18, 0);
