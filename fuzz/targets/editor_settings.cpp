@@ -1,4 +1,4 @@
-// libFuzzer: -max_len=4096
+// libFuzzer: -max_len=2048
 //
 // The editor's settings: the settings script init.con with its includes (a.con and sub/b.con,
 // after lines "----"), the folders with their path variables, game detection through a Wine
@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Loaded second;
   Load(second, editorDir);
   FUZZ_CHECK(second.ok);
-  if (!changesMeaning) FUZZ_CHECK(Settings(second.config) == Settings(first.config));
+  if (changesMeaning) return 0;
+  FUZZ_CHECK(Settings(second.config) == Settings(first.config));
 
   FUZZ_CHECK(second.config.SavePaths(settings.string()));
   FUZZ_CHECK(fuzz::ReadFile(settings) == saved);

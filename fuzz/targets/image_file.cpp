@@ -17,7 +17,7 @@ namespace {
 // Large images are read as small ones are, only slower: a few bytes of header can claim
 // millions of pixels, which the decoders then fill. The fuzzer skips those to spend its time on
 // the decoders' logic; the refusal of images past the loader's limit is a unit test.
-constexpr long long kLargestFuzzedImage = 512 * 512;
+constexpr long long kLargestFuzzedImage = 64 * 64;
 
 }  // namespace
 

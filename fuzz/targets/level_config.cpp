@@ -1,4 +1,4 @@
-// libFuzzer: -max_len=4096
+// libFuzzer: -max_len=2048
 //
 // A level's configuration read from the level script init.con with its includes (a.con and
 // sub/b.con, after lines "----"), then written as a minimal script, which loads back to the

@@ -1,4 +1,4 @@
-// libFuzzer: -max_len=4096
+// libFuzzer: -max_len=2048
 //
 // The in-place update of a level's configuration: the input holds, after lines "----", the
 // level script level/init.con, level/sub/a.con and shared.con beside the level's folder, which

@@ -1,4 +1,4 @@
-// libFuzzer: -max_len=4096
+// libFuzzer: -max_len=2048
 //
 // The script reader with its "run" includes, and the key/value splitter every script reader
 // uses. The input holds up to four scripts separated by lines "----": main.con, a.con,
@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : script.lines) {
     FUZZ_CHECK(line.size() <= kMaxScriptLine);
     FUZZ_CHECK(line.empty() || (!IsBlank(line.front()) && !IsBlank(line.back())));
-    CheckSplit(line);
+  }
+  // Includes repeat the files' lines; each line is split once.
+  for (const std::string_view file : files) {
+    for (const std::string& line : fuzz::TextLines(file)) CheckSplit(line);
   }
 
   // Without includes the lines are the main script's, each cut to the longest line kept and

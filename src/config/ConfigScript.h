@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,7 @@ inline constexpr int kMaxIncludeDepth = 16;
 
 // How many included scripts one load reads in all. Nesting alone does not bound the work: a
 // script that includes itself twice would be read 2^16 times.
-inline constexpr int kMaxIncludedScripts = 64;
+inline constexpr int kMaxIncludedScripts = 32;
 
 // Removes blanks (" \t\n\r") from both ends of `text`, in place. Returns `text`.
 std::string& Trim(std::string& text);
@@ -88,5 +90,8 @@ class ConfigScript {
   std::vector<std::string> lines;
 
  private:
-  bool LoadScript(const std::string& path, int depth, int& included);
+  // `read`: the lines of every script this load has read so far (nothing for those that could
+  // not be opened), by path.
+  bool LoadScript(const std::string& path, int depth, int& included,
+                  std::map<std::string, std::optional<std::vector<std::string>>>& read);
 };

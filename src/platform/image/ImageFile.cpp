@@ -54,6 +54,12 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
     const char* why = stbi_failure_reason();
     return sys::Fail(std::string("unreadable image (") + (why ? why : "unknown format") + ")");
   }
+  // The BMP decoder takes a width or height of 0, which no texture can have.
+  if (width <= 0 || height <= 0) {
+    stbi_image_free(rgba);
+    return sys::Fail("image of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels has no pixels");
+  }
   Bitmap out(width, height);
   for (std::size_t i = 0; i < out.pixels.size(); ++i) {
     const stbi_uc* p = rgba + 4 * i;

@@ -29,8 +29,11 @@ bool TablesFit(std::span<const std::uint8_t> bytes, std::size_t at, long length)
 }  // namespace
 
 bool JpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != kSoi) return true;
-  std::size_t at = 2;
+  // The start-of-image marker, which the decoder takes after any number of fill bytes 0xFF.
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+  if (at < 1 || at >= bytes.size() || bytes[at] != kSoi) return true;
+  ++at;
   bool inScan = false;  // after a scan header: entropy-coded data up to the next marker
   while (at + 1 < bytes.size()) {
     if (bytes[at] != 0xFF) {

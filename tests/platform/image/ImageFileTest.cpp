@@ -131,7 +131,7 @@ std::vector<std::uint8_t> TgaHeader(int width, int height) {
   return header;
 }
 
-TEST(ImageFiles, ImagesPastTheSizeLimitAreRefusedBeforeDecoding) {
+TEST(ImageFiles, ImagesPastTheSizeLimitOrWithoutPixelsAreRefused) {
   // A header alone can claim an image of gigabytes, which would be decoded as black.
   for (const auto& [width, height] : {std::pair{8193, 8192}, std::pair{16385, 1}}) {
     const std::vector<std::uint8_t> file = TgaHeader(width, height);
@@ -140,6 +140,13 @@ TEST(ImageFiles, ImagesPastTheSizeLimitAreRefusedBeforeDecoding) {
     EXPECT_FALSE(DecodeTexture(file).ok());
   }
   EXPECT_NE(DecodeImage(TgaHeader(8193, 8192)).reason().find("8193 x 8192"), std::string::npos);
+  // A BMP file of 0 x 2 pixels.
+  std::vector<std::uint8_t> bmp = TempDir::ReadBytes(Fixture("rgb4x2.bmp"));
+  bmp[18] = 0;  // width, bytes 18 .. 21
+  const sys::Result<Bitmap> empty = DecodeImage(bmp);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_NE(empty.reason().find("0 x 2"), std::string::npos) << empty.reason();
+  EXPECT_FALSE(DecodeTexture(bmp).ok());
   // Within the limit a header without its pixels still reads, as the decoders fill what the
   // file lacks.
   const sys::Result<Bitmap> small = DecodeImage(TgaHeader(64, 2));

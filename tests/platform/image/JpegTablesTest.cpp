@@ -50,6 +50,7 @@ TEST(JpegTables, TablesOfMoreThan256SymbolsAreFound) {
       {"not a JPEG file", Join({{0x89, 'P', 'N', 'G'}, Dht(17)}), true},
       {"256 symbols", Join({kSoi, Dht(16)}), true},
       {"272 symbols", Join({kSoi, Dht(17)}), false},
+      {"fill bytes before the start", Join({{0xFF, 0xFF, 0xFF}, kSoi, Dht(17)}), false},
       {"after an APP segment whose payload holds FF C4", Join({kSoi, kApp0, Dht(17)}), false},
       {"payloads are skipped", Join({kSoi, kApp0, Dht(1)}), true},
       {"after a scan's entropy-coded data", Join({kSoi, kSos, kScanData, Dht(17)}), false},
