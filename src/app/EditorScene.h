@@ -27,6 +27,7 @@
 class ControlPointTemplate;
 class ObjectInstance;
 class ObjectManager;
+class ProgressWindow;
 class SoldierSpawnTemplate;
 
 // A screen-space vertex of the view's line overlays (cursor cross, map arrow): position in
@@ -66,6 +67,11 @@ class EditorScene : public Scene {
   // default, under a progress window. Always returns 0. The caller sets frame first and hands
   // the scene to the engine only after this returns.
   int InitLevel(bool atStartup);
+  // The game's objects for the level, under the progress window: the object renderer, the
+  // texture and mesh libraries pointed at the settings' folders, the backups of the level's object
+  // files, the shaders, the geometry and object templates, and the level's static objects (which
+  // a blank level that replaces an unloadable one keeps).
+  void LoadGameObjects(ProgressWindow& progress);
   // Read or create the level's two raw maps by isNewLevel and the settings' levelPath. Outside
   // level initialisation they release the old map first and afterwards refill the terrain and
   // point the map image at the new display texture.
@@ -303,10 +309,12 @@ class EditorScene : public Scene {
   // Points the level at the folder `name` in the levels root: the settings' level folders, the
   // map files and the colour texture's folder; isNamed = 1. Nothing is written or moved.
   void SetLevelName(const std::string& name);
-  // The Tools commands' questions before they run: save ("height", "material", "texture",
-  // "object", "all") or reload ("height", "material", "texture") a part, any case. Yes acts;
-  // other values show nothing.
-  void ConfirmSave(const std::string& what);
+  // The Tools commands' questions: save ("height", "material", "texture", "object", "all")
+  // before one starts, or reload ("height", "material", "texture") after it has ended a part, any
+  // case. Yes acts; other values show nothing. ConfirmSave says whether the command may go on:
+  // false only when the user asked for the save and it did not happen (Save As cancelled, a file
+  // not written), so a tool never works on files that miss the changes it was promised.
+  bool ConfirmSave(const std::string& what);
   void ConfirmReload(const std::string& what);
 
   // ---- Edit commands (SceneEditCommands.cpp) ----
@@ -319,8 +327,15 @@ class EditorScene : public Scene {
   // Undo and redo of the map of the current mode (Height or Material); dirty set in any mode.
   void Undo();
   void Redo();
-  // Marks the level changed; the selected objects go with the object manager.
+  // Marks the level changed and deletes the selected objects.
   void DeleteSelection();
+  // A copy of each selected object but control points and soldier spawns, 5 units further along
+  // x and z and as high above the ground as its source, without colour; object spawners go to the
+  // Conquest spawners, the rest to the static objects. The copies become the selection; the level
+  // is marked changed when anything was copied.
+  void CloneSelection();
+  // The object spawners show the other team's object (1 and 2 in turn), and pick as they show.
+  void ToggleTeamPreview();
   // Around every modal dialog of the editor: modalDialogOpen set (the frame redraws the view),
   // and the keys and buttons of the view forgotten, so that the keys that opened the dialog,
   // released while it is up, do not act again once it is gone.
@@ -346,4 +361,7 @@ class EditorScene : public Scene {
   // bottom} in back-buffer pixels, `color` 0xAARRGGBB. Every text of a frame goes through here.
   virtual void DrawOverlayText(const std::string& text, const gfx::Rect& rect,
                                gfx::TextFormat format, std::uint32_t color);
+  // The objects' part of the frame: the material and the sun (light 0), the lit pass and the
+  // selection's veil, lighting off again.
+  void DrawObjectPasses(gfx::Device& device);
 };

@@ -5,7 +5,11 @@
 #include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "config/UserPrompt.h"
+#include "objects/ObjectManager.h"
+#include "objects/render/ObjectRenderer.h"
 #include "platform/system/Log.h"
+#include "render/MeshLibrary.h"
+#include "render/TextureLibrary.h"
 #include "terrain/MapGrid.h"
 
 namespace {
@@ -23,8 +27,8 @@ constexpr char kBlankAtStartup[] =
 constexpr char kBlankAtOpen[] =
     "Could not load the level.\n\nMorvanta will load a blank level instead.";
 
-// The settings' questions go through the editor's message boxes. The Directories dialog that
-// "!prompt" asks for is not part of the editor yet: the request is only logged.
+// The settings' questions go through the editor's message boxes, and "!prompt" through its
+// Directories dialog, which opens once the splash has gone and edits the settings being read.
 class SettingsPrompt final : public UserPrompt {
  public:
   void ShowMessage(std::string_view caption, std::string_view text) override {
@@ -33,7 +37,7 @@ class SettingsPrompt final : public UserPrompt {
     message.text = std::string(text);
     GetUi().ShowMessage(message);
   }
-  void AskForFolders(EditorConfig& config) override { GetLoggingPrompt().AskForFolders(config); }
+  void AskForFolders(EditorConfig& config) override { GetUi().AskForFolders(config); }
 };
 
 SettingsPrompt& TheSettingsPrompt() {
@@ -84,7 +88,10 @@ int EditorScene::InitLevel(bool atStartup) {
   }
   editorConfig.takeLevelFromConfig = atStartup;
   if (editorConfig.prompt == nullptr) editorConfig.prompt = &TheSettingsPrompt();
+  // The Tools menu is built afresh from the settings and takes the old one's place.
+  editorConfig.toolsMenu = std::make_shared<ToolsMenu>();
   editorConfig.Load(kSettingsScript);
+  if (frame != nullptr) frame->SetToolsMenu(editorConfig.toolsMenu);
 
   if (atStartup) {
     if (editorConfig.openLevel) {
@@ -106,6 +113,8 @@ int EditorScene::InitLevel(bool atStartup) {
 
   isNamed = isNewLevel ? 0 : 1;
   const std::string& levelPath = editorConfig.levelPath;
+
+  LoadGameObjects(*progress);
 
   // The level's configuration; a level that cannot be drawn from its folder becomes a blank one.
   if (!isNewLevel) {
@@ -348,6 +357,39 @@ int EditorScene::InitLevel(bool atStartup) {
 
   loading = 0;
   return 0;
+}
+
+void EditorScene::LoadGameObjects(ProgressWindow& progress) {
+  ObjectRenderer& renderer = GetObjectRenderer();
+  renderer.Init();
+  renderer.teamPreview = 1;
+  renderer.viewDistanceSquared = static_cast<std::int64_t>(editorConfig.objectMaxDistance) *
+                                 static_cast<std::int64_t>(editorConfig.objectMaxDistance);
+
+  objectManager = &GetObjectManager();
+  TextureLibrary& textures = GetTextureLibrary();
+  textures.baseDirectory = editorConfig.texturePath;
+  textures.CreateDefaultTexture();
+  objectManager->forceDefaultMesh = editorConfig.forceDefaultMesh;
+  objectManager->BackupLevelFiles(editorConfig.levelPath);
+
+  MeshLibrary& meshes = GetMeshLibrary();
+  meshes.baseDirectory = editorConfig.standardMeshPath;
+  progress.SetLine2("Loading shaders...");
+  meshes.LoadShaders(editorConfig.standardMeshPath);
+
+  progress.SetProgress(5);
+  progress.SetLine2("Loading objects geometry templates...");
+  GetGeometryTemplates().LoadGeometryTemplates(editorConfig.objectPath);
+
+  progress.SetProgress(10);
+  progress.SetLine2("Loading objects templates...");
+  objectManager->LoadTemplates(editorConfig.objectPath);
+
+  progress.SetProgress(10);
+  progress.SetLine2("Loading static objects instances...");
+  // A file that is there but cannot be read is logged; saving then leaves it alone.
+  objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
 }
 
 void EditorScene::LoadHeightmap() {

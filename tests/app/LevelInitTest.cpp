@@ -194,13 +194,63 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
   EXPECT_EQ(scene->heightmap.Width(), 512);
   EXPECT_EQ(scene->colorTexture.TilesX(), 8);
   EXPECT_EQ(log.Text().find("worldSize="), std::string::npos) << "no level configuration read";
-  EXPECT_EQ(*progress,
-            (std::vector<std::string>{
-                "opened", "line1 Creating level:", "progress 70", "line2 Loading heightmap...",
-                "progress 75", "line2 Loading material...", "progress 75",
-                "line2 Loading ground textures...", "line2 Loading terrain...",
-                "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-                "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
+                                                 "line1 Creating level:",
+                                                 "line2 Loading shaders...",
+                                                 "progress 5",
+                                                 "line2 Loading objects geometry templates...",
+                                                 "progress 10",
+                                                 "line2 Loading objects templates...",
+                                                 "progress 10",
+                                                 "line2 Loading static objects instances...",
+                                                 "progress 70",
+                                                 "line2 Loading heightmap...",
+                                                 "progress 75",
+                                                 "line2 Loading material...",
+                                                 "progress 75",
+                                                 "line2 Loading ground textures...",
+                                                 "line2 Loading terrain...",
+                                                 "line2 Generating perlin noises...",
+                                                 "line2 Generating brushes...",
+                                                 "progress 100",
+                                                 "line2 Initialization complete...",
+                                                 "closed"}));
+}
+
+TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {
+  folder.WriteCrLf("init.con", {"editor.menu.addItem Compile", "editor.menu.setCommand c.exe"});
+  auto first = NewScene();
+  first->InitLevel(true);
+  auto second = NewScene();
+  second->isNewLevel = 1;
+  second->InitLevel(false);
+  ASSERT_EQ(frame.toolsMenus.size(), 2u);
+  EXPECT_NE(frame.toolsMenus[0], frame.toolsMenus[1]);
+  for (const auto& menu : frame.toolsMenus) {
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->entries.size(), 1u);
+    ASSERT_NE(menu->FindItem(2001), nullptr);
+    EXPECT_EQ(menu->FindItem(2001)->command, "c.exe");
+  }
+  EXPECT_EQ(second->editorConfig.toolsMenu, frame.toolsMenus[1]);
+}
+
+TEST_F(LevelInitTest, PromptAsksForTheFoldersAndTheLevelLoadsFromTheChosenOnes) {
+  folder.WriteCrLf("init.con", {"editor.path.base !prompt", "editor.openLevel Fixture"});
+  WriteFixtureLevel();
+  ui.AnswerFolders([&](EditorConfig& config) {
+    EXPECT_EQ(config.basePath, "!prompt");
+    config.rawLevelPath = config.levelPath = (folder.path() / "levels").string() + "/";
+    config.ExpandPaths();
+  });
+  auto scene = NewScene();
+  scene->InitLevel(true);
+  EXPECT_EQ(ui.dialogs, std::vector<std::string>{"directories"});
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(scene->isNewLevel, 0);
+  EXPECT_EQ(scene->heightmap.Width(), 256);
+  EXPECT_TRUE(
+      LogHasInOrder({"editor.path.level=" + (folder.path() / "levels").string() + "/Fixture/"}));
 }
 
 // ---- A loaded level ----
@@ -273,13 +323,28 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
-  EXPECT_EQ(*progress,
-            (std::vector<std::string>{
-                "opened", "line1 Loading level (Fixture):", "progress 0", "progress 70",
-                "line2 Loading heightmap...", "progress 75", "line2 Loading material...",
-                "progress 75", "line2 Loading ground textures...", "line2 Loading terrain...",
-                "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-                "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
+                                                 "line1 Loading level (Fixture):",
+                                                 "progress 0",
+                                                 "line2 Loading shaders...",
+                                                 "progress 5",
+                                                 "line2 Loading objects geometry templates...",
+                                                 "progress 10",
+                                                 "line2 Loading objects templates...",
+                                                 "progress 10",
+                                                 "line2 Loading static objects instances...",
+                                                 "progress 70",
+                                                 "line2 Loading heightmap...",
+                                                 "progress 75",
+                                                 "line2 Loading material...",
+                                                 "progress 75",
+                                                 "line2 Loading ground textures...",
+                                                 "line2 Loading terrain...",
+                                                 "line2 Generating perlin noises...",
+                                                 "line2 Generating brushes...",
+                                                 "progress 100",
+                                                 "line2 Initialization complete...",
+                                                 "closed"}));
   EXPECT_TRUE(LogHasInOrder({"worldSize=1024",
                              "named=1",
                              "newLevel=0",

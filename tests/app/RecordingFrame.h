@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ class RecordingFrame final : public SceneFrame {
   void UpdateObjectsCheck(bool on) override { checks.push_back(on ? "objects 1" : "objects 0"); }
   void UpdateMapCheck(bool on) override { checks.push_back(on ? "map 1" : "map 0"); }
   bool IsSnapToGrid() const override { return snap; }
+  void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) override {
+    toolsMenus.push_back(std::move(menu));
+  }
 
   bool snap = false;
   std::vector<int> modes;
   std::vector<int> commands;
   std::vector<std::string> checks;  // "grid 1", "map 0" ..., in order
   std::function<void(int)> onCommand;
+  std::vector<std::shared_ptr<const ToolsMenu>> toolsMenus;  // each Tools menu handed over
 };

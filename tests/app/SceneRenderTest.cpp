@@ -438,10 +438,15 @@ TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
     }
   }
 
-  // In order: the near ring (4 x 4 patches of the 256-cell map), the brush, the map images,
-  // the status line and its shadow, the cursor cross, the camera's arrow (not over the tiles).
+  // In order: the near ring (4 x 4 patches of the 256-cell map), the brush, Object mode's count,
+  // the map images, the status line and its shadow, the cursor cross, the camera's arrow (not over
+  // the tiles).
   std::vector<DrawKind> expected(16, DrawKind::Terrain);
   expected.push_back(DrawKind::Brush);
+  if (mode == EditMode::Object) {  // the static objects' count and its shadow
+    expected.push_back(DrawKind::Text);
+    expected.push_back(DrawKind::Text);
+  }
   for (std::size_t i = 0; i < mapTextures.size(); ++i) expected.push_back(DrawKind::MapImage);
   expected.push_back(DrawKind::Text);
   expected.push_back(DrawKind::Text);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "config/LevelConfig.h"
+#include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
 #include "tests/app/SceneTestSupport.h"
 
@@ -123,7 +125,7 @@ TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
 }
 
-TEST_F(SceneSaveTest, SaveAsUnderANewNameTakesTheLevelsObjectFilesAlong) {
+TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndTakesTheConquestFilesAlong) {
   MakeLevel();
   folder.Write("levels/Kappa/init.con", "run init/terrain\r\n");
   folder.Write("levels/Kappa/staticObjects.con", "Object.create tree\r\n");
@@ -131,11 +133,21 @@ TEST_F(SceneSaveTest, SaveAsUnderANewNameTakesTheLevelsObjectFilesAlong) {
   folder.Write("levels/Kappa/Conquest/SoldierSpawns.con", "rem spawns\r\n");
   scene->SetLevelName("Kappa");
   scene->isNamed = 0;  // as the Save As command leaves it
+  // The level's static object, as its load read it.
+  ObjectManager& objects = GetObjectManager();
+  struct Released {
+    ObjectManager& objects;
+    ~Released() { objects.DeleteAll(); }
+  } released{objects};
+  objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+  objects.staticObjects.back()->templateName = "tree";
 
   ui.AnswerSaveAs(std::string("Lambda"));
   ASSERT_TRUE(scene->SaveAll(false));
   const fs::path copy = LevelFolder("Lambda");
-  EXPECT_EQ(TempDir::Read(copy / "staticObjects.con"), "Object.create tree\r\n");
+  EXPECT_EQ(TempDir::Read(copy / "staticObjects.con"),
+            "rem\r\nrem ***  ***\r\nrem\r\nObject.create tree\r\nObject.absolutePosition 0/0/0\r\n"
+            "Object.Rotation 0/0/0\r\n");
   EXPECT_EQ(TempDir::Read(copy / "conquest/ControlPoints.con"), "rem points\r\n");
   EXPECT_EQ(TempDir::Read(copy / "conquest/SoldierSpawns.con"), "rem spawns\r\n");
   EXPECT_EQ(TempDir::Read(LevelFolder("Kappa") / "staticObjects.con"), "Object.create tree\r\n")
@@ -307,6 +319,30 @@ TEST_F(SceneSaveTest, ConfirmSaveAsksForTheNamedPartOnly) {
   scene->ConfirmSave("All");
   EXPECT_EQ(scene->dirty, 0);
   EXPECT_TRUE(fs::exists(LevelFolder("Kappa") / "init.con"));
+}
+
+TEST_F(SceneSaveTest, ConfirmSaveSaysWhetherTheCommandMayGoOn) {
+  struct Case {
+    const char* what;
+    bool named;
+    std::optional<MessageAnswer> answer;  // to "Save confirm"; none: nothing is asked
+    bool goOn;
+  };
+  const Case cases[] = {
+      {"none", false, std::nullopt, true},  // no save asked for
+      {"height", true, MessageAnswer::Yes, true},
+      {"height", false, MessageAnswer::No, true},     // declined: the files stay as they are
+      {"texture", false, MessageAnswer::Yes, false},  // Save As cancelled: nothing saved
+      {"all", false, MessageAnswer::Yes, false},
+  };
+  for (const Case& c : cases) {
+    MakeLevel();
+    if (c.named) scene->SetLevelName("Kappa");
+    ui.shown.clear();
+    if (c.answer) ui.Answer(*c.answer);
+    EXPECT_EQ(scene->ConfirmSave(c.what), c.goOn) << c.what;
+    EXPECT_EQ(ui.shown.size(), c.answer ? 1u : 0u) << c.what;
+  }
 }
 
 TEST_F(SceneSaveTest, ConfirmReloadReadsTheSavedMapsBack) {
