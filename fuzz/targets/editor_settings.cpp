@@ -57,13 +57,14 @@ auto Settings(const EditorConfig& c) {
 }
 
 // Whether the rewrite may read differently: it trims every line, so a line with blanks before
-// "run " becomes an include, and it keeps lines longer than the reader does, so trimming moves
-// where the reader cuts them.
+// "run " becomes an include and "run " with nothing after it stops being one (each include
+// counts toward the load's bound), and it keeps lines longer than the reader does, so trimming
+// moves where the reader cuts them.
 bool RewriteChangesMeaning(std::string_view settings) {
   for (const std::string& line : fuzz::TextLines(settings)) {
     if (line.size() > kMaxScriptLine) return true;
     std::string trimmed = line;
-    if (Trim(trimmed).starts_with("run ") && !line.starts_with("run ")) return true;
+    if (Trim(trimmed).starts_with("run ") != line.starts_with("run ")) return true;
   }
   return false;
 }
