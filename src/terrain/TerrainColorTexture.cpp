@@ -66,10 +66,6 @@ std::string TerrainColorTexture::TileFileName(int column, int row) {
   return name;
 }
 
-std::string TerrainColorTexture::TilePath(int column, int row) const {
-  return (std::filesystem::path(folder_) / "textures" / TileFileName(column, row)).string();
-}
-
 int TerrainColorTexture::MapBlocks() const {
   return heightmap_ != nullptr ? heightmap_->Width() / kMapBlock : 0;
 }
@@ -97,12 +93,18 @@ void TerrainColorTexture::LoadTiles() {
   const int blocks = MapBlocks();
   int lastColumn = -1;
   int lastRow = -1;
+  // One listing of the folder finds every slot's file, rather than a search of it per slot.
+  const sys::FolderListing textures(std::filesystem::path(folder_) / "textures");
   for (int r = 0; r < kSlotsPerSide; ++r) {
     for (int c = 0; c < kSlotsPerSide; ++c) {
-      const std::string path = TilePath(c, r);
-      auto bytes = sys::ReadFileBytes(path);
-      if (!bytes) continue;  // no tile here
       const std::string name = TileFileName(c, r);
+      const auto path = textures.Find(name);
+      if (!path) continue;  // no tile here
+      auto bytes = sys::ReadFileBytes(*path);
+      if (!bytes) {
+        GetLog().Line("Tile ", name, " not loaded: ", bytes.reason());
+        continue;
+      }
       auto pixels = image::ReadDds(*bytes);
       if (!pixels) {
         GetLog().Line("Tile ", name, " not loaded: ", pixels.reason());
@@ -119,8 +121,9 @@ void TerrainColorTexture::LoadTiles() {
                       tileWidth_);
         continue;
       }
-      const int blockX = tileOffsetX_ + c;
-      const int blockY = tileOffsetY_ + r;
+      // The offsets come from the level's configuration and may be anything an int holds.
+      const std::int64_t blockX = std::int64_t{tileOffsetX_} + c;
+      const std::int64_t blockY = std::int64_t{tileOffsetY_} + r;
       if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) {
         GetLog().Line("Tile ", name, " not loaded: block ", blockX, ",", blockY,
                       " lies outside the map of ", blocks, " x ", blocks, " blocks");

@@ -101,7 +101,6 @@ class TerrainColorTexture {
 
  private:
   int MapBlocks() const;
-  std::string TilePath(int column, int row) const;
 
   gfx::Device* device_ = nullptr;
   std::string folder_;
