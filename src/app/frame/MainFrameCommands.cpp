@@ -46,7 +46,14 @@ void CMainFrame::OnCommand(int id) {
     case HelpContents:
     case HelpKeyboard:
     case HelpBugTracking:
-      QDesktopServices::openUrl(QUrl(HelpPageAddress(id)));
+      if (const QString address = HelpPageAddress(id); !QDesktopServices::openUrl(QUrl(address))) {
+        // Without a browser the page can still be read elsewhere: the user gets its address.
+        ShowFrameMessage("Help",
+                         "No web browser could be started to show the help page.\n\n"
+                         "Its address is:\n" +
+                             address.toStdString(),
+                         MessageIcon::Information);
+      }
       return;
     default:
       break;
