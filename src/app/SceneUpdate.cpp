@@ -334,6 +334,8 @@ int EditorScene::Update(std::uint32_t elapsedMs) {
       UpdateHeightMode(static_cast<std::int32_t>(dt), pick);
     } else if (editMode == EditMode::Material) {
       UpdateMaterialMode(pick);
+    } else if (editMode == EditMode::Object) {
+      UpdateObjectMode(static_cast<std::int32_t>(dt), pick);
     }
 
     if (KeyReleased(key::Q)) FlyToCursor(*this, pick, fx, fz);
