@@ -137,11 +137,12 @@ void EditorScene::PlantForest(float x, float z) {
     const float pick = static_cast<float>(sys::Rand()) * kRandScale * static_cast<float>(total);
 
     // The first template whose running sum of weights passes the pick; a pick of 0 takes the
-    // first whatever the weights.
+    // first whatever the weights. Weights that add up below 0 give a pick below 0, which draws
+    // no template (the first running sum would pass it by accident).
     const std::string* name = nullptr;
     if (pick == 0.0f) {
       name = &planterTemplates[0];
-    } else {
+    } else if (pick > 0.0f) {
       std::int64_t running = 0;
       for (std::size_t slot = 0; slot < planterTemplates.size(); ++slot) {
         running += planterWeights[slot];
