@@ -341,15 +341,9 @@ void ObjectRenderer::BuildObjectCollision(ObjectInstance& instance) {
   } else {
     objectTemplate = objects_.LookupByName(instance.templateName);
   }
+  // The box grows as the triangles are appended.
   if (objectTemplate != nullptr) AppendTemplateTriangles(instance, *objectTemplate, matrix);
   if (!appended_) AppendMeshTriangles(instance, &placeholderCube, matrix, 0);
-
-  math::Vec3& lo = instance.boundsMin;
-  math::Vec3& hi = instance.boundsMax;
-  for (const math::Vec3& v : instance.collisionVertices) {
-    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-  }
 }
 
 void ObjectRenderer::AppendTemplateTriangles(ObjectInstance& instance,
@@ -367,6 +361,13 @@ void ObjectRenderer::AppendMeshTriangles(ObjectInstance& instance, const Mesh* m
   if (mesh == nullptr || lod < 0 || lod >= mesh->LodCount()) return;
   std::vector<math::Vec3>& out = instance.collisionVertices;
   const math::Matrix& m = matrix;
+  auto transform = [&m](const std::uint8_t* at) {
+    float p[3];
+    std::memcpy(p, at, sizeof p);
+    return math::Vec3{p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0],
+                      p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1],
+                      p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2]};
+  };
   for (const SubMesh& sub : mesh->lods[static_cast<std::size_t>(lod)].subMeshes) {
     // A position is the vertex's first three floats: a vertex shorter than that, in the file or
     // in memory, has none.
@@ -382,21 +383,48 @@ void ObjectRenderer::AppendMeshTriangles(ObjectInstance& instance, const Mesh* m
     const std::size_t n =
         std::min(static_cast<std::size_t>(std::max(sub.indexCount, 0)), sub.indices.size());
     const std::size_t whole = n - n % 3;
+    if (whole == 0 || count == 0) continue;
     if (out.size() + whole > kMaxCollisionVertices) return;
-    out.reserve(out.size() + whole);
     const std::uint8_t* bytes = sub.vertices.data();
-    for (std::size_t k = 0; k < whole; k += 3) {
-      const std::uint16_t* corner = &sub.indices[k];
-      if (corner[0] >= count || corner[1] >= count || corner[2] >= count) continue;
-      for (int c = 0; c < 3; ++c) {
-        float p[3];
-        std::memcpy(p, bytes + static_cast<std::size_t>(corner[c]) * stride, sizeof p);
-        out.push_back({p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0],
-                       p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1],
-                       p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2]});
-      }
-      appended_ = true;
+    // Vertices are shared between triangles: each is transformed once when there are fewer of
+    // them than corners.
+    const bool shared = count <= whole;
+    if (shared) {
+      transformed_.resize(count);
+      for (std::size_t v = 0; v < count; ++v) transformed_[v] = transform(bytes + v * stride);
     }
+    // The box grows with the triangles as they are written: each triangle's own box first, so
+    // that the running box waits on one step per triangle.
+    float loX = FLT_MAX, loY = FLT_MAX, loZ = FLT_MAX;
+    float hiX = -FLT_MAX, hiY = -FLT_MAX, hiZ = -FLT_MAX;
+    const std::size_t start = out.size();
+    out.reserve(start + whole);
+    auto corner = [&](std::uint16_t index) {
+      return shared ? transformed_[index]
+                    : transform(bytes + static_cast<std::size_t>(index) * stride);
+    };
+    for (std::size_t k = 0; k < whole; k += 3) {
+      const std::uint16_t* at = &sub.indices[k];
+      if (at[0] >= count || at[1] >= count || at[2] >= count) continue;
+      const math::Vec3 a = corner(at[0]);
+      const math::Vec3 b = corner(at[1]);
+      const math::Vec3 c = corner(at[2]);
+      out.push_back(a);
+      out.push_back(b);
+      out.push_back(c);
+      loX = std::min(loX, std::min(a.x, std::min(b.x, c.x)));
+      loY = std::min(loY, std::min(a.y, std::min(b.y, c.y)));
+      loZ = std::min(loZ, std::min(a.z, std::min(b.z, c.z)));
+      hiX = std::max(hiX, std::max(a.x, std::max(b.x, c.x)));
+      hiY = std::max(hiY, std::max(a.y, std::max(b.y, c.y)));
+      hiZ = std::max(hiZ, std::max(a.z, std::max(b.z, c.z)));
+    }
+    if (out.size() == start) continue;
+    appended_ = true;
+    math::Vec3& boxLo = instance.boundsMin;
+    math::Vec3& boxHi = instance.boundsMax;
+    boxLo = {std::min(boxLo.x, loX), std::min(boxLo.y, loY), std::min(boxLo.z, loZ)};
+    boxHi = {std::max(boxHi.x, hiX), std::max(boxHi.y, hiY), std::max(boxHi.z, hiZ)};
   }
 }
 

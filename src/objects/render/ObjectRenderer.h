@@ -80,9 +80,9 @@ class ObjectRenderer {
   // Only whole triangles count. When no triangle came of it, the object collides as the
   // placeholder cube. At most kMaxCollisionVertices vertices are kept.
   void BuildObjectCollision(ObjectInstance& instance);
-  // The recursive parts: a template and its children with `matrix`, and level `lod` of a mesh.
-  // A submesh whose vertices are shorter than a position, or an index past its vertices, adds
-  // nothing.
+  // The recursive parts: a template and its children with `matrix`, and level `lod` of a mesh,
+  // each growing the object's box by what it appends. A submesh whose vertices are shorter than
+  // a position, or a triangle with an index past its vertices, adds nothing.
   void AppendTemplateTriangles(ObjectInstance& instance, const ObjectTemplate& objectTemplate,
                                const math::Matrix& matrix);
   void AppendMeshTriangles(ObjectInstance& instance, const Mesh* mesh, const math::Matrix& matrix,
@@ -181,6 +181,8 @@ class ObjectRenderer {
   ControlPointLinks links_;
   // Whether the collision being built has appended a triangle.
   bool appended_ = false;
+  // A submesh's vertices in world space, while its triangles are appended.
+  std::vector<math::Vec3> transformed_;
 };
 
 // The process-wide object renderer.
