@@ -19,6 +19,8 @@ class SceneFrame {
   virtual void UpdateDetailsCheck(bool on) = 0;
   virtual void UpdateObjectsCheck(bool on) = 0;
   virtual void UpdateMapCheck(bool on) = 0;
+  // The View menu's "In game map preview" check.
+  virtual void UpdateMinimapCheck(bool on) = 0;
   // Whether the object tool bar's Snap to grid button is pressed.
   virtual bool IsSnapToGrid() const = 0;
 

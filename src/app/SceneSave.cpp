@@ -167,6 +167,8 @@ sys::Status WritePart(EditorScene& scene, int part) {
       return scene.colorTexture.SaveTiles();
     case LevelPart::MaterialMap:
       return scene.materialMap.SaveRaw();
+    case LevelPart::Minimap:
+      return scene.minimap.SaveMinimap();
     default:
       return {};
   }
@@ -244,6 +246,7 @@ void EditorScene::SetLevelName(const std::string& name) {
   materialMap.SetPath(copy.levelPath + "Materialmap.raw");
   heightmap.SetPath(copy.levelPath + "Heightmap.raw");
   colorTexture.SetFolder(copy.levelPath);
+  minimap.folder = copy.levelPath;
   terrainRenderer.levelFolder = copy.levelPath;
   editorConfig = copy;
   isNamed = 1;

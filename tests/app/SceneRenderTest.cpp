@@ -366,7 +366,7 @@ class SceneModeFrameTest : public LevelTest, public testing::WithParamInterface<
 };
 
 // What one draw of a frame was.
-enum class DrawKind { Terrain, Brush, MapImage, Text, Lines, Other };
+enum class DrawKind { Sun, Terrain, Brush, Water, MapImage, Text, Lines, Other };
 
 TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
   const EditMode mode = GetParam();
@@ -433,15 +433,22 @@ TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
       if (image) imagesDrawn.push_back(draw.textures[0].id);
     } else if (format == (gfx::VertexFormat::XyzRhw | gfx::VertexFormat::Diffuse)) {
       kinds.push_back(DrawKind::Lines);
+    } else if (format == (gfx::VertexFormat::Xyz | gfx::VertexFormat::PSize)) {
+      kinds.push_back(DrawKind::Sun);
+    } else if (format == (gfx::VertexFormat::Xyz | gfx::VertexFormat::Tex1)) {
+      kinds.push_back(DrawKind::Water);
     } else {
       kinds.push_back(DrawKind::Other);
     }
   }
 
-  // In order: the near ring (4 x 4 patches of the 256-cell map), the brush, the map images,
-  // the status line and its shadow, the cursor cross, the camera's arrow (not over the tiles).
-  std::vector<DrawKind> expected(16, DrawKind::Terrain);
+  // In order: the sun, the near ring (4 x 4 patches of the 256-cell map), the brush, the water,
+  // the map images, the status line and its shadow, the cursor cross, the camera's arrow (not
+  // over the tiles).
+  std::vector<DrawKind> expected{DrawKind::Sun};
+  expected.insert(expected.end(), 16, DrawKind::Terrain);
   expected.push_back(DrawKind::Brush);
+  expected.push_back(DrawKind::Water);
   for (std::size_t i = 0; i < mapTextures.size(); ++i) expected.push_back(DrawKind::MapImage);
   expected.push_back(DrawKind::Text);
   expected.push_back(DrawKind::Text);

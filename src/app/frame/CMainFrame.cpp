@@ -37,6 +37,7 @@ CMainFrame::CMainFrame(BackendFactory backendFactory, std::function<void(int)> p
 }
 
 CMainFrame::~CMainFrame() {
+  CloseToolWindows();
   // The view reaches the engine while it goes, so it goes before the engine does.
   delete viewContainer_;
   viewContainer_ = nullptr;
@@ -275,6 +276,7 @@ QAction* CMainFrame::ToolButton(int id) const {
 void CMainFrame::TearDown() {
   if (tornDown_) return;
   tornDown_ = true;
+  CloseToolWindows();
   OnDestroy();
   // The view's destruction releases the devices and ends the loop.
   delete viewContainer_;

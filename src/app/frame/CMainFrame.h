@@ -5,9 +5,11 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/EditorScene.h"
 #include "app/SceneFrame.h"
+#include "app/frame/MinimapSettingsDialog.h"
 #include "platform/gfx/Backend.h"
 #include "platform/system/Result.h"
 #include "render/Engine.h"
@@ -61,7 +63,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateDetailsCheck(bool on) override;
   void UpdateObjectsCheck(bool on) override;
   void UpdateMapCheck(bool on) override;
-  void UpdateMinimapCheck(bool on);
+  void UpdateMinimapCheck(bool on) override;
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
 
@@ -82,6 +84,12 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void OnShowGrid();
   void OnShowDetails();
   void OnShowObjects();
+  // "In game map preview" (and the tool bar's "Minimap options", key M): unless the preview or a
+  // tool window is already up, shows the in-game map in the view, checks the menu item and opens
+  // its settings window, which ends the preview when it closes.
+  void OnMinimapPreview();
+  // The in-game map's settings window while it is open, else null.
+  MinimapSettingsDialog* MinimapSettings() const { return minimapSettings_; }
   void OnMoveObject();
   void OnRotateObject();
   void OnScaleObject();
@@ -153,4 +161,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // mode.
   void StartScene(bool atStartup, const std::function<void(EditorScene&)>& chooseLevel = {});
   std::unique_ptr<EditorScene> retiredScene_;
+
+  // The tool windows point into the scene and call the frame: they close before either goes.
+  void CloseToolWindows();
+  QPointer<MinimapSettingsDialog> minimapSettings_;
 };
