@@ -195,14 +195,14 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
   EXPECT_EQ(scene->heightmap.Width(), 512);
   EXPECT_EQ(scene->colorTexture.TilesX(), 8);
   EXPECT_EQ(log.Text().find("worldSize="), std::string::npos) << "no level configuration read";
-  EXPECT_EQ(*progress,
-            (std::vector<std::string>{
-                "opened", "line1 Creating level:", "progress 70", "line2 Loading sky...",
-                "progress 70", "line2 Loading heightmap...", "progress 75",
-                "line2 Loading material...", "progress 75", "line2 Loading ground textures...",
-                "line2 Loading terrain...", "line2 Loading water...",
-                "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-                "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(
+      *progress,
+      (std::vector<std::string>{
+          "opened", "line1 Creating level:", "progress 70", "line2 Loading sky...", "progress 70",
+          "line2 Loading heightmap...", "progress 75", "line2 Loading material...", "progress 75",
+          "line2 Loading ground textures...", "line2 Loading terrain...", "line2 Loading water...",
+          "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
+          "line2 Initialization complete...", "closed"}));
 }
 
 // ---- A loaded level ----
@@ -283,10 +283,10 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   const MinimapGenerator& minimap = scene->minimap;
   EXPECT_FLOAT_EQ(minimap.waterLevel, 12.5f);
   EXPECT_EQ(minimap.worldSize, 1024);
-  EXPECT_EQ((std::vector<int>{minimap.combatX0, minimap.combatZ0, minimap.combatX1,
-                              minimap.combatZ1}),
-            (std::vector<int>{config.combatMinX, config.combatMinZ, config.combatMaxX,
-                              config.combatMaxZ}));
+  EXPECT_EQ(
+      (std::vector<int>{minimap.combatX0, minimap.combatZ0, minimap.combatX1, minimap.combatZ1}),
+      (std::vector<int>{config.combatMinX, config.combatMinZ, config.combatMaxX,
+                        config.combatMaxZ}));
   EXPECT_EQ(minimap.folder, levelPath);
   EXPECT_EQ(minimap.heightmap, &scene->heightmap);
   EXPECT_EQ(minimap.materialMap, &scene->materialMap);
@@ -461,6 +461,9 @@ TEST_F(LevelInitTest, ResizeKeepsEveryTileAndMapOnScreen) {
   EXPECT_FALSE(scene->heightmapQuad.texture->Dropped());
   EXPECT_EQ(scene->materialQuad.texture, scene->materialMap.DisplayTexture());
   EXPECT_FALSE(scene->materialQuad.texture->Dropped());
+  ASSERT_NE(scene->minimapQuad.texture, nullptr);
+  EXPECT_EQ(scene->minimapQuad.texture, scene->minimap.DisplayTexture());
+  EXPECT_FALSE(scene->minimapQuad.texture->Dropped());
   EXPECT_EQ(scene->tileQuads[1].texture, tile);
   EXPECT_FALSE(tile->Dropped());
   for (const auto& patch : scene->terrainRenderer.patchBuffers) {

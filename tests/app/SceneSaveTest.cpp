@@ -151,9 +151,8 @@ TEST_F(SceneSaveTest, PartSaveOfNamedLevelWritesOnlyItsPartAndStampsTheTime) {
     int part;
     const char* file;
   };
-  for (const Case& c :
-       {Case{1, "Heightmap.raw"}, Case{4, "Materialmap.raw"}, Case{2, "textures/Tx00x00.dds"},
-        Case{5, "textures/ingamemap.dds"}}) {
+  for (const Case& c : {Case{1, "Heightmap.raw"}, Case{4, "Materialmap.raw"},
+                        Case{2, "textures/Tx00x00.dds"}, Case{5, "textures/ingamemap.dds"}}) {
     SCOPED_TRACE(c.part);
     clock.Advance(10);
     ASSERT_TRUE(scene->SaveLevelPart(c.part));
