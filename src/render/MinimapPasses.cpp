@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/image/Color.h"
 #include "platform/system/Parallel.h"
@@ -147,8 +148,9 @@ std::vector<float> OutOfBoundMask(std::span<const std::uint8_t> cells, int side,
 
   // Along rows: each row is padded with the 50 cells it wraps to on either side, and every cell
   // sums its taps in the same order, so the loops vectorise across the row and the sums do not
-  // depend on how rows are shared out.
-  std::vector<float> rows(n * n);
+  // depend on how rows are shared out. The first tap starts each sum (from 0 it would give the
+  // same, as no term is negative).
+  const auto rows = std::make_unique_for_overwrite<float[]>(n * n);
   sys::ParallelFor(0, side, threads, [&](int r) {
     std::vector<float> padded(n + 2 * kBlurReach);
     const std::uint8_t* row = cells.data() + static_cast<std::size_t>(r) * n;
@@ -156,9 +158,9 @@ std::vector<float> OutOfBoundMask(std::span<const std::uint8_t> cells, int side,
       const int c = FloorMod(static_cast<std::int64_t>(j) - kBlurReach, side);
       padded[j] = row[c] == kOutOfBound ? 0.0f : 1.0f;
     }
-    float* out = rows.data() + static_cast<std::size_t>(r) * n;
-    std::fill(out, out + n, 0.0f);
-    for (int i = 0; i < kBlurTaps; ++i) {
+    float* out = rows.get() + static_cast<std::size_t>(r) * n;
+    for (std::size_t c = 0; c < n; ++c) out[c] = taps[0] * padded[c];
+    for (int i = 1; i < kBlurTaps; ++i) {
       const float w = taps[i];
       const float* in = padded.data() + i;
       for (std::size_t c = 0; c < n; ++c) out[c] += w * in[c];
@@ -172,11 +174,14 @@ std::vector<float> OutOfBoundMask(std::span<const std::uint8_t> cells, int side,
   std::vector<float> mask(n * n);
   sys::ParallelFor(0, side, threads, [&](int r) {
     float* out = mask.data() + static_cast<std::size_t>(r) * n;
-    std::fill(out, out + n, 0.0f);
-    for (int i = 0; i < kBlurTaps; ++i) {
+    const auto source = [&](int i) {
+      return rows.get() + static_cast<std::size_t>(FloorMod(r + i - kBlurReach, side)) * n;
+    };
+    const float* first = source(0);
+    for (std::size_t c = 0; c < n; ++c) out[c] = taps[0] * first[c];
+    for (int i = 1; i < kBlurTaps; ++i) {
       const float w = taps[i];
-      const float* in =
-          rows.data() + static_cast<std::size_t>(FloorMod(r + i - kBlurReach, side)) * n;
+      const float* in = source(i);
       for (std::size_t c = 0; c < n; ++c) out[c] += w * in[c];
     }
     const std::uint8_t* row = cells.data() + static_cast<std::size_t>(r) * n;
