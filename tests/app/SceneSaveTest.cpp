@@ -210,6 +210,16 @@ TEST_F(SceneSaveTest, FailedWriteIsReportedLeavesTheLevelUnsavedAndWritesTheRest
   EXPECT_EQ(ui.shown[0].caption, "Error");
 }
 
+TEST_F(SceneSaveTest, InGameMapThatCannotBeWrittenIsReported) {
+  MakeLevel();
+  scene->SetLevelName("Xi");
+  fs::create_directories(LevelFolder("Xi") / "textures/ingamemap.dds");  // not a file to replace
+  EXPECT_FALSE(scene->SaveLevelPart(5));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Error");
+  EXPECT_NE(ui.shown[0].text.find("ingamemap.dds"), std::string::npos) << ui.shown[0].text;
+}
+
 TEST_F(SceneSaveTest, FolderThatCannotBeMadeFailsTheSave) {
   MakeLevel();
   folder.Write("levels/Eta", "a file where the level folder should be");
