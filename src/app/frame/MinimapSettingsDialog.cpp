@@ -78,6 +78,8 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter, caption_);
 }
 
+void ColorSwatch::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
       onClick) {
@@ -93,8 +95,10 @@ MinimapSettingsDialog::MinimapSettingsDialog(EditorScene* editedScene,
   setObjectName("MinimapSettingsDialog");
   setWindowTitle("Minimap settings");
   setAttribute(Qt::WA_DeleteOnClose, false);
-  chooseColor = [](QColor initial, QWidget* parent) -> std::optional<QColor> {
+  chooseColor = [this](QColor initial, QWidget* parent) -> std::optional<QColor> {
+    scene->BeginModalDialog();
     const QColor chosen = QColorDialog::getColor(initial, parent);
+    scene->EndModalDialog();
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
   };

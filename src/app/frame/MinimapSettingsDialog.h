@@ -29,6 +29,8 @@ class ColorSwatch final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The press is taken, so that the release comes back here.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -79,7 +81,8 @@ class MinimapSettingsDialog final : public QDialog {
   // window once control returns to the event loop. Later calls do nothing.
   void CloseWindow();
 
-  // The modal colour chooser, opened on a colour; nothing when cancelled. Tests put their own in.
+  // The modal colour chooser, opened on a colour; nothing when cancelled. The view is redrawn
+  // while it is up. Tests put their own in.
   std::function<std::optional<QColor>(QColor initial, QWidget* parent)> chooseColor;
 
   EditorScene* scene;
