@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kBlurReach = 50;  // taps -50 .. 50
-constexpr int kBlurTaps = 2 * kBlurReach + 1;
+constexpr int kBlurReach = 50;      // taps -50 .. 50
+constexpr int kBlurBlockRows = 16;  // rows of the blur handed to a thread at a time
 constexpr std::uint32_t kColorKey = 0xFFFF00FFu;
 
 // v modulo n into 0 .. n - 1 for any v (n > 0).
@@ -28,6 +28,19 @@ std::int64_t SampleCoordinate(double corner, std::int64_t p, std::int64_t extent
                               std::int64_t worldSize, int mapSide, int imageSide) {
   const std::int64_t offset = ((p * extent) / worldSize) * mapSide / imageSide;
   return static_cast<std::int64_t>(std::trunc(corner + static_cast<double>(offset)));
+}
+
+// out[c] = w x (a[c] + b[c]) (`add`: out[c] += ...) over a row of n: the blur's inner loop. Made
+// for AVX2 too, picked at run time where the processor has it; the lanes do the same
+// multiplications and additions, so the sums are the same either way.
+__attribute__((target_clones("avx2", "default"))) void BlurPair(float* out, const float* a,
+                                                                const float* b, float w,
+                                                                std::size_t n, bool add) {
+  if (add) {
+    for (std::size_t c = 0; c < n; ++c) out[c] += w * (a[c] + b[c]);
+  } else {
+    for (std::size_t c = 0; c < n; ++c) out[c] = w * (a[c] + b[c]);
+  }
 }
 
 }  // namespace
@@ -139,19 +152,31 @@ std::vector<float> OutOfBoundMask(std::span<const std::uint8_t> cells, int side,
   const std::size_t n = static_cast<std::size_t>(side);
   constexpr std::uint8_t kOutOfBound = static_cast<std::uint8_t>(TerrainMaterial::OutOfBound);
 
-  float taps[kBlurTaps];
+  // The taps come in pairs at the same distance; the cell itself weighs nothing.
+  float weights[kBlurReach + 1];
   float total = 0.0f;
-  for (int i = 0; i < kBlurTaps; ++i) {
-    taps[i] = OutOfBoundTap(std::abs(i - kBlurReach));
-    total += taps[i];
-  }
+  for (int k = 0; k <= kBlurReach; ++k) weights[k] = OutOfBoundTap(k);
+  for (int i = -kBlurReach; i <= kBlurReach; ++i) total += weights[std::abs(i)];
 
-  // Along rows: each row is padded with the 50 cells it wraps to on either side, and every cell
-  // sums its taps in the same order, so the loops vectorise across the row and the sums do not
-  // depend on how rows are shared out. The first tap starts each sum (from 0 it would give the
-  // same, as no term is negative).
+  // Every cell sums its pairs of taps in the same order, from the farthest in, so the loops
+  // vectorise across a row and the sums do not depend on how rows are shared out. Rows go out in
+  // blocks, so that a thread's neighbouring rows share the rows they read.
+  const auto blur = [&](float* out, const auto& near) {
+    for (int k = kBlurReach; k >= 1; --k) {
+      BlurPair(out, near(-k), near(k), weights[k], n, k != kBlurReach);
+    }
+  };
+  const int blocks = (side + kBlurBlockRows - 1) / kBlurBlockRows;
+  const auto forBlocks = [&](const auto& row) {
+    sys::ParallelFor(0, blocks, threads, [&](int block) {
+      const int end = std::min(side, (block + 1) * kBlurBlockRows);
+      for (int r = block * kBlurBlockRows; r < end; ++r) row(r);
+    });
+  };
+
+  // Along rows, each padded with the 50 cells it wraps to on either side.
   const auto rows = std::make_unique_for_overwrite<float[]>(n * n);
-  sys::ParallelFor(0, side, threads, [&](int r) {
+  forBlocks([&](int r) {
     std::vector<float> padded(n + 2 * kBlurReach);
     const std::uint8_t* row = cells.data() + static_cast<std::size_t>(r) * n;
     for (std::size_t j = 0; j < padded.size(); ++j) {
@@ -159,12 +184,7 @@ std::vector<float> OutOfBoundMask(std::span<const std::uint8_t> cells, int side,
       padded[j] = row[c] == kOutOfBound ? 0.0f : 1.0f;
     }
     float* out = rows.get() + static_cast<std::size_t>(r) * n;
-    for (std::size_t c = 0; c < n; ++c) out[c] = taps[0] * padded[c];
-    for (int i = 1; i < kBlurTaps; ++i) {
-      const float w = taps[i];
-      const float* in = padded.data() + i;
-      for (std::size_t c = 0; c < n; ++c) out[c] += w * in[c];
-    }
+    blur(out, [&](int k) { return padded.data() + kBlurReach + k; });
     for (std::size_t c = 0; c < n; ++c) out[c] /= total;
   });
 
@@ -172,18 +192,10 @@ std::vector<float> OutOfBoundMask(std::span<const std::uint8_t> cells, int side,
   const float low = static_cast<float>(minOpacity);
   const float span = static_cast<float>(static_cast<double>(maxOpacity) - minOpacity);
   std::vector<float> mask(n * n);
-  sys::ParallelFor(0, side, threads, [&](int r) {
+  forBlocks([&](int r) {
     float* out = mask.data() + static_cast<std::size_t>(r) * n;
-    const auto source = [&](int i) {
-      return rows.get() + static_cast<std::size_t>(FloorMod(r + i - kBlurReach, side)) * n;
-    };
-    const float* first = source(0);
-    for (std::size_t c = 0; c < n; ++c) out[c] = taps[0] * first[c];
-    for (int i = 1; i < kBlurTaps; ++i) {
-      const float w = taps[i];
-      const float* in = source(i);
-      for (std::size_t c = 0; c < n; ++c) out[c] += w * in[c];
-    }
+    blur(out,
+         [&](int k) { return rows.get() + static_cast<std::size_t>(FloorMod(r + k, side)) * n; });
     const std::uint8_t* row = cells.data() + static_cast<std::size_t>(r) * n;
     for (std::size_t c = 0; c < n; ++c) {
       out[c] = row[c] == kOutOfBound ? (low + span * (out[c] / total)) / 100.0f : 0.0f;
