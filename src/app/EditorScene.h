@@ -311,10 +311,12 @@ class EditorScene : public Scene {
   // Points the level at the folder `name` in the levels root: the settings' level folders, the
   // map files and the colour texture's folder; isNamed = 1. Nothing is written or moved.
   void SetLevelName(const std::string& name);
-  // The Tools commands' questions before they run: save ("height", "material", "texture",
-  // "object", "all") or reload ("height", "material", "texture") a part, any case. Yes acts;
-  // other values show nothing.
-  void ConfirmSave(const std::string& what);
+  // The Tools commands' questions: save ("height", "material", "texture", "object", "all")
+  // before one starts, or reload ("height", "material", "texture") after it has ended a part, any
+  // case. Yes acts; other values show nothing. ConfirmSave says whether the command may go on:
+  // false only when the user asked for the save and it did not happen (Save As cancelled, a file
+  // not written), so a tool never works on files that miss the changes it was promised.
+  bool ConfirmSave(const std::string& what);
   void ConfirmReload(const std::string& what);
 
   // ---- Edit commands (SceneEditCommands.cpp) ----

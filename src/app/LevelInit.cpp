@@ -23,8 +23,8 @@ constexpr char kBlankAtStartup[] =
 constexpr char kBlankAtOpen[] =
     "Could not load the level.\n\nMorvanta will load a blank level instead.";
 
-// The settings' questions go through the editor's message boxes. The Directories dialog that
-// "!prompt" asks for is not part of the editor yet: the request is only logged.
+// The settings' questions go through the editor's message boxes, and "!prompt" through its
+// Directories dialog, which opens once the splash has gone and edits the settings being read.
 class SettingsPrompt final : public UserPrompt {
  public:
   void ShowMessage(std::string_view caption, std::string_view text) override {
@@ -33,7 +33,7 @@ class SettingsPrompt final : public UserPrompt {
     message.text = std::string(text);
     GetUi().ShowMessage(message);
   }
-  void AskForFolders(EditorConfig& config) override { GetLoggingPrompt().AskForFolders(config); }
+  void AskForFolders(EditorConfig& config) override { GetUi().AskForFolders(config); }
 };
 
 SettingsPrompt& TheSettingsPrompt() {
@@ -125,7 +125,10 @@ int EditorScene::InitLevel(bool atStartup) {
   }
   editorConfig.takeLevelFromConfig = atStartup;
   if (editorConfig.prompt == nullptr) editorConfig.prompt = &TheSettingsPrompt();
+  // The Tools menu is built afresh from the settings and takes the old one's place.
+  editorConfig.toolsMenu = std::make_shared<ToolsMenu>();
   editorConfig.Load(kSettingsScript);
+  if (frame != nullptr) frame->SetToolsMenu(editorConfig.toolsMenu);
 
   if (atStartup) {
     if (editorConfig.openLevel) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class ToolsMenu;
+
 // The main frame as the edited scene reaches it: the scene's keys run the frame's commands and
 // switch its side of the mode, and the level's parts keep the View menu's checks, without the
 // editor core knowing the window classes. The main frame implements it; tests put a recorder in
@@ -23,6 +27,11 @@ class SceneFrame {
   virtual void UpdateMinimapCheck(bool on) = 0;
   // Whether the object tool bar's Snap to grid button is pressed.
   virtual bool IsSnapToGrid() const = 0;
+
+  // Level initialisation's Tools menu, built from the settings: the frame shows it as its
+  // "&Tools" menu in place of the one it showed before, and runs its items. The frame keeps the
+  // menu; the settings share it. Frames without a Tools menu ignore it.
+  virtual void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) { (void)menu; }
 
  protected:
   ~SceneFrame() = default;

@@ -280,18 +280,13 @@ bool AskYesNo(const char* caption, const char* text) {
 
 }  // namespace
 
-void EditorScene::ConfirmSave(const std::string& what) {
+bool EditorScene::ConfirmSave(const std::string& what) {
   for (const SaveQuestion& question : kSaveQuestions) {
     if (!sys::EqualsNoCase(what, question.what)) continue;
-    if (AskYesNo("Save confirm", question.text)) {
-      if (question.part == 0) {
-        SaveAll(false);
-      } else {
-        SaveLevelPart(question.part);
-      }
-    }
-    return;
+    if (!AskYesNo("Save confirm", question.text)) return true;
+    return question.part == 0 ? SaveAll(false) : SaveLevelPart(question.part);
   }
+  return true;
 }
 
 namespace {

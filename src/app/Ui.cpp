@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "config/UserPrompt.h"
+
 namespace {
 
 class StandardErrorUi final : public Ui {
@@ -91,4 +93,14 @@ std::optional<NewLevelChoice> ScriptedUi::AskNewLevel() {
 std::optional<std::string> ScriptedUi::AskSaveAsName(const EditorConfig&) {
   dialogs.emplace_back("saveAs");
   return Next(saveAsAnswers_);
+}
+
+void Ui::AskForFolders(EditorConfig& config) { GetLoggingPrompt().AskForFolders(config); }
+
+void ScriptedUi::AskForFolders(EditorConfig& config) {
+  dialogs.emplace_back("directories");
+  if (folderAnswers_.empty()) return;
+  std::function<void(EditorConfig&)> change = std::move(folderAnswers_.front());
+  folderAnswers_.pop_front();
+  if (change) change(config);
 }

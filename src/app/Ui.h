@@ -51,6 +51,11 @@ class Ui {
   virtual std::optional<NewLevelChoice> AskNewLevel();
   // Save As: the level name typed or chosen, the folders of the levels root of `config` offered.
   virtual std::optional<std::string> AskSaveAsName(const EditorConfig& config);
+
+  // The settings name no base folder ("!prompt"): once the splash has gone (and 100 ms more), the
+  // Directories dialog on `config`, whose OK stores, expands and saves the folders. Without
+  // dialogs the request is logged and nothing changes.
+  virtual void AskForFolders(EditorConfig& config);
 };
 
 // The installed UI. With none installed, messages go to the standard error stream and get the
@@ -72,7 +77,8 @@ MessageAnswer CautiousAnswer(MessageButtons buttons);
 // one when the script has run out. Every message shown is kept, and `onShow` (when set) sees it
 // first, so a test in a child process can note it where the parent reads it.
 // The level dialogs likewise take the next scripted answer of their own kind (nothing: as if
-// cancelled), and each dialog shown is noted in `dialogs` ("open", "new", "saveAs").
+// cancelled), and each dialog shown is noted in `dialogs` ("open", "new", "saveAs",
+// "directories").
 class ScriptedUi : public Ui {
  public:
   void Answer(MessageAnswer answer) { answers_.push_back(answer); }
@@ -84,6 +90,12 @@ class ScriptedUi : public Ui {
   std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
   std::optional<NewLevelChoice> AskNewLevel() override;
   std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+  // The Directories dialog of "!prompt" ("directories"): the next scripted change, made to the
+  // settings as the dialog's OK would; none: as if cancelled.
+  void AnswerFolders(std::function<void(EditorConfig&)> change) {
+    folderAnswers_.push_back(std::move(change));
+  }
+  void AskForFolders(EditorConfig& config) override;
 
   std::vector<Message> shown;
   std::vector<std::string> dialogs;
@@ -94,6 +106,7 @@ class ScriptedUi : public Ui {
   std::deque<std::optional<std::string>> openAnswers_;
   std::deque<std::optional<NewLevelChoice>> newAnswers_;
   std::deque<std::optional<std::string>> saveAsAnswers_;
+  std::deque<std::function<void(EditorConfig&)>> folderAnswers_;
 };
 
 // Installs a UI for the lifetime of a scope.

@@ -37,7 +37,8 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
 }
 
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
-                         const std::function<std::string(std::string& line)>& rewrite) {
+                         const std::function<std::string(std::string& line)>& rewrite,
+                         const std::function<std::vector<std::string>()>& append) {
   std::vector<std::string> lines;
   if (sys::ResolveExisting(path)) {
     // A file that is there but cannot be read is left alone rather than emptied.
@@ -52,6 +53,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
   for (std::string& line : lines) {
     text += rewrite(line);
     text += sys::kCrLf;
+  }
+  if (append) {
+    for (const std::string& line : append()) {
+      text += line;
+      text += sys::kCrLf;
+    }
   }
   sys::Status written = sys::WriteFileAtomic(path, text);
   if (!written) GetLog().Line(failureLog, written.reason());

@@ -39,9 +39,11 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
 // it holds now, in file order and before anything is written, and gives that line's new text;
 // every line ends with CR LF. A missing file is written empty; one that exists but cannot be
 // read is left alone. The new file replaces the old one only once it is whole. A failure to
-// read or to write is logged as `failureLog` followed by the reason.
+// read or to write is logged as `failureLog` followed by the reason. `append`, when given, is
+// called after the last line was rewritten and gives lines to add at the end.
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
-                         const std::function<std::string(std::string& line)>& rewrite);
+                         const std::function<std::string(std::string& line)>& rewrite,
+                         const std::function<std::vector<std::string>()>& append = {});
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {

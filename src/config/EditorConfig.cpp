@@ -1,6 +1,8 @@
 #include "config/EditorConfig.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -60,10 +62,12 @@ bool EditorConfig::LoadFrom(const fs::path& editorDir, const std::string& name) 
   const bool loaded = ConfigScript::Load(settings);
 
   SetDefaults();
+  std::optional<ToolsMenuBuilder> menu;
+  if (toolsMenu) menu.emplace(*toolsMenu);
   std::string key, value;
   for (std::size_t i = firstLine; i < lines.size(); ++i) {
     SplitKeyValue(lines[i], key, value, kBlanks, SplitForm::kTrimBlanks);
-    Interpret(key, value);
+    Interpret(key, value, menu ? &*menu : nullptr);
   }
 
   rawBasePath = basePath;
@@ -97,7 +101,8 @@ void EditorConfig::SetDefaults() {
   planterWeights = {20, 20, 20, 20, 20};
 }
 
-void EditorConfig::Interpret(const std::string& key, const std::string& value) {
+void EditorConfig::Interpret(const std::string& key, const std::string& value,
+                             ToolsMenuBuilder* menu) {
   // The two level keys match exactly; every other key without regard to case.
   if (key == "editor.openLevel") {
     openLevel = true;
@@ -147,6 +152,8 @@ void EditorConfig::Interpret(const std::string& key, const std::string& value) {
     templateList[sys::ToLowerAscii(value)] = "include";
   } else if (is("editor.templates.remove")) {
     templateList.erase(sys::ToLowerAscii(value));
+  } else if (menu != nullptr) {
+    menu->Interpret(key, value);
   }
 }
 
@@ -222,7 +229,7 @@ void EditorConfig::DetectGame() {
   GetLog().Line("Game detection : ", gamePath);
 }
 
-sys::Status EditorConfig::SavePaths(const std::string& path) {
+sys::Status EditorConfig::SavePaths(const std::string& path, MissingKeys missing) {
   struct Folder {
     std::string_view key;
     const std::string& setting;
@@ -235,14 +242,28 @@ sys::Status EditorConfig::SavePaths(const std::string& path) {
   };
 
   std::string key, value;
+  bool present[std::size(folders)] = {};
   return RewriteLines(
-      sys::ToSlashes(path), "Error : settings not saved : ", [&](std::string& line) -> std::string {
+      sys::ToSlashes(path), "Error : settings not saved : ",
+      [&](std::string& line) -> std::string {
         Trim(line);
         SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
         const auto folder =
             std::find_if(std::begin(folders), std::end(folders),
                          [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
         if (folder == std::end(folders)) return line;
+        present[folder - std::begin(folders)] = true;
         return std::string(folder->key) + ' ' + folder->setting;
+      },
+      [&]() {
+        std::vector<std::string> added;
+        if (missing != MissingKeys::Append) return added;
+        // The game folder is not one the user edits with the others.
+        for (std::size_t i = 1; i < std::size(folders); ++i) {
+          if (!present[i] && !folders[i].setting.empty()) {
+            added.push_back(std::string(folders[i].key) + ' ' + folders[i].setting);
+          }
+        }
+        return added;
       });
 }

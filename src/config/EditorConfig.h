@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "config/ConfigScript.h"
+#include "config/ToolsMenu.h"
 #include "platform/system/Result.h"
 
 class UserPrompt;
@@ -43,7 +45,8 @@ class EditorConfig : public ConfigScript {
   // "editor.openLevel" and "editor.newLevel"), keeps the folders as written in the raw
   // fields, looks the game up when the game folder is "!detect" (then rewrites the file with
   // SavePaths, whatever the outcome), expands the folders, and asks `prompt` for the folders
-  // when the base folder is "!prompt". Every step runs also when the file is missing.
+  // when the base folder is "!prompt". The Tools menu keys fill toolsMenu, when the caller has
+  // given one. Every step runs also when the file is missing.
   // Returns false when the settings script cannot be opened.
   bool LoadFrom(const std::filesystem::path& editorDir, const std::string& name);
 
@@ -53,7 +56,11 @@ class EditorConfig : public ConfigScript {
   // for the game folder, the raw form for the six others). Nothing is added. The file is
   // replaced through a temporary file, so a failed write leaves it whole; a file that exists
   // but cannot be read is left alone. A missing file is created empty.
-  virtual sys::Status SavePaths(const std::string& path);
+  // With `missing` AppendMissing (the Directories dialog), each of the six folders that the file
+  // has no line for and whose raw form is not empty is added at the end, in the order of the
+  // keys above, so that it lasts beyond the next reading of the file.
+  enum class MissingKeys { Leave, Append };
+  virtual sys::Status SavePaths(const std::string& path, MissingKeys missing = MissingKeys::Leave);
 
   // Expands the folder fields in place, in the order above; levelsRoot becomes the expanded
   // level folder, and levelPath that followed by levelName and '/'. Every '\' in the expanded
@@ -69,6 +76,9 @@ class EditorConfig : public ConfigScript {
   std::string SettingsPath() const;
 
   std::string fileName;              // the name given to the load ("init.con")
+  // The Tools menu the load fills; made empty by the caller before loading (level
+  // initialisation), none otherwise, and then the Tools menu keys are ignored. Shared by copies.
+  std::shared_ptr<ToolsMenu> toolsMenu;
   bool openLevel = false;            // "editor.openLevel" names a level to open at start-up
   bool defaultFogEnable = false;     // the view starts with fog on
   bool takeLevelFromConfig = false;  // set by the caller: the level name comes from the settings
@@ -118,7 +128,7 @@ class EditorConfig : public ConfigScript {
  private:
   static std::array<std::string, 5> DefaultPlanterTemplates();
   void SetDefaults();
-  void Interpret(const std::string& key, const std::string& value);
+  void Interpret(const std::string& key, const std::string& value, ToolsMenuBuilder* menu);
   void DetectGame();
   UserPrompt& Prompt() const;
 };

@@ -205,6 +205,42 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
           "line2 Initialization complete...", "closed"}));
 }
 
+TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {
+  folder.WriteCrLf("init.con", {"editor.menu.addItem Compile", "editor.menu.setCommand c.exe"});
+  auto first = NewScene();
+  first->InitLevel(true);
+  auto second = NewScene();
+  second->isNewLevel = 1;
+  second->InitLevel(false);
+  ASSERT_EQ(frame.toolsMenus.size(), 2u);
+  EXPECT_NE(frame.toolsMenus[0], frame.toolsMenus[1]);
+  for (const auto& menu : frame.toolsMenus) {
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->entries.size(), 1u);
+    ASSERT_NE(menu->FindItem(2001), nullptr);
+    EXPECT_EQ(menu->FindItem(2001)->command, "c.exe");
+  }
+  EXPECT_EQ(second->editorConfig.toolsMenu, frame.toolsMenus[1]);
+}
+
+TEST_F(LevelInitTest, PromptAsksForTheFoldersAndTheLevelLoadsFromTheChosenOnes) {
+  folder.WriteCrLf("init.con", {"editor.path.base !prompt", "editor.openLevel Fixture"});
+  WriteFixtureLevel();
+  ui.AnswerFolders([&](EditorConfig& config) {
+    EXPECT_EQ(config.basePath, "!prompt");
+    config.rawLevelPath = config.levelPath = (folder.path() / "levels").string() + "/";
+    config.ExpandPaths();
+  });
+  auto scene = NewScene();
+  scene->InitLevel(true);
+  EXPECT_EQ(ui.dialogs, std::vector<std::string>{"directories"});
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(scene->isNewLevel, 0);
+  EXPECT_EQ(scene->heightmap.Width(), 256);
+  EXPECT_TRUE(
+      LogHasInOrder({"editor.path.level=" + (folder.path() / "levels").string() + "/Fixture/"}));
+}
+
 // ---- A loaded level ----
 
 TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,14 @@ class RecordingFrame final : public SceneFrame {
   void UpdateMapCheck(bool on) override { checks.push_back(on ? "map 1" : "map 0"); }
   void UpdateMinimapCheck(bool on) override { checks.push_back(on ? "minimap 1" : "minimap 0"); }
   bool IsSnapToGrid() const override { return snap; }
+  void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) override {
+    toolsMenus.push_back(std::move(menu));
+  }
 
   bool snap = false;
   std::vector<int> modes;
   std::vector<int> commands;
   std::vector<std::string> checks;  // "grid 1", "map 0" ..., in order
   std::function<void(int)> onCommand;
+  std::vector<std::shared_ptr<const ToolsMenu>> toolsMenus;  // each Tools menu handed over
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "config/LevelConfig.h"
@@ -319,6 +320,30 @@ TEST_F(SceneSaveTest, ConfirmSaveAsksForTheNamedPartOnly) {
   scene->ConfirmSave("All");
   EXPECT_EQ(scene->dirty, 0);
   EXPECT_TRUE(fs::exists(LevelFolder("Kappa") / "init.con"));
+}
+
+TEST_F(SceneSaveTest, ConfirmSaveSaysWhetherTheCommandMayGoOn) {
+  struct Case {
+    const char* what;
+    bool named;
+    std::optional<MessageAnswer> answer;  // to "Save confirm"; none: nothing is asked
+    bool goOn;
+  };
+  const Case cases[] = {
+      {"none", false, std::nullopt, true},  // no save asked for
+      {"height", true, MessageAnswer::Yes, true},
+      {"height", false, MessageAnswer::No, true},     // declined: the files stay as they are
+      {"texture", false, MessageAnswer::Yes, false},  // Save As cancelled: nothing saved
+      {"all", false, MessageAnswer::Yes, false},
+  };
+  for (const Case& c : cases) {
+    MakeLevel();
+    if (c.named) scene->SetLevelName("Kappa");
+    ui.shown.clear();
+    if (c.answer) ui.Answer(*c.answer);
+    EXPECT_EQ(scene->ConfirmSave(c.what), c.goOn) << c.what;
+    EXPECT_EQ(ui.shown.size(), c.answer ? 1u : 0u) << c.what;
+  }
 }
 
 TEST_F(SceneSaveTest, ConfirmReloadReadsTheSavedMapsBack) {

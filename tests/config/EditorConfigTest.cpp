@@ -291,6 +291,31 @@ TEST_F(EditorConfigTest, SavePathsAddsNothingAndWritesUnderTheFilesOwnSpelling) 
   EXPECT_FALSE(fs::exists(dir_.path() / "plain" / "init.con"));
 }
 
+TEST_F(EditorConfigTest, SavePathsAppendsTheMissingFolderKeysWhenAsked) {
+  dir_.Write("plain/init.con", "editor.path.TOOL old\r\nrem kept\r\n");
+  EditorConfig config;
+  config.gamePath = "/game";  // not one the user edits with the others: never added
+  config.rawToolPath = "$editorPath/tools";
+  config.rawLevelPath = "/levels/";
+  config.rawObjectPath = "$basePath/objects";
+  const std::string file = (dir_.path() / "plain" / "init.con").string();
+  ASSERT_TRUE(config.SavePaths(file, EditorConfig::MissingKeys::Append));
+  // In the order of the keys; an empty folder adds no line.
+  const std::string saved =
+      "editor.path.tool $editorPath/tools\r\nrem kept\r\neditor.path.level /levels/\r\n"
+      "editor.path.object $basePath/objects\r\n";
+  EXPECT_EQ(TempDir::Read(file), saved);
+  ASSERT_TRUE(config.SavePaths(file, EditorConfig::MissingKeys::Append));
+  EXPECT_EQ(TempDir::Read(file), saved) << "nothing is added twice";
+
+  // A missing file is made with the folders.
+  const std::string made = (dir_.path() / "plain" / "new.con").string();
+  ASSERT_TRUE(config.SavePaths(made, EditorConfig::MissingKeys::Append));
+  EXPECT_EQ(TempDir::Read(made),
+            "editor.path.level /levels/\r\neditor.path.tool $editorPath/tools\r\n"
+            "editor.path.object $basePath/objects\r\n");
+}
+
 TEST_F(EditorConfigTest, SavePathsLeavesAFileItCannotReadAlone) {
   dir_.Write("unreadable/init.con/inside", "kept");
   EditorConfig config;

@@ -67,6 +67,20 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
 
+  // ---- Tools menu and Directories (ToolsCommands.cpp) ----
+  // Shows `menu` as the menu bar's fifth menu, "&Tools", in place of the one there before (the
+  // placeholder at first), which is freed with its items.
+  void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) override;
+  // A Tools item was chosen: the item of that command id, in the Tools menu or any of its
+  // submenus, runs on the current scene (RunToolCommand). Ids without an item do nothing.
+  void OnToolsCommand(int id);
+  // File > Directories: the modal Directories dialog on the scene's settings, with the scene's
+  // modal-dialog flag set while it runs. The open level keeps its folder until it is saved under
+  // a new name or another level is opened, so that no save splits it across two folders.
+  void OnDirectories();
+  // The Tools menu shown in the menu bar; null until level initialisation has set one.
+  QMenu* ToolsMenuWidget() const { return toolsMenu_; }
+
   // Runs the command of a menu item or tool-bar button.
   void OnCommand(int id) override;
   // The view was uncovered: drawn again only while a modal dialog stops the loop.
@@ -161,6 +175,10 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // mode.
   void StartScene(bool atStartup, const std::function<void(EditorScene&)>& chooseLevel = {});
   std::unique_ptr<EditorScene> retiredScene_;
+
+  // The Tools menu: its model (what the items run) and the menu built from it.
+  std::shared_ptr<const ToolsMenu> toolsModel_;
+  QMenu* toolsMenu_ = nullptr;
 
   // The tool windows point into the scene and call the frame: they close before either goes.
   void CloseToolWindows();

@@ -6,6 +6,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/IdlePass.h"
+#include "app/ToolRunner.h"
 #include "app/frame/AboutDialog.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
@@ -16,6 +17,7 @@ EditorApp::EditorApp(BackendFactory backendFactory, const std::filesystem::path&
 }
 
 EditorApp::~EditorApp() {
+  delete splash_.data();
   frame_.reset();
   if (&GetUi() == &ui_) SetUi(nullptr);
 }
@@ -27,6 +29,10 @@ bool EditorApp::InitInstance() {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // Message boxes, unless a test has installed its scripted answers.
   if (!IsUiInstalled()) SetUi(&ui_);
+
+  // The splash first: it shows while the frame is made and the first level loads.
+  splash_ = new SplashDialog();
+  splash_->Start();
 
   frame_ = std::make_unique<CMainFrame>(backendFactory_, [this](int code) { PostQuit(code); });
   if (!frame_->OnCreate()) {
@@ -53,6 +59,8 @@ int EditorApp::Run() {
     RunGuardedIdlePass(pass, [this] {
       if (frame_) frame_->RecoverySave();
     });
+    // Between passes, outside level initialisation and dialogs: tools that have ended.
+    PollEndedTools();
     // Objects whose deletion Qt deferred go now, as there is no other loop to delete them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

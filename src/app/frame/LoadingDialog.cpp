@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include "app/frame/SplashDialog.h"
+
 namespace {
 
 // The window's layout in dialog units: a horizontal unit is a quarter of the font's average
@@ -59,6 +61,8 @@ LoadingDialog::LoadingDialog() {
 
   qApp->installEventFilter(this);
   window_->show();
+  // Under the splash while it shows: both stay above other windows, the splash on top.
+  if (SplashDialog* splash = CurrentSplash()) splash->Raise();
   Poll();
 }
 

@@ -56,6 +56,8 @@ void CMainFrame::OnCommand(int id) {
     case FileOpen:
     case OpenLevel:
       return OnOpenLevel();
+    case Directories:
+      return OnDirectories();
     default:
       break;
   }

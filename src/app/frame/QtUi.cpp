@@ -2,7 +2,9 @@
 
 #include <QMessageBox>
 
+#include "app/frame/DirectoriesDialog.h"
 #include "app/frame/LevelDialogs.h"
+#include "app/frame/SplashDialog.h"
 
 namespace {
 
@@ -74,4 +76,11 @@ std::optional<std::string> QtUi::AskSaveAsName(const EditorConfig& config) {
   SaveAsDialog dialog(config, frame_ ? frame_() : nullptr);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.levelName;
+}
+
+void QtUi::AskForFolders(EditorConfig& config) {
+  // The settings are read while the splash shows; the dialog must not open beneath it.
+  WaitUntilSplashGone();
+  DirectoriesDialog dialog(config, frame_ ? frame_() : nullptr);
+  dialog.exec();
 }

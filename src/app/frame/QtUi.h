@@ -17,6 +17,9 @@ class QtUi final : public Ui {
   std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
   std::optional<NewLevelChoice> AskNewLevel() override;
   std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+  // Waits for the splash to go (handling events meanwhile), then runs the Directories dialog on
+  // `config`.
+  void AskForFolders(EditorConfig& config) override;
 
  private:
   std::function<QWidget*()> frame_;

@@ -1,5 +1,6 @@
 #include "app/frame/ToolIcons.h"
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -580,3 +581,34 @@ QIcon WindowIcon() {
 }
 
 QPixmap AboutPicture() { return LandscapeTile(96, 12); }
+
+QPixmap SplashPicture() {
+  constexpr int kWidth = 400;
+  constexpr int kHeight = 275;
+  QPixmap pixmap(kWidth, kHeight);
+  pixmap.fill(Qt::black);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  Landscape(painter, QRectF(0, 0, kWidth, kHeight));
+  // The name on a dark band across the lower part, the version under it.
+  const QRectF band(0, 170, kWidth, 80);
+  painter.fillRect(band, QColor(15, 20, 35, 190));
+  painter.setPen(QColor(245, 240, 225));
+  QFont title(QStringLiteral("DejaVu Sans"));
+  title.setPixelSize(38);
+  title.setBold(true);
+  painter.setFont(title);
+  painter.drawText(band.adjusted(0, 4, 0, -30), Qt::AlignCenter, QStringLiteral("Morvanta"));
+  QFont line(QStringLiteral("DejaVu Sans"));
+  line.setPixelSize(14);
+  painter.setFont(line);
+  painter.drawText(band.adjusted(0, 48, 0, -6), Qt::AlignCenter,
+                   QStringLiteral("Level editor for Korrandal  \u00b7  version %1")
+                       .arg(QStringLiteral(MORVANTA_VERSION)));
+  painter.setPen(QColor(255, 255, 255, 60));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1));
+  painter.end();
+  return pixmap;
+}

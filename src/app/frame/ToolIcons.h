@@ -4,7 +4,9 @@
 #include <QPixmap>
 
 // The frame's pictures, drawn here rather than loaded: a 16-pixel icon for each tool-bar
-// command (an empty icon for ids without one), the window's icon and the About box's picture.
+// command (an empty icon for ids without one), the window's icon, the About box's picture and
+// the splash's 400 x 275 picture (opaque, the editor's name and version over the landscape).
 QIcon CommandIcon(int commandId);
 QIcon WindowIcon();
 QPixmap AboutPicture();
+QPixmap SplashPicture();

@@ -292,4 +292,59 @@ Result<fs::path> MapWindowsPath(const fs::path& prefix, std::string_view windows
   return ResolveForWrite(path);
 }
 
+Result<std::string> ToWindowsPath(const fs::path& prefix, const fs::path& linuxPath) {
+  std::error_code ec;
+  const std::string text = linuxPath.string();
+  const bool trailing = text.ends_with('/');
+  // What the path names on disk, its links followed as far as it exists.
+  fs::path target = fs::weakly_canonical(fs::absolute(linuxPath, ec), ec);
+  if (ec) return Fail("cannot follow " + Quoted(text) + ": " + ec.message());
+  target = target.lexically_normal();
+
+  const fs::path devices = prefix / "dosdevices";
+  std::string bestDrive;
+  fs::path bestRoot;
+  std::size_t bestDepth = 0;
+  for (auto it = fs::directory_iterator(devices, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool drive = name.size() == 2 && name[1] == ':' &&
+                       ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+    std::error_code typeError;
+    if (!drive || !fs::is_directory(it->path(), typeError)) continue;
+    fs::path root = fs::canonical(it->path(), typeError);
+    if (typeError) continue;
+    // The root must hold the whole of the target's leading components.
+    auto rootPart = root.begin();
+    auto targetPart = target.begin();
+    std::size_t depth = 0;
+    while (rootPart != root.end() && targetPart != target.end() && *rootPart == *targetPart) {
+      ++rootPart;
+      ++targetPart;
+      ++depth;
+    }
+    if (rootPart != root.end() && !rootPart->empty()) continue;
+    const char lower = ToLowerAscii(name.substr(0, 1))[0];
+    const std::string letter(1, static_cast<char>(lower - 'a' + 'A'));
+    if (bestDrive.empty() || depth > bestDepth ||
+        (depth == bestDepth && letter < bestDrive.substr(0, 1))) {
+      bestDrive = letter + ":";
+      bestRoot = root;
+      bestDepth = depth;
+    }
+  }
+  if (bestDrive.empty()) {
+    return Fail(Quoted(text) + " lies on no drive of the Wine prefix " + Quoted(prefix.string()));
+  }
+  std::string windows = bestDrive;
+  const fs::path rest = target.lexically_relative(bestRoot);
+  for (const fs::path& part : rest) {
+    if (part.empty() || part == ".") continue;
+    windows += '\\';
+    windows += part.string();
+  }
+  if (trailing || windows.size() == 2) windows += '\\';
+  return windows;
+}
+
 }  // namespace sys

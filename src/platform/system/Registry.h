@@ -42,4 +42,13 @@ Result<std::string> ReadMachineString(const std::filesystem::path& prefix, std::
 Result<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix,
                                              std::string_view windowsPath);
 
+// The reverse of MapWindowsPath: the Windows path ("Z:\home\me\level\") under which programs
+// run in `prefix` see the Linux path `linuxPath`. The drive is the one among the prefix's
+// "dosdevices/<letter>:" links whose folder holds the path most closely (the longest target
+// first, so "C:" wins over a "Z:" that maps the whole file system); the letter is written in
+// capitals and the rest with '\'. A trailing '/' becomes a trailing '\'. A relative path is taken
+// from the current folder. Fails when no drive of the prefix holds the path.
+Result<std::string> ToWindowsPath(const std::filesystem::path& prefix,
+                                  const std::filesystem::path& linuxPath);
+
 }  // namespace sys

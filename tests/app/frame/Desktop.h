@@ -152,6 +152,17 @@ inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
   return shown ? window : std::string();
 }
 
+// The id of the editor's splash window while it is on the screen; empty when it is not.
+inline std::string SplashWindow() {
+  return Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta splash$' | head -n 1"));
+}
+
+// Waits until the splash has gone, which it does 5 seconds after it appeared, so that it covers
+// nothing a test looks at or clicks; true once it has.
+inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 15s) {
+  return WaitFor([] { return SplashWindow().empty(); }, timeout);
+}
+
 // Closes the editor's frame `window` with the window manager's close key, as a person would; the
 // editor's exit code once it has ended, nothing when it still runs after 20 seconds.
 inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {

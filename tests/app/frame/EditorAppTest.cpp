@@ -31,6 +31,10 @@ TEST_F(EditorAppTest, LoopDrivesTheSceneUntilTheFrameClosesThenEndsWithZero) {
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+  // The splash came first and stays over the ready editor for its 5 seconds.
+  ASSERT_NE(app.Splash(), nullptr);
+  EXPECT_TRUE(app.Splash()->isVisible());
+  EXPECT_TRUE(IsSplashShowing());
 
   // The loop runs until it has drawn (or a generous time is up), then the frame is closed.
   int presentsBeforeClose = -1;

@@ -100,6 +100,7 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
   const std::string window = WaitForMaximisedFrame(60s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
   std::this_thread::sleep_for(1500ms);
   Output("xdotool windowactivate --sync " + window);
   const std::optional<Rect> view = LargestChild(window);

@@ -50,8 +50,58 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
 
   std::optional<Child> editor;
   StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
+  // The splash shows first: 400 x 275, centred on the screen, the editor's picture.
+  std::string splash;
+  ASSERT_TRUE(WaitFor([&] { return !(splash = desktop::SplashWindow()).empty(); }, 30s))
+      << "no splash";
+  int splashX = 0, splashY = 0, splashWidth = 0, splashHeight = 0;
+  {
+    const std::string text = Output("xdotool getwindowgeometry " + splash);
+    std::sscanf(text.c_str() + text.find("Position: ") + 10, "%d,%d", &splashX, &splashY);
+    std::sscanf(text.c_str() + text.find("Geometry: ") + 10, "%dx%d", &splashWidth, &splashHeight);
+  }
+  EXPECT_EQ(splashWidth, 400);
+  EXPECT_EQ(splashHeight, 275);
+  // Its picture on the screen: the sky at the top, the editor's name in light letters.
+  auto showsPicture = [&](const std::string& name) {
+    std::string shot = MORVANTA_SCREENSHOT;
+    shot.replace(shot.rfind(".png"), 4, "-" + name + ".png");
+    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return false;
+    const QImage screen(QString::fromStdString(shot));
+    if (screen.isNull()) return false;
+    EXPECT_NEAR(splashX + splashWidth / 2, screen.width() / 2, 2);
+    EXPECT_NEAR(splashY + splashHeight / 2, screen.height() / 2, 40);
+    const QColor sky = screen.pixelColor(splashX + 200, splashY + 5);
+    int letters = 0;
+    for (int x = splashX + 100; x < splashX + 300; ++x) {
+      letters += screen.pixelColor(x, splashY + 195).lightness() > 200;
+    }
+    return sky.blue() > sky.red() + 40 && letters > 20;
+  };
+  EXPECT_TRUE(showsPicture("splash")) << "the splash's picture";
+  // Once the frame is on the screen the splash lies over it. (A machine that takes longer than
+  // the splash's five seconds to make the frame never shows the two together.)
+  bool frameUnderSplash = false;
+  WaitFor(
+      [&] {
+        if (desktop::SplashWindow().empty()) return true;
+        frameUnderSplash =
+            !Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$'")).empty();
+        return frameUnderSplash;
+      },
+      30s);
+  if (frameUnderSplash) {
+    EXPECT_TRUE(showsPicture("splash-over-frame")) << "the splash over the frame";
+  } else {
+    std::printf("The frame appeared after the splash had gone: not looked at together.\n");
+  }
+
   const std::string window = WaitForMaximisedFrame(30s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+
+  // Five seconds after it appeared it has gone, its window with it.
+  ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
+  EXPECT_TRUE(Trimmed(Output("xdotool search --name '^Morvanta splash$'")).empty());
   EXPECT_FALSE(editor->Wait(0ms).has_value()) << "the editor ended on its own";
 
   // Let the view draw a few frames, then look at the screen as a person would.
@@ -209,6 +259,7 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   StartEditor(editor, MORVANTA_EXECUTABLE, work, root.path() / "config");
   const std::string window = WaitForMaximisedFrame(30s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
   std::this_thread::sleep_for(1500ms);
 
   std::string shot = MORVANTA_SCREENSHOT;

@@ -44,7 +44,7 @@ class EditorSession {
     fs::create_directories(root_.path() / "config");
     StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
     frame_ = WaitForMaximisedFrame(30s);
-    if (frame_.empty()) return false;
+    if (frame_.empty() || !desktop::WaitForSplashGone()) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
     const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
     if (view.empty()) return false;

@@ -136,7 +136,7 @@ TEST_F(MenuBarTest, EveryMenuItemTextAndId) {
         {32783, "Texture\tF2"},
         {32781, "Material\tF3"},
         {32853, "Object\tF4"}}},
-      {"Tools", {}},
+      {"&Tools", {}},
       {"&Help",
        {{32889, "&Contents"},
         {32888, "&Keyboard reference"},
@@ -151,10 +151,13 @@ TEST_F(MenuBarTest, EveryMenuItemTextAndId) {
     EXPECT_EQ(bar[m]->text().toStdString(), expected[m].title);
     QMenu* menu = bar[m]->menu();
     if (expected[m].items.empty()) {
-      // The Tools placeholder: a plain item at position 4, replaced by each level's Tools menu.
+      // The Tools menu at position 4, which the level's initialisation put in the placeholder's
+      // place; without settings it is empty.
       EXPECT_EQ(m, 4u);
-      EXPECT_EQ(menu, nullptr);
-      EXPECT_EQ(bar[m]->data().toInt(), ToolsPlaceholder);
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(menu, frame->ToolsMenuWidget());
+      EXPECT_TRUE(menu->actions().isEmpty());
+      EXPECT_EQ(frame->MenuAction(ToolsPlaceholder), nullptr);
       continue;
     }
     ASSERT_NE(menu, nullptr);

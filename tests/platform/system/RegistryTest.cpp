@@ -247,6 +247,37 @@ TEST_F(MapWindowsPathTest, RefusesPathsItCannotMap) {
   }
 }
 
+TEST_F(MapWindowsPathTest, ToWindowsPathTakesTheDriveThatHoldsThePathMostClosely) {
+  // Drive Z maps the whole file system, as Wine makes it; drive C holds the prefix's own folder.
+  fs::create_directory_symlink("/", prefix_.path() / "dosdevices" / "z:");
+  std::string outside = "Z:";
+  for (const fs::path& part : fs::canonical(prefix_.path()).relative_path()) {
+    outside.push_back('\\');
+    outside.append(part.string());
+  }
+  struct Case {
+    fs::path linux;
+    std::string windows;
+  };
+  const Case cases[] = {
+      {root_ / "Games" / "Korrandal" / "", "C:\\Games\\Korrandal\\"},
+      {root_ / "Games" / "New Game" / "x.raw", "C:\\Games\\New Game\\x.raw"},
+      {root_, "C:\\"},
+      {prefix_.path() / "dosdevices" / "c:" / "Games", "C:\\Games"},
+      {prefix_.path() / "levels" / "", outside.append("\\levels\\")},
+  };
+  for (const Case& c : cases) {
+    auto windows = sys::ToWindowsPath(prefix_.path(), c.linux);
+    ASSERT_TRUE(windows) << c.linux << ": " << windows.reason();
+    EXPECT_EQ(*windows, c.windows) << c.linux;
+  }
+
+  // Without drive Z a folder outside drive C lies on no drive.
+  fs::remove(prefix_.path() / "dosdevices" / "z:");
+  EXPECT_FALSE(sys::ToWindowsPath(prefix_.path(), prefix_.path() / "levels"));
+  EXPECT_FALSE(sys::ToWindowsPath(prefix_.path() / "absent", root_));
+}
+
 TEST(RegistryTest, DefaultPrefixFollowsTheEnvironment) {
   const char* savedPrefix = std::getenv("WINEPREFIX");
   const std::string saved = savedPrefix ? savedPrefix : "";
