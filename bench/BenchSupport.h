@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/gfx/Backend.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/gfx/Texture.h"
 #include "platform/system/Path.h"
@@ -85,3 +86,32 @@ inline void FillTilesLikePaintedGround(TerrainColorTexture& texture, std::mt1993
     tile->UnlockRect(0);
   }
 }
+
+// A backend that takes every call and does nothing: what is left of a frame is the editor's and
+// the device's own work.
+class NullBackend final : public gfx::Backend {
+ public:
+  sys::Result<gfx::Size> Reset(const gfx::PresentParameters& parameters) override {
+    return gfx::Size{parameters.backBufferWidth > 0 ? parameters.backBufferWidth : 1280,
+                     parameters.backBufferHeight > 0 ? parameters.backBufferHeight : 960};
+  }
+  void ContextLost() override {}
+  bool Restorable() override { return true; }
+  gfx::Handle CreateTexture(const gfx::Texture&) override { return ++next_; }
+  void UploadTexture(gfx::Handle, const gfx::Texture&, int, const gfx::Rect&) override {}
+  void DestroyTexture(gfx::Handle) override {}
+  gfx::Handle CreateBuffer(const gfx::Buffer&) override { return ++next_; }
+  void UploadBuffer(gfx::Handle, const gfx::Buffer&, std::size_t, std::size_t, bool) override {}
+  void DestroyBuffer(gfx::Handle) override {}
+  gfx::Handle CreateRenderTarget(const gfx::RenderTarget&) override { return ++next_; }
+  void DestroyRenderTarget(gfx::Handle) override {}
+  void ReadPixels(gfx::Handle, image::Level&) override {}
+  void Clear(const gfx::DrawState&, const gfx::Bindings&, const gfx::ClearCall&) override {}
+  void Draw(const gfx::DrawState&, const gfx::Bindings&, const gfx::DrawCall&) override { ++draws; }
+  bool Present() override { return true; }
+
+  long long draws = 0;
+
+ private:
+  gfx::Handle next_ = 0;
+};

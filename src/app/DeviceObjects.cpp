@@ -2,6 +2,8 @@
 // is destroyed.
 
 #include "app/EditorScene.h"
+#include "objects/ObjectManager.h"
+#include "objects/render/ObjectRenderer.h"
 #include "platform/system/Log.h"
 
 void EditorScene::InvalidateDeviceObjects() {
@@ -14,6 +16,7 @@ void EditorScene::InvalidateDeviceObjects() {
   terrainRenderer.OnLostDevice();
   materialMap.OnLostDevice();
   minimap.OnLostDevice();
+  GetObjectRenderer().ReleaseDeviceObjects();
   if (font) font->OnLostDevice();
   if (sprite) sprite->OnLostDevice();
 }
@@ -23,6 +26,7 @@ void EditorScene::RestoreDeviceObjects() {
   materialMap.OnResetDevice();
   terrainRenderer.OnResetDevice();
   minimap.OnResetDevice();
+  GetObjectRenderer().CreateDeviceObjects();
   if (font) font->OnResetDevice();
   if (sprite) sprite->OnResetDevice();
   // The tile images keep their textures: the tiles are managed and survive the reset.
@@ -58,5 +62,7 @@ int EditorScene::Release() {
   GetLog().Line("Releasing texture quads...");
   tileQuads.clear();
   tileQuads.shrink_to_fit();
+  // The static objects go with the level; the Conquest objects stay until the next level.
+  if (objectManager != nullptr) objectManager->DeleteAll();
   return 0;
 }

@@ -30,6 +30,7 @@
 class ControlPointTemplate;
 class ObjectInstance;
 class ObjectManager;
+class ProgressWindow;
 class SoldierSpawnTemplate;
 
 // A screen-space vertex of the view's line overlays (cursor cross, map arrow): position in
@@ -69,6 +70,11 @@ class EditorScene : public Scene {
   // default, under a progress window. Always returns 0. The caller sets frame first and hands
   // the scene to the engine only after this returns.
   int InitLevel(bool atStartup);
+  // The game's objects for the level, under the progress window: the object renderer, the
+  // texture and mesh libraries pointed at the settings' folders, the backups of the level's object
+  // files, the shaders, the geometry and object templates, and the level's static objects (which
+  // a blank level that replaces an unloadable one keeps).
+  void LoadGameObjects(ProgressWindow& progress);
   // Read or create the level's two raw maps by isNewLevel and the settings' levelPath. Outside
   // level initialisation they release the old map first and afterwards refill the terrain and
   // point the map image at the new display texture.
@@ -329,8 +335,15 @@ class EditorScene : public Scene {
   // Undo and redo of the map of the current mode (Height or Material); dirty set in any mode.
   void Undo();
   void Redo();
-  // Marks the level changed; the selected objects go with the object manager.
+  // Marks the level changed and deletes the selected objects.
   void DeleteSelection();
+  // A copy of each selected object but control points and soldier spawns, 5 units further along
+  // x and z and as high above the ground as its source, without colour; object spawners go to the
+  // Conquest spawners, the rest to the static objects. The copies become the selection; the level
+  // is marked changed when anything was copied.
+  void CloneSelection();
+  // The object spawners show the other team's object (1 and 2 in turn), and pick as they show.
+  void ToggleTeamPreview();
   // Around every modal dialog of the editor: modalDialogOpen set (the frame redraws the view),
   // and the keys and buttons of the view forgotten, so that the keys that opened the dialog,
   // released while it is up, do not act again once it is gone.
@@ -356,4 +369,7 @@ class EditorScene : public Scene {
   // bottom} in back-buffer pixels, `color` 0xAARRGGBB. Every text of a frame goes through here.
   virtual void DrawOverlayText(const std::string& text, const gfx::Rect& rect,
                                gfx::TextFormat format, std::uint32_t color);
+  // The objects' part of the frame: the material and the sun (light 0), the lit pass and the
+  // selection's veil, lighting off again.
+  void DrawObjectPasses(gfx::Device& device);
 };

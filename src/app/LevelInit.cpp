@@ -5,7 +5,11 @@
 #include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "config/UserPrompt.h"
+#include "objects/ObjectManager.h"
+#include "objects/render/ObjectRenderer.h"
 #include "platform/system/Log.h"
+#include "render/MeshLibrary.h"
+#include "render/TextureLibrary.h"
 #include "terrain/MapGrid.h"
 
 namespace {
@@ -80,6 +84,8 @@ void InitMinimap(EditorScene& scene, gfx::Device* device) {
   minimap.materialMap = &scene.materialMap;
   minimap.terrainRenderer = &scene.terrainRenderer;
   minimap.sunDirection = &scene.levelConfig.sunDirection;
+  minimap.hasStaticObjects = [] { return !GetObjectManager().staticObjects.empty(); };
+  minimap.drawStaticObjects = [] { GetObjectRenderer().DrawObjectsForMinimap(); };
   minimap.waterColor1 = 0xFF202415u;
   minimap.waterColor2 = 0xFF354052u;
   minimap.outOfBoundColor = 0xFF330000u;
@@ -150,6 +156,8 @@ int EditorScene::InitLevel(bool atStartup) {
 
   isNamed = isNewLevel ? 0 : 1;
   const std::string& levelPath = editorConfig.levelPath;
+
+  LoadGameObjects(*progress);
 
   // The level's configuration; a level that cannot be drawn from its folder becomes a blank one.
   if (!isNewLevel) {
@@ -410,6 +418,39 @@ int EditorScene::InitLevel(bool atStartup) {
 
   loading = 0;
   return 0;
+}
+
+void EditorScene::LoadGameObjects(ProgressWindow& progress) {
+  ObjectRenderer& renderer = GetObjectRenderer();
+  renderer.Init();
+  renderer.teamPreview = 1;
+  renderer.viewDistanceSquared = static_cast<std::int64_t>(editorConfig.objectMaxDistance) *
+                                 static_cast<std::int64_t>(editorConfig.objectMaxDistance);
+
+  objectManager = &GetObjectManager();
+  TextureLibrary& textures = GetTextureLibrary();
+  textures.baseDirectory = editorConfig.texturePath;
+  textures.CreateDefaultTexture();
+  objectManager->forceDefaultMesh = editorConfig.forceDefaultMesh;
+  objectManager->BackupLevelFiles(editorConfig.levelPath);
+
+  MeshLibrary& meshes = GetMeshLibrary();
+  meshes.baseDirectory = editorConfig.standardMeshPath;
+  progress.SetLine2("Loading shaders...");
+  meshes.LoadShaders(editorConfig.standardMeshPath);
+
+  progress.SetProgress(5);
+  progress.SetLine2("Loading objects geometry templates...");
+  GetGeometryTemplates().LoadGeometryTemplates(editorConfig.objectPath);
+
+  progress.SetProgress(10);
+  progress.SetLine2("Loading objects templates...");
+  objectManager->LoadTemplates(editorConfig.objectPath);
+
+  progress.SetProgress(10);
+  progress.SetLine2("Loading static objects instances...");
+  // A file that is there but cannot be read is logged; saving then leaves it alone.
+  objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
 }
 
 void EditorScene::LoadHeightmap() {

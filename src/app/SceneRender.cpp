@@ -5,6 +5,8 @@
 
 #include "app/EditorScene.h"
 #include "app/Ui.h"
+#include "objects/ObjectManager.h"
+#include "objects/render/ObjectRenderer.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
@@ -76,6 +78,30 @@ sys::Status ResetAndRestore(EditorScene& scene, gfx::Device& device) {
 
 }  // namespace
 
+void EditorScene::DrawObjectPasses(gfx::Device& device) {
+  gfx::Material material;
+  material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.emissive = {0.0f, 0.0f, 0.0f, 0.0f};
+  material.power = 0.0f;
+  device.SetMaterial(material);
+  gfx::Light sun;
+  sun.diffuse = {0.6f, 0.6f, 0.6f, 0.0f};
+  sun.specular = {1.0f, 1.0f, 1.0f, 0.0f};
+  sun.ambient = {0.4f, 0.4f, 0.4f, 0.0f};
+  // The light travels away from the sun.
+  const auto& toSun = levelConfig.sunDirection;
+  sun.direction = {-toSun[0], -toSun[1], -toSun[2]};
+  device.SetLight(sun);
+  device.LightEnable(true);
+  device.SetLighting(true);
+  ObjectRenderer& renderer = GetObjectRenderer();
+  renderer.DrawObjects(cameraPos.x, cameraPos.y, cameraPos.z);
+  renderer.DrawSelection(cameraPos.x, cameraPos.y, cameraPos.z);
+  device.SetLighting(false);
+}
+
 void EditorScene::DrawOverlayText(const std::string& text, const gfx::Rect& rect,
                                   gfx::TextFormat format, std::uint32_t color) {
   if (font && !text.empty()) font->DrawText(text, rect, format, color);
@@ -128,6 +154,10 @@ int EditorScene::Render() {
   const BrushFootprint footprint{footprintSize, footprintShape};
   terrainRenderer.DrawBrush(cursorCellX, cursorCellZ, &footprint);
 
+  // 5. The objects, lit by the sun, and the selection's veil over them (a scene whose level did
+  // not load its objects has none).
+  if (showObjects && objectManager != nullptr) DrawObjectPasses(device);
+
   // 6. The water over everything else, fogged even while F has the fog off, without writing
   // depth.
   device.SetFogEnable(true);
@@ -153,6 +183,15 @@ int EditorScene::Render() {
   if (banner) {
     DrawOverlayText(banner, {w - 299, h - 24, w - 14, h + 1}, kRightNoClip, kShadow);
     DrawOverlayText(banner, {w - 300, h - 25, w - 15, h}, kRightNoClip, 0xFF0077FF);
+  }
+
+  // 9. Object mode counts the static objects, upper right.
+  if (editMode == EditMode::Object) {
+    const std::size_t statics = objectManager != nullptr ? objectManager->staticObjects.size() : 0;
+    const std::string count =
+        "Statics count : " + std::to_string(static_cast<std::uint32_t>(statics));
+    DrawOverlayText(count, {w - 299, 1, w - 14, 26}, kRightNoClip, kShadow);
+    DrawOverlayText(count, {w - 300, 0, w - 15, 25}, kRightNoClip, 0xFF00CC00);
   }
 
   // 10. The map images, between the sprite's Begin and End: the map of the mode (Object mode has

@@ -7,6 +7,7 @@
 
 #include "app/EditorScene.h"
 #include "app/Ui.h"
+#include "objects/ObjectManager.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
@@ -43,10 +44,12 @@ sys::Status MakeLevelFolders(const std::string& levelPath, bool withConquest) {
 }
 
 // Whether a file of the level folder (path relative to it, '/'-separated) is one the save
-// writes: the two maps and the colour tiles.
+// writes: the two maps, the static objects and the colour tiles.
 bool IsSavedFile(const fs::path& relative) {
   const std::string name = sys::ToLowerAscii(relative.generic_string());
-  if (name == "heightmap.raw" || name == "materialmap.raw") return true;
+  if (name == "heightmap.raw" || name == "materialmap.raw" || name == "staticobjects.con") {
+    return true;
+  }
   // "textures/txCCxRR.dds"
   return name.size() == 20 && name.starts_with("textures/tx") && name.ends_with(".dds") &&
          name[13] == 'x';
@@ -77,18 +80,11 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
     reasons.push_back("cannot list the level folder " + sys::Quoted(from) + ": " + ec.message());
 }
 
-// Copies the level's object files (the static objects and the Conquest folder) from `from` into
-// `to`, where `to` has none of its own. The editor does not read or write objects yet, so a level
-// saved under a new name takes its objects along unchanged instead of losing them.
-void CarryObjectFiles(const std::string& from, const std::string& to,
-                      std::vector<std::string>& reasons) {
-  if (auto staticObjects = sys::ResolveExisting(fs::path(from) / "staticObjects.con");
-      staticObjects && !sys::IsFile(fs::path(to) / "staticObjects.con")) {
-    if (sys::Status copied = sys::CopyFile(*staticObjects, fs::path(to) / "staticObjects.con");
-        !copied) {
-      reasons.push_back(copied.reason());
-    }
-  }
+// Copies the level's Conquest files from `from` into `to`, where `to` has none of its own. The
+// editor does not read or write Conquest objects yet, so a level saved under a new name takes
+// them along unchanged instead of losing them.
+void CarryConquestFiles(const std::string& from, const std::string& to,
+                        std::vector<std::string>& reasons) {
   auto conquest = sys::ResolveExisting(fs::path(from) / "conquest");
   std::error_code ec;
   if (!conquest || !fs::is_directory(*conquest, ec)) return;
@@ -167,6 +163,9 @@ sys::Status WritePart(EditorScene& scene, int part) {
       return scene.colorTexture.SaveTiles();
     case LevelPart::MaterialMap:
       return scene.materialMap.SaveRaw();
+    case LevelPart::Objects:
+      return GetObjectManager().WriteStaticObjects(scene.editorConfig.levelPath +
+                                                   "staticObjects.con");
     case LevelPart::Minimap:
       return scene.minimap.SaveMinimap();
     default:
@@ -220,7 +219,7 @@ bool EditorScene::SaveAll(bool recovery) {
         }
       }
     }
-    if (movedFromFolder) CarryObjectFiles(levelFolder, editorConfig.levelPath, reasons);
+    if (movedFromFolder) CarryConquestFiles(levelFolder, editorConfig.levelPath, reasons);
     if (sys::Status updated = levelConfig.UpdateFile(configPath); !updated) {
       reasons.push_back(updated.reason());
     }

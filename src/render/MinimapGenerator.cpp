@@ -11,7 +11,6 @@
 #include "platform/image/Mips.h"
 #include "platform/math/Matrix.h"
 #include "platform/system/Log.h"
-#include "render/ContentSeam.h"
 #include "render/ScreenQuad.h"
 #include "render/TerrainRenderer.h"
 #include "terrain/Heightmap.h"
@@ -143,7 +142,7 @@ sys::Status MinimapGenerator::DrawObjects() {
   device.LightEnable(true);
   device.SetLighting(true);
   device.SetFogEnable(false);
-  content::DrawObjectsForMinimap();
+  drawStaticObjects();
   device.SetLighting(false);
   return (*surface)->End();
 }
@@ -205,7 +204,7 @@ sys::Status MinimapGenerator::UpdateTexture() {
 
   // The static objects over the tinted picture. Without any to draw, that pass would only send
   // the picture through the card and back: the picture stays as it is.
-  if (drawObjects && content::HasObjectsForMinimap()) {
+  if (drawObjects && drawStaticObjects && hasStaticObjects && hasStaticObjects()) {
     if (sys::Status drawn = DrawObjects(); !drawn) return Refuse(drawn.reason());
     image = image::BoxFilter(ReadLevel(*workTexture_, 0));
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,11 @@ class MinimapGenerator : public MinimapSettings {
   TerrainRenderer* terrainRenderer = nullptr;
   // The level's sun direction (x, y, z), which lights the objects; straight down without it.
   const std::array<float, 3>* sunDirection = nullptr;
+  // The static objects drawn over the terrain, by the object renderer (which sits above this
+  // library): whether there are any, and drawing them all with the transforms, light and
+  // material the device holds. Without them no object is drawn.
+  std::function<bool()> hasStaticObjects;
+  std::function<void()> drawStaticObjects;
   int threads = 0;  // 0: the machine's
 
  private:

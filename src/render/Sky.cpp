@@ -5,7 +5,8 @@
 
 #include "platform/image/Convert.h"
 #include "platform/math/Matrix.h"
-#include "render/ContentSeam.h"
+#include "render/MeshLibrary.h"
+#include "render/MeshRenderer.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void Sky::Init() {
     auto made = devices->device->CreateTexture(std::move(pixels), gfx::Pool::Managed);
     if (made) sunTexture = std::move(made).value();
   }
-  content::LoadMesh(skyGeometry);
+  // A level without a sky names no mesh: there is nothing to look for.
+  if (!skyGeometry.empty()) GetMeshLibrary().GetOrLoadMesh(skyGeometry);
 }
 
 void Sky::Draw() {
@@ -56,7 +58,8 @@ void Sky::Draw() {
   const math::Matrix turn = math::RotationY(rotationDegrees * kDegreesToRadians);
   device.SetLighting(false);
 
-  if (content::HasMesh(skyGeometry)) {
+  const Mesh* mesh = skyGeometry.empty() ? nullptr : GetMeshLibrary().FindMesh(skyGeometry);
+  if (mesh != nullptr && mesh->LodCount() > 0) {
     // The sky's texture as it is; its alpha is the current colour's, and blending stays off, so
     // the sky is opaque.
     device.SetColorOp(0, gfx::TextureOp::SelectArg1);
@@ -67,8 +70,17 @@ void Sky::Draw() {
     device.SetAlphaOp(1, gfx::TextureOp::Disable);
     device.SetFogEnable(false);
     device.SetCullMode(gfx::Cull::None);
-    content::DrawSkyMesh(skyGeometry, turn);
+    // Through the mesh renderer's streaming buffers, as the objects are drawn, with the
+    // subshaders and in sky mode; blending and the alpha test are off in this pass.
+    MeshRenderer& meshes = GetMeshRenderer();
+    meshes.EnsureDeviceObjects();
+    meshes.BindBuffers();
+    meshes.passStates = {false, false, 0};
+    meshes.noShaders = false;
+    meshes.skyMode = true;
+    meshes.DrawMesh(mesh, turn, 0);
     device.SetTransform(gfx::TransformType::World, math::Identity());
+    meshes.skyMode = false;
   }
 
   // The sun: the disc tinted pale warm white, blended by its alpha.

@@ -29,11 +29,11 @@ class Sky {
   static constexpr std::uint32_t kSunTint = 0xFFFFEEBBu;
 
   // Takes the devices (GetDevices), makes the sun's texture (none without a device) and asks the
-  // mesh library for the sky mesh.
+  // mesh library for the sky mesh (none for an empty name).
   void Init();
-  // The sky mesh when the library has it, then the sun. Starts with depth off and leaves depth on
-  // again, with blending on, source alpha over inverse source alpha, for what the frame draws
-  // next.
+  // The sky mesh when the library has one with a level of detail 0, drawn by the mesh renderer
+  // in sky mode, then the sun. Starts with depth off and leaves depth on again, with blending on,
+  // source alpha over inverse source alpha, for what the frame draws next.
   void Draw();
   // Frees the sun's texture.
   void Release();

@@ -195,14 +195,30 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
   EXPECT_EQ(scene->heightmap.Width(), 512);
   EXPECT_EQ(scene->colorTexture.TilesX(), 8);
   EXPECT_EQ(log.Text().find("worldSize="), std::string::npos) << "no level configuration read";
-  EXPECT_EQ(
-      *progress,
-      (std::vector<std::string>{
-          "opened", "line1 Creating level:", "progress 70", "line2 Loading sky...", "progress 70",
-          "line2 Loading heightmap...", "progress 75", "line2 Loading material...", "progress 75",
-          "line2 Loading ground textures...", "line2 Loading terrain...", "line2 Loading water...",
-          "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-          "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
+                                                 "line1 Creating level:",
+                                                 "line2 Loading shaders...",
+                                                 "progress 5",
+                                                 "line2 Loading objects geometry templates...",
+                                                 "progress 10",
+                                                 "line2 Loading objects templates...",
+                                                 "progress 10",
+                                                 "line2 Loading static objects instances...",
+                                                 "progress 70",
+                                                 "line2 Loading sky...",
+                                                 "progress 70",
+                                                 "line2 Loading heightmap...",
+                                                 "progress 75",
+                                                 "line2 Loading material...",
+                                                 "progress 75",
+                                                 "line2 Loading ground textures...",
+                                                 "line2 Loading terrain...",
+                                                 "line2 Loading water...",
+                                                 "line2 Generating perlin noises...",
+                                                 "line2 Generating brushes...",
+                                                 "progress 100",
+                                                 "line2 Initialization complete...",
+                                                 "closed"}));
 }
 
 TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {
@@ -348,14 +364,31 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
-  EXPECT_EQ(*progress,
-            (std::vector<std::string>{
-                "opened", "line1 Loading level (Fixture):", "progress 0", "progress 70",
-                "line2 Loading sky...", "progress 70", "line2 Loading heightmap...", "progress 75",
-                "line2 Loading material...", "progress 75", "line2 Loading ground textures...",
-                "line2 Loading terrain...", "line2 Loading water...",
-                "line2 Generating perlin noises...", "line2 Generating brushes...", "progress 100",
-                "line2 Initialization complete...", "closed"}));
+  EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
+                                                 "line1 Loading level (Fixture):",
+                                                 "progress 0",
+                                                 "line2 Loading shaders...",
+                                                 "progress 5",
+                                                 "line2 Loading objects geometry templates...",
+                                                 "progress 10",
+                                                 "line2 Loading objects templates...",
+                                                 "progress 10",
+                                                 "line2 Loading static objects instances...",
+                                                 "progress 70",
+                                                 "line2 Loading sky...",
+                                                 "progress 70",
+                                                 "line2 Loading heightmap...",
+                                                 "progress 75",
+                                                 "line2 Loading material...",
+                                                 "progress 75",
+                                                 "line2 Loading ground textures...",
+                                                 "line2 Loading terrain...",
+                                                 "line2 Loading water...",
+                                                 "line2 Generating perlin noises...",
+                                                 "line2 Generating brushes...",
+                                                 "progress 100",
+                                                 "line2 Initialization complete...",
+                                                 "closed"}));
   EXPECT_TRUE(LogHasInOrder({"worldSize=1024",
                              "named=1",
                              "newLevel=0",

@@ -443,12 +443,16 @@ TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
   }
 
   // In order: the sun, the near ring (4 x 4 patches of the 256-cell map), the brush, the water,
-  // the map images, the status line and its shadow, the cursor cross, the camera's arrow (not
-  // over the tiles).
+  // Object mode's count, the map images, the status line and its shadow, the cursor cross, the
+  // camera's arrow (not over the tiles).
   std::vector<DrawKind> expected{DrawKind::Sun};
   expected.insert(expected.end(), 16, DrawKind::Terrain);
   expected.push_back(DrawKind::Brush);
   expected.push_back(DrawKind::Water);
+  if (mode == EditMode::Object) {  // the static objects' count and its shadow
+    expected.push_back(DrawKind::Text);
+    expected.push_back(DrawKind::Text);
+  }
   for (std::size_t i = 0; i < mapTextures.size(); ++i) expected.push_back(DrawKind::MapImage);
   expected.push_back(DrawKind::Text);
   expected.push_back(DrawKind::Text);

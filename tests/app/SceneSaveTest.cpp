@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/LevelConfig.h"
+#include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
 #include "tests/app/SceneTestSupport.h"
 
@@ -124,7 +125,7 @@ TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
 }
 
-TEST_F(SceneSaveTest, SaveAsUnderANewNameTakesTheLevelsObjectFilesAlong) {
+TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndTakesTheConquestFilesAlong) {
   MakeLevel();
   folder.Write("levels/Kappa/init.con", "run init/terrain\r\n");
   folder.Write("levels/Kappa/staticObjects.con", "Object.create tree\r\n");
@@ -132,11 +133,21 @@ TEST_F(SceneSaveTest, SaveAsUnderANewNameTakesTheLevelsObjectFilesAlong) {
   folder.Write("levels/Kappa/Conquest/SoldierSpawns.con", "rem spawns\r\n");
   scene->SetLevelName("Kappa");
   scene->isNamed = 0;  // as the Save As command leaves it
+  // The level's static object, as its load read it.
+  ObjectManager& objects = GetObjectManager();
+  struct Released {
+    ObjectManager& objects;
+    ~Released() { objects.DeleteAll(); }
+  } released{objects};
+  objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+  objects.staticObjects.back()->templateName = "tree";
 
   ui.AnswerSaveAs(std::string("Lambda"));
   ASSERT_TRUE(scene->SaveAll(false));
   const fs::path copy = LevelFolder("Lambda");
-  EXPECT_EQ(TempDir::Read(copy / "staticObjects.con"), "Object.create tree\r\n");
+  EXPECT_EQ(TempDir::Read(copy / "staticObjects.con"),
+            "rem\r\nrem ***  ***\r\nrem\r\nObject.create tree\r\nObject.absolutePosition 0/0/0\r\n"
+            "Object.Rotation 0/0/0\r\n");
   EXPECT_EQ(TempDir::Read(copy / "conquest/ControlPoints.con"), "rem points\r\n");
   EXPECT_EQ(TempDir::Read(copy / "conquest/SoldierSpawns.con"), "rem spawns\r\n");
   EXPECT_EQ(TempDir::Read(LevelFolder("Kappa") / "staticObjects.con"), "Object.create tree\r\n")

@@ -7,6 +7,7 @@
 #include "app/frame/AboutDialog.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
+#include "objects/ObjectManager.h"
 
 namespace {
 
@@ -126,6 +127,16 @@ void CMainFrame::OnCommand(int id) {
       break;
     case EditDelete:
       s.DeleteSelection();
+      break;
+    case EditClone:
+      s.CloneSelection();
+      break;
+    case DeleteSelected:
+      // The object tool bar's button deletes without marking the level changed.
+      if (s.objectManager != nullptr) s.objectManager->DeleteSelected();
+      break;
+    case TeamPreview:
+      s.ToggleTeamPreview();
       break;
     case ShowMap:
       OnShowMap();

@@ -659,9 +659,27 @@ bool Device::DrawIndexedPrimitive(Primitive primitive, int minIndex, int numVert
     return false;
   }
   if (primitiveCount == 0) return true;
-  for (std::int64_t i = startIndex; i < startIndex + indexCount; ++i) {
-    if (!CheckIndex(kWhat, indices.Index(static_cast<std::size_t>(i)), minIndex, numVertices)) {
-      return false;
+  // Every index is checked at every draw: the range of the stored indices is found in one pass
+  // the compiler can vectorise, and only a draw that fails looks for the index to report.
+  const std::uint8_t* stored = indices.Bytes().data() + static_cast<std::size_t>(startIndex) * 2;
+  // Flipping the top bit orders the indices as signed numbers, for which the narrowest vector
+  // instructions have a minimum and a maximum.
+  std::int16_t lowestFlipped = 0x7FFF;
+  std::int16_t highestFlipped = -0x8000;
+  for (std::int64_t i = 0; i < indexCount; ++i) {
+    std::uint16_t index;
+    std::memcpy(&index, stored + i * 2, sizeof index);
+    const auto flipped = static_cast<std::int16_t>(index ^ 0x8000u);
+    lowestFlipped = std::min(lowestFlipped, flipped);
+    highestFlipped = std::max(highestFlipped, flipped);
+  }
+  const int lowest = static_cast<std::uint16_t>(lowestFlipped) ^ 0x8000;
+  const int highest = static_cast<std::uint16_t>(highestFlipped) ^ 0x8000;
+  if (lowest < minIndex || highest - minIndex >= numVertices) {
+    for (std::int64_t i = 0; i < indexCount; ++i) {
+      std::uint16_t index;
+      std::memcpy(&index, stored + i * 2, sizeof index);
+      if (!CheckIndex(kWhat, index, minIndex, numVertices)) return false;
     }
   }
   if (status_ != DeviceStatus::Ok) return true;

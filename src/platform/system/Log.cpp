@@ -31,7 +31,8 @@ void Log::Write(std::string_view text) {
   }
   // A file that failed to open or to flush stays in its failed state and swallows the rest.
   if (!file_.is_open() || !file_) return;
-  file_ << text << '\n';
+  file_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file_.put('\n');
   file_.flush();
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/system/Numbers.h"
 
@@ -25,10 +26,18 @@ class Log {
 
   template <class... Parts>
   void Line(const Parts&... parts) {
-    std::ostringstream text;
-    UseClassicLocale(text);
-    ((text << parts), ...);
-    Write(text.view());
+    if constexpr ((std::is_convertible_v<const Parts&, std::string_view> && ...)) {
+      // Texts only (the most frequent lines, one per object a level loads): joined directly.
+      std::string text;
+      text.reserve((std::string_view(parts).size() + ... + 1));
+      ((text += std::string_view(parts)), ...);
+      Write(text);
+    } else {
+      std::ostringstream text;
+      UseClassicLocale(text);
+      ((text << parts), ...);
+      Write(text.view());
+    }
   }
 
   // While a capture is set, lines are appended to it (each with its '\n') instead of the

@@ -11,6 +11,8 @@
 #include <QUrl>
 
 #include "app/frame/CommandIds.h"
+#include "objects/ObjectManager.h"
+#include "objects/render/ObjectRenderer.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/app/frame/FrameFixture.h"
 #include "tests/support/TempDir.h"
@@ -226,6 +228,36 @@ TEST_F(MainFrameCommandsTest, EditCommandsMarkTheLevel) {
     frame->OnCommand(id);
     EXPECT_EQ(Scene().dirty, 1) << id;
   }
+}
+
+TEST_F(MainFrameCommandsTest, ObjectCommandsReachTheSelection) {
+  ObjectManager& objects = *Scene().objectManager;
+  struct Released {
+    ObjectManager& objects;
+    ~Released() { objects.DeleteAll(); }
+  } released{objects};
+  for (int i = 0; i < 2; ++i) objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+
+  // The object tool bar's button deletes without marking the level.
+  objects.selection = {objects.staticObjects[0].get()};
+  Scene().dirty = 0;
+  Click(DeleteSelected);
+  EXPECT_EQ(objects.staticObjects.size(), 1u);
+  EXPECT_EQ(Scene().dirty, 0);
+
+  objects.selection = {objects.staticObjects[0].get()};
+  frame->OnCommand(EditClone);
+  EXPECT_EQ(objects.staticObjects.size(), 2u);
+  EXPECT_EQ(objects.selection, std::vector<ObjectInstance*>{objects.staticObjects[1].get()});
+  EXPECT_EQ(Scene().dirty, 1);
+
+  Scene().dirty = 0;
+  const int preview = GetObjectRenderer().teamPreview;
+  Click(TeamPreview);
+  EXPECT_EQ(GetObjectRenderer().teamPreview, 3 - preview);
+  EXPECT_EQ(Scene().dirty, 0);
+  Click(TeamPreview);
+  EXPECT_EQ(GetObjectRenderer().teamPreview, preview);
 }
 
 // ---- Help ----

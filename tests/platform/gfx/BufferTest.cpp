@@ -111,6 +111,10 @@ TEST_F(BufferTest, IndexedDrawsReadTheirRangeAndCheckEveryIndex) {
 
   EXPECT_FALSE(device->DrawIndexedPrimitive(gfx::Primitive::TriangleList, 3, 2, 3, 1))
       << "index 5 lies outside vertices 3 .. 4";
+  EXPECT_NE(device->Errors().back().find("index 5 lies outside"), std::string::npos);
+  EXPECT_FALSE(device->DrawIndexedPrimitive(gfx::Primitive::TriangleList, 1, 5, 5, 1))
+      << "index 0 lies below vertex 1";
+  EXPECT_NE(device->Errors().back().find("index 0 lies outside"), std::string::npos);
   EXPECT_FALSE(device->DrawIndexedPrimitive(gfx::Primitive::TriangleList, 0, 6, 6, 1))
       << "indices past the buffer";
   EXPECT_FALSE(device->DrawIndexedPrimitive(gfx::Primitive::TriangleList, 4, 3, 0, 1))

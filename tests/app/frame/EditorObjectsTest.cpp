@@ -1,0 +1,180 @@
+// The editor as a person uses it on a level with static objects of the fixture game: the house is
+// drawn lit and textured, the object whose template is missing as the arrow cube, Object mode
+// counts the static objects, and a save writes them back unchanged. Needs the display label (a
+// virtual display).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+#include "tests/app/frame/Desktop.h"
+#include "tests/objects/GameFixture.h"
+#include "tests/support/RawHeights.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktop::Child;
+using desktop::HoldKeys;
+using desktop::Output;
+using desktop::StartEditor;
+using desktop::StartWindowManager;
+using desktop::Trimmed;
+using desktop::WaitForMaximisedFrame;
+
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+};
+
+// The level's objects as the editor writes them: the house straight ahead of the camera, and an
+// object whose template the game does not have, three times the cube's size, nearer and to the
+// left.
+const std::vector<std::string> kObjects = {"rem",
+                                           "rem ***  ***",
+                                           "rem",
+                                           "Object.create house",
+                                           "Object.absolutePosition 256/27.3438/300",
+                                           "Object.Rotation 0/0/0",
+                                           "rem",
+                                           "rem ***  ***",
+                                           "rem",
+                                           "Object.create ghost",
+                                           "Object.absolutePosition 246/30.3438/285",
+                                           "Object.Rotation 0/0/0",
+                                           "Object.geometry.scale 3/3/3"};
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+template <class Test>
+int CountPixels(const QImage& image, const Area& area, Test test) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom && y < image.height(); ++y) {
+    for (int x = area.left; x < area.right && x < image.width(); ++x) {
+      count += test(image.pixelColor(x, y)) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// The wall texture's blue under the sun, and the arrow's red.
+bool WallBlue(const QColor& c) {
+  return c.blue() > 90 && c.blue() > 2 * c.red() && c.green() < c.blue();
+}
+bool ArrowRed(const QColor& c) {
+  return c.red() > 90 && c.red() > 3 * c.green() && c.red() > 3 * c.blue();
+}
+// The object count's green.
+bool CountGreen(const QColor& c) { return c.green() > 150 && c.red() < 80 && c.blue() < 80; }
+
+TEST(EditorObjectsTest, LevelShowsItsObjectsCountsThemAndSavesThemUnchanged) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
+
+  TempDir root;
+  const std::string game = game_fixture::Folder().string();
+  root.WriteCrLf("run/init.con",
+                 {"editor.path.level " + (root.path() / "levels").string() + "/",
+                  "editor.path.object " + game + "/Objects/",
+                  "editor.path.standardMesh " + game + "/StandardMesh/",
+                  "editor.path.texture " + game + "/Textures/", "editor.openLevel Objects"});
+  // A flat level of 256 cells over 1024 units; the camera stands over the middle of the combat
+  // area, (256, 256), 20 units above the ground (14000 x 0.5 / 256 = 27.34), looking along +z.
+  root.WriteCrLf("levels/Objects/init.con",
+                 {"sky.sunLightDirectionVec 0.3/0.8/-0.5", "game.SetActiveCombatArea 0 0 512 512",
+                  "GeometryTemplate.create PatchTerrain terrainGeometry",
+                  "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024"});
+  root.Write("levels/Objects/Heightmap.raw", RawHeights(256, [](int, int) { return 14000; }));
+  root.Write("levels/Objects/Materialmap.raw", std::string(256 * 256, '\0'));
+  root.Write("levels/Objects/staticObjects.con", CrLf(kObjects));
+  fs::create_directories(root.path() / "config");
+
+  std::optional<Child> editor;
+  StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
+  const std::string frame = WaitForMaximisedFrame(30s);
+  ASSERT_FALSE(frame.empty()) << "no maximised editor window";
+  const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+  ASSERT_FALSE(view.empty());
+  Area area;
+  {
+    std::istringstream info(Output("xwininfo -id " + view));
+    std::string line;
+    int width = 0, height = 0;
+    while (std::getline(info, line)) {
+      std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &area.left);
+      std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &area.top);
+      std::sscanf(line.c_str(), "  Width: %d", &width);
+      std::sscanf(line.c_str(), "  Height: %d", &height);
+    }
+    area.right = area.left + width;
+    area.bottom = area.top + height;
+  }
+  Output("xdotool windowactivate --sync " + frame);
+  // The pointer rests at the view's right edge, away from the objects.
+  Output("xdotool mousemove " + std::to_string(area.right - 5) + " " +
+         std::to_string(area.top + 5));
+
+  const std::string shots = MORVANTA_SCREENSHOT_DIR;
+  auto screenshot = [&](const std::string& name) {
+    const std::string shot = shots + "/editor-objects-" + name + ".png";
+    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return QImage();
+    return QImage(QString::fromStdString(shot));
+  };
+  auto showing = [&](const std::string& name, auto seen) {
+    QImage image = screenshot(name);
+    for (int tries = 0; tries < 30 && !image.isNull() && !seen(image); ++tries) {
+      std::this_thread::sleep_for(300ms);
+      image = screenshot(name);
+    }
+    return image;
+  };
+
+  const auto objectsShown = [&](const QImage& image) {
+    return CountPixels(image, area, WallBlue) > 400 && CountPixels(image, area, ArrowRed) > 40;
+  };
+  const QImage level = showing("level", objectsShown);
+  ASSERT_FALSE(level.isNull());
+  EXPECT_GT(CountPixels(level, area, WallBlue), 400) << "the house's lit, textured walls";
+  EXPECT_GT(CountPixels(level, area, ArrowRed), 40) << "the arrow on the cube's top";
+
+  // Object mode counts the static objects in the view's upper right corner.
+  const Area corner{area.right - 300, area.top, area.right, area.top + 26};
+  EXPECT_EQ(CountPixels(level, corner, CountGreen), 0);
+  HoldKeys("F4", 500ms);
+  const auto counted = [&](const QImage& image) {
+    return CountPixels(image, corner, CountGreen) > 20;
+  };
+  EXPECT_TRUE(counted(showing("object-mode", counted))) << "Statics count shown";
+
+  // Save all: the objects are written back as they were read.
+  HoldKeys("ctrl+shift+s", 500ms);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(TempDir::Read(root.path() / "levels/Objects/staticObjects.con"), CrLf(kObjects));
+
+  const std::optional<int> code = desktop::CloseFrame(*editor, frame);
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+  const std::string log = TempDir::Read(root.path() / "run/Morvanta-Log.txt");
+  EXPECT_NE(log.find("object<-new house"), std::string::npos) << log;
+  EXPECT_NE(log.find("object<-new ghost"), std::string::npos);
+  EXPECT_EQ(log.find("FATAL"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The level's "staticObjects.con": lines to objects, the file written back byte for byte, files
+// that cannot be read or written, and the backups of the object files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system/Log.h"
+#include "tests/objects/ObjectsTestSupport.h"
+#include "tests/render/GameDataSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_data::LinesStartingWith;
+
+struct ObjectExpected {
+  const char* templateName;
+  math::Vec3 position;
+  math::Vec3 rotation;
+  math::Vec3 scale;
+  std::uint32_t color;
+};
+
+struct StaticLinesCase {
+  const char* title;
+  std::vector<std::string> lines;
+  std::vector<ObjectExpected> objects;
+};
+
+class StaticObjectLinesTest : public testing::TestWithParam<StaticLinesCase> {};
+
+TEST_P(StaticObjectLinesTest, MakeTheObjects) {
+  sys::LogCapture log;
+  FreshObjects fresh;
+  auto lines = LinesOf(GetParam().lines);
+  fresh.objects.ReadStaticObjectLines(lines);
+  const auto& objects = fresh.objects.staticObjects;
+  ASSERT_EQ(objects.size(), GetParam().objects.size());
+  std::vector<std::string> logged;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const ObjectExpected& want = GetParam().objects[i];
+    const ObjectInstance& got = *objects[i];
+    EXPECT_EQ(got.templateName, want.templateName);
+    for (auto [a, b] : {std::pair{got.position, want.position},
+                        std::pair{got.rotation, want.rotation}, std::pair{got.scale, want.scale}}) {
+      EXPECT_FLOAT_EQ(a.x, b.x) << i;
+      EXPECT_FLOAT_EQ(a.y, b.y) << i;
+      EXPECT_FLOAT_EQ(a.z, b.z) << i;
+    }
+    EXPECT_EQ(got.color, want.color) << i;
+    EXPECT_EQ(got.team, kUnsetId);
+    EXPECT_FALSE(got.isControlPoint || got.isObjectSpawner || got.isSoldierSpawn);
+    logged.push_back(std::string("object<-new ") + want.templateName);
+  }
+  EXPECT_EQ(LinesStartingWith(log, "object<-new "), logged);
+}
+
+constexpr math::Vec3 kOne{1, 1, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StaticObjectLinesTest,
+    testing::Values(
+        StaticLinesCase{"AllKeys",
+                        {"rem", "rem *** house ***", "rem", "Object.create Buildings_House",
+                         "Object.absolutePosition 10.5/20/-30", "object.ROTATION 90/0/-45",
+                         "Object.geometry.scale 1/2/0.5", "Object.geometry.color 1/0.5/0"},
+                        {{"buildings_house",
+                          {10.5f, 20, -30},
+                          {1.5707964f, 0, -0.7853982f},
+                          {1, 2, 0.5f},
+                          0xFFFF8000u}}},
+        StaticLinesCase{"ColourBytesAreClampedAndRounded",
+                        {"Object.create a", "Object.geometry.color 0/0/0", "Object.create b",
+                         "Object.geometry.color 2/-1/0.25", "Object.create c",
+                         "Object.geometry.color 0.999/0.001/0.002"},
+                        {{"a", {}, {}, kOne, 0xFF000000u},
+                         {"b", {}, {}, kOne, 0xFFFF0040u},
+                         {"c", {}, {}, kOne, 0xFFFF0001u}}},
+        StaticLinesCase{
+            "CommentsAndLinesBeforeTheFirstObject",
+            {"Object.absolutePosition 1/1/1", "beginrem", "Object.create hidden", "endrem",
+             "Object.create shown", "beginrem ", "Object.absolutePosition 5/6/7"},
+            {{"shown", {5, 6, 7}, {}, kOne, 0}}},
+        StaticLinesCase{
+            "MalformedNumbersReadAsZero",
+            {"Object.create odd", "Object.absolutePosition x/1e2/", "Object.rotation 45"},
+            {{"odd", {0, 100, 0}, {0.7853982f, 0, 0}, kOne, 0}}}),
+    [](const testing::TestParamInfo<StaticLinesCase>& info) {
+      return std::string(info.param.title);
+    });
+
+class StaticObjectsFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto reader = LinesOf({"ObjectTemplate.create SimpleObject house"});
+    fresh.objects.ReadTemplateLines(reader);
+  }
+
+  std::string Path(const std::string& name = "staticObjects.con") const {
+    return (folder.path() / name).string();
+  }
+
+  TempDir folder;
+  FreshObjects fresh;
+  sys::LogCapture log;
+};
+
+// The file as the editor writes it, with every optional line: read and written again it comes
+// back byte for byte.
+const std::vector<std::string> kCanonical = {"rem",
+                                             "rem ***  ***",
+                                             "rem",
+                                             "Object.create house",
+                                             "Object.absolutePosition 1234.57/12.5/-0.25",
+                                             "Object.Rotation 90/0/-45",
+                                             "rem",
+                                             "rem ***  ***",
+                                             "rem",
+                                             "Object.create missing_template",
+                                             "Object.absolutePosition 100/0/100000",
+                                             "Object.Rotation 0/0/0",
+                                             "Object.geometry.scale 1/1/2",
+                                             "Object.geometry.color 0/0/0",
+                                             "rem",
+                                             "rem ***  ***",
+                                             "rem",
+                                             "Object.create house",
+                                             "Object.absolutePosition 0/0/0",
+                                             "Object.Rotation 0/0/0",
+                                             "Object.geometry.color 1/0.501961/0"};
+
+TEST_F(StaticObjectsFileTest, RoundTripKeepsTheFileByteForByte) {
+  folder.Write("staticObjects.con",
+               CrLf({"rem", "Object.create House", "Object.absolutePosition 1234.5678/12.5/-0.25",
+                     "Object.Rotation 90/0/-45", "Object.geometry.scale 1/1/1", "rem",
+                     "Object.create Missing_Template", "Object.absolutePosition 100/0/1e5",
+                     "Object.geometry.scale 1/1/2", "Object.geometry.color 0/0/0",
+                     "Object.create house", "Object.geometry.color 1/0.5/0"}));
+  ASSERT_TRUE(fresh.objects.ReadStaticObjects(Path()).ok());
+  ASSERT_EQ(fresh.objects.staticObjects.size(), 3u);
+  EXPECT_EQ(fresh.objects.LookupByName("missing_template"), nullptr) << "kept all the same";
+  EXPECT_TRUE(fresh.objects.LookupByName("house")->committed);
+
+  ASSERT_TRUE(fresh.objects.WriteStaticObjects(Path("out.con")).ok());
+  EXPECT_EQ(TempDir::Read(Path("out.con")), CrLf(kCanonical));
+
+  FreshObjects again;
+  ASSERT_TRUE(again.objects.ReadStaticObjects(Path("out.con")).ok());
+  ASSERT_TRUE(again.objects.WriteStaticObjects(Path("again.con")).ok());
+  EXPECT_EQ(TempDir::Read(Path("again.con")), CrLf(kCanonical));
+}
+
+TEST_F(StaticObjectsFileTest, NumbersKeepThePointUnderACommaLocale) {
+  ScopedCommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  folder.Write("in.con", CrLf({"Object.create house", "Object.absolutePosition 0.5/1.25/-2.75",
+                               "Object.rotation 22.5/0/0"}));
+  ASSERT_TRUE(fresh.objects.ReadStaticObjects(Path("in.con")).ok());
+  EXPECT_FLOAT_EQ(fresh.objects.staticObjects[0]->position.y, 1.25f);
+  ASSERT_TRUE(fresh.objects.WriteStaticObjects(Path()).ok());
+  EXPECT_EQ(TempDir::Read(Path()),
+            CrLf({"rem", "rem ***  ***", "rem", "Object.create house",
+                  "Object.absolutePosition 0.5/1.25/-2.75", "Object.Rotation 22.5/0/0"}));
+}
+
+TEST_F(StaticObjectsFileTest, MissingFileAddsNothing) {
+  EXPECT_TRUE(fresh.objects.ReadStaticObjects(Path()).ok());
+  EXPECT_TRUE(fresh.objects.staticObjects.empty());
+  EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path()).ok());
+  EXPECT_EQ(TempDir::Read(Path()), "") << "no objects: an empty file";
+}
+
+TEST_F(StaticObjectsFileTest, FileThatCannotBeReadIsNotOverwritten) {
+  // A link to nothing is there but cannot be opened.
+  fs::create_symlink(folder.path() / "gone.con", folder.path() / "staticObjects.con");
+  const sys::Status read = fresh.objects.ReadStaticObjects(Path("STATICOBJECTS.CON"));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(LinesStartingWith(log, "Error : static objects not read : ").size(), 1u);
+
+  fresh.objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+  const sys::Status written = fresh.objects.WriteStaticObjects(Path());
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.reason().find("could not be read"), std::string::npos) << written.reason();
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "staticObjects.con"));
+  EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path("elsewhere.con")).ok())
+      << "another file is written";
+
+  // The next level's read starts afresh.
+  EXPECT_TRUE(fresh.objects.ReadStaticObjects(Path("none.con")).ok());
+  EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path()).ok());
+}
+
+TEST_F(StaticObjectsFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
+  folder.Write("level", "a file where the level's folder should be");
+  fresh.objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+  const sys::Status written = fresh.objects.WriteStaticObjects(Path("level/staticObjects.con"));
+  EXPECT_FALSE(written.ok());
+  EXPECT_FALSE(written.reason().empty());
+  EXPECT_EQ(TempDir::Read(folder.path() / "level"), "a file where the level's folder should be");
+}
+
+TEST_F(StaticObjectsFileTest, BackupCopiesTheSevenFilesBesideThemselves) {
+  folder.Write("level/staticObjects.con", "objects");
+  folder.Write("level/Conquest/controlpoints.con", "points");
+  folder.Write("level/Conquest/SoldierSpawnTemplates.con", "spawn templates");
+  folder.Write("level/Conquest/SoldierSpawnTemplates.con.BACKUP", "old copy");
+  fresh.objects.BackupLevelFiles((folder.path() / "level").string() + "/");
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/staticObjects.con.backup"), "objects");
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/Conquest/controlpoints.con.backup"), "points");
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/Conquest/SoldierSpawnTemplates.con.BACKUP"),
+            "spawn templates")
+      << "an older copy is replaced, under its own spelling";
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "level")) {
+    files += entry.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(files, 6u) << "missing files make no copies";
+}
+
+}  // namespace
