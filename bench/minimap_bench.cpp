@@ -15,7 +15,9 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
+#include "render/MeshLibrary.h"
 #include "render/MinimapPasses.h"
+#include "tests/render/MeshBytes.h"
 
 namespace {
 
@@ -160,13 +162,22 @@ void BM_OutOfBoundMask1024(benchmark::State& state) {
 }
 BENCHMARK(BM_OutOfBoundMask1024)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sky (the sun; no sky mesh is loaded) and the water of one frame, as the frame draws them.
+// The sky (a mesh of 4 submeshes of 1,251 vertices each, and the sun) and the water of one
+// frame, as the frame draws them.
 void BM_SkyAndWaterFrame(benchmark::State& state) {
   BenchEngine bench;
   auto* recording = static_cast<gfx::RecordingBackend*>(&GetDevices()->device->GetBackend());
   gfx::Device& device = *GetDevices()->device;
+  TempFolder folder("sky-bench");
+  mesh_bytes::Mesh dome;
+  dome.lods.emplace_back();
+  for (int i = 0; i < 4; ++i) dome.lods[0].push_back(mesh_bytes::Triangles("sky", 417, 500.0f * i));
+  std::filesystem::create_directories(folder.Path() / "sky");
+  sys::WriteFileAtomic(folder.Path() / "sky" / "dome.sm",
+                       std::span<const std::uint8_t>(mesh_bytes::Bytes(dome)));
+  GetMeshLibrary().baseDirectory = folder.Path().string() + "/";
   Sky sky;
-  sky.skyGeometry = "skydome";
+  sky.skyGeometry = "sky/dome";
   sky.Init();
   sky.sunVertex = {5.77f, 5.77f, -5.77f, 10.0f};
   Water water;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/ObjectManager.h"
 #include "tests/app/LevelTestSupport.h"
 #include "tests/platform/image/TestImages.h"
 
@@ -344,6 +345,10 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_EQ(minimap.materialMap, &scene->materialMap);
   EXPECT_EQ(minimap.terrainRenderer, &scene->terrainRenderer);
   EXPECT_EQ(minimap.sprite, scene->sprite.get());
+  EXPECT_EQ(minimap.sunDirection, &scene->levelConfig.sunDirection);
+  EXPECT_TRUE(minimap.drawStaticObjects) << "the object renderer draws the static objects";
+  ASSERT_TRUE(minimap.hasStaticObjects);
+  EXPECT_EQ(minimap.hasStaticObjects(), !GetObjectManager().staticObjects.empty());
   const MinimapSettings defaults;
   EXPECT_EQ(std::tie(minimap.waterColor1, minimap.waterColor2, minimap.outOfBoundColor,
                      minimap.shallowOpacity, minimap.deepOpacity, minimap.outOfBoundMinOpacity,

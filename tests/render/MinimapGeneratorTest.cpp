@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Sprite.h"
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
 #include "platform/system/Log.h"
@@ -200,6 +202,79 @@ TEST_F(MinimapGeneratorTest, WaterFollowsTheSettingsAndLabelsTheirFlag) {
   const image::Bitmap dry = Level1();
   EXPECT_EQ(dry.At(120, 200) & 0xFFFFFF, 0u) << "the water sank below the basin";
   EXPECT_EQ(dry.At(29 + 3, 3 + 4), dry.At(40, 40)) << "no label";
+}
+
+TEST_F(MinimapGeneratorTest, ObjectsAreDrawnLitOverTheTintedPictureWhenThereAreAny) {
+  gfx::Sprite sprite(*device);
+  generator.sprite = &sprite;
+  const std::array<float, 3> sun{0.0f, 0.6f, 0.8f};
+  generator.sunDirection = &sun;
+  bool any = false;
+  struct Seen {
+    gfx::RenderTarget* target;
+    bool lighting, lightOn, fog;
+    gfx::Light light;
+    gfx::Material material;
+    math::Matrix view;
+    std::size_t drawsBefore;
+  };
+  std::vector<Seen> seen;
+  generator.hasStaticObjects = [&] { return any; };
+  generator.drawStaticObjects = [&] {
+    const gfx::DrawState& state = device->State();
+    seen.push_back({device->GetRenderTarget(), state.render.lighting, state.lightEnabled,
+                    state.render.fogEnable, state.light, state.material, state.view,
+                    recording->Draws().size()});
+  };
+
+  // Nothing to draw: the tinted picture stays as it is, without going through the card again.
+  recording->ClearRecords();
+  ASSERT_TRUE(generator.UpdateTexture().ok());
+  EXPECT_TRUE(seen.empty());
+  const std::uint64_t preview = generator.DisplayTexture()->Id();
+  const auto previewDraws = [&] {
+    int count = 0;
+    for (const gfx::RecordedDraw& draw : recording->Draws())
+      count += draw.textures[0].id == preview;
+    return count;
+  };
+  EXPECT_EQ(previewDraws(), 0);
+
+  any = true;
+  device->SetFogEnable(true);
+  device->SetLighting(false);
+  const gfx::RenderStates before = device->GetRenderStates();
+  recording->ClearRecords();
+  ASSERT_TRUE(generator.UpdateTexture().ok());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].target, nullptr) << "into the work picture";
+  EXPECT_TRUE(seen[0].lighting && seen[0].lightOn);
+  EXPECT_FALSE(seen[0].fog);
+  EXPECT_EQ(seen[0].light.direction, (math::Vec3{-0.0f, -0.6f, -0.8f}));
+  EXPECT_EQ(seen[0].light.diffuse, (gfx::ColorValue{0.6f, 0.6f, 0.6f, 0.0f}));
+  EXPECT_EQ(seen[0].light.ambient, (gfx::ColorValue{0.4f, 0.4f, 0.4f, 0.0f}));
+  EXPECT_EQ(seen[0].material.diffuse, (gfx::ColorValue{1.0f, 1.0f, 1.0f, 1.0f}));
+  // The same view from above as the terrain's.
+  const gfx::RecordedDraw* terrainDraw = nullptr;
+  for (const gfx::RecordedDraw& draw : recording->Draws()) {
+    if (draw.state.vertexFormat == kTerrainVertexFormat) terrainDraw = &draw;
+  }
+  ASSERT_NE(terrainDraw, nullptr);
+  EXPECT_EQ(seen[0].view, terrainDraw->state.view);
+  // Under them, the tinted picture stretched over the whole work size, not mirrored.
+  ASSERT_EQ(previewDraws(), 1);
+  for (std::size_t i = 0; i < seen[0].drawsBefore; ++i) {
+    const gfx::RecordedDraw& draw = recording->Draws()[i];
+    if (draw.textures[0].id != preview) continue;
+    EXPECT_NE(draw.target, 0u);
+    EXPECT_FLOAT_EQ(draw.Vertex(3).position.x, 1023.5f);
+    EXPECT_FLOAT_EQ(draw.Vertex(0).tex[0].y, 0.0f);
+  }
+  EXPECT_EQ(device->GetRenderStates(), before) << "the view's lighting and fog are back";
+
+  generator.drawObjects = false;
+  ASSERT_TRUE(generator.UpdateTexture().ok());
+  EXPECT_EQ(seen.size(), 1u) << "Draw Objects off";
 }
 
 TEST_F(MinimapGeneratorTest, HostileConfigurationsGiveAPictureOrAReasonNeverACrash) {

@@ -3,9 +3,14 @@
 #include <cstring>
 
 #include "platform/image/Convert.h"
+#include "platform/system/Path.h"
+#include "render/MeshLibrary.h"
+#include "render/MeshRenderer.h"
 #include "render/Sky.h"
 #include "render/Water.h"
+#include "tests/render/MeshBytes.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -100,6 +105,47 @@ TEST_F(SkyWaterTest, SkyWithoutAMeshStillDrawsTheSunAsOne32PixelPoint) {
 
   sky.Release();
   EXPECT_EQ(sky.sunTexture, nullptr);
+}
+
+TEST_F(SkyWaterTest, SkyMeshTurnedInSkyModeUnderTheSun) {
+  // A dome of four submeshes of our own in the game's mesh folder.
+  TempDir folder;
+  mesh_bytes::Mesh dome;
+  dome.lods.push_back({mesh_bytes::Triangles("dome", 3, 0.0f), mesh_bytes::Triangles("dome", 2, 5),
+                       mesh_bytes::Triangles("dome", 1, 9), mesh_bytes::Triangles("dome", 4, 12)});
+  folder.Write("Sky/Dome.sm", mesh_bytes::Bytes(dome));
+  GetMeshLibrary().baseDirectory = folder.path().string() + "/";
+  Sky sky;
+  sky.skyGeometry = "sky\\dome";
+  sky.Init();
+  ASSERT_NE(GetMeshLibrary().FindMesh("sky\\dome"), nullptr);
+  sky.rotationDegrees = 90.0f;
+  device->SetTransform(gfx::TransformType::World, math::Translation(1, 2, 3));
+  device->SetAlphaBlendEnable(true);
+  device->SetFogEnable(true);
+
+  const auto& draws = Record([&] { sky.Draw(); });
+  ASSERT_EQ(draws.size(), 5u) << "four submeshes, then the sun";
+  const math::Matrix turn = math::RotationY(90.0f * 0.017453293f);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const gfx::RecordedDraw& sub = draws[i];
+    EXPECT_EQ(sub.state.world, turn);
+    EXPECT_FALSE(sub.state.render.zEnable);
+    EXPECT_FALSE(sub.state.render.zWriteEnable);
+    EXPECT_FALSE(sub.state.render.alphaBlendEnable) << "the sky is opaque";
+    EXPECT_FALSE(sub.state.render.fogEnable);
+    EXPECT_FALSE(sub.state.render.lighting);
+    EXPECT_EQ(sub.state.render.cullMode, gfx::Cull::None);
+    EXPECT_EQ(sub.state.stages[0].colorOp, gfx::TextureOp::SelectArg1);
+    EXPECT_EQ(sub.state.stages[0].colorArg1, gfx::TextureArg::Texture);
+    EXPECT_EQ(sub.state.stages[1].colorOp, gfx::TextureOp::Disable);
+    EXPECT_EQ(sub.stride, 40);
+  }
+  EXPECT_EQ(draws[4].primitive, gfx::Primitive::PointList);
+  EXPECT_EQ(draws[4].state.world, math::Identity()) << "the world is put back for the sun";
+  EXPECT_FALSE(GetMeshRenderer().skyMode);
+  EXPECT_TRUE(device->GetRenderStates().alphaBlendEnable);
 }
 
 TEST_F(SkyWaterTest, WaterIsTwoTrianglesOverTheWholeMapAtItsLevel) {

@@ -1,8 +1,8 @@
 // The view's surroundings and the in-game map as a person meets them, on an X display with a
-// window manager: a level with a lake in a basin shows the sun above the horizon and the water
-// over the basin only; M opens the in-game map's preview and its settings window, Close takes
-// both away, and Ctrl+Shift+S writes an "ingamemap.dds" that ImageMagick reads. Needs the
-// display label (a virtual display).
+// window manager: a level with a lake in a basin and a sky of its own shows the sky's colour and
+// the sun above the horizon, and the water over the basin only; M opens the in-game map's preview
+// and its settings window, Close takes both away, and Ctrl+Shift+S writes an "ingamemap.dds" that
+// ImageMagick reads. Needs the display label (a virtual display).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/render/GameDataSupport.h"
+#include "tests/render/MeshBytes.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -59,14 +61,44 @@ bool FrameGrey(const QColor& c) {
          std::abs(c.blue() - 112) < 6;
 }
 
+// The sky's colour, as its texture gives it.
+constexpr std::uint32_t kSkyColor = 0xFF2266DDu;
+bool SkyBlue(const QColor& c) {
+  return std::abs(c.red() - 0x22) < 12 && std::abs(c.green() - 0x66) < 12 &&
+         std::abs(c.blue() - 0xDD) < 12;
+}
+
+// A sky of our own in the game's folders: one quad ahead of the camera over everything above the
+// horizon, textured in the sky's colour through its subshader.
+void WriteSky(const TempDir& root) {
+  mesh_bytes::SubMesh quad;
+  quad.shader = "skyshader";
+  quad.vertices = {{{-40, 0.5f, 10}, {0, 0, -1}, {0, 0}, {0, 0}},
+                   {{40, 0.5f, 10}, {0, 0, -1}, {1, 0}, {0, 0}},
+                   {{-40, 40, 10}, {0, 0, -1}, {0, 1}, {0, 0}},
+                   {{40, 40, 10}, {0, 0, -1}, {1, 1}, {0, 0}}};
+  quad.indices = {0, 1, 2, 2, 1, 3};
+  mesh_bytes::Mesh dome;
+  dome.lods.push_back({quad});
+  root.Write("run/game/StandardMesh/sky/dome.sm", mesh_bytes::Bytes(dome));
+  root.WriteCrLf("run/game/StandardMesh/sky.rs",
+                 {"subshader \"SkyShader\"", "   texture \"textures/sky/blue\";"});
+  root.Write("run/game/Textures/sky/blue.dds", game_data::SolidDds(kSkyColor, 8));
+}
+
 // A 256-cell level of 1024 world units, vertical scale 1: high ground 10 units up, and a basin
-// at the bottom of a lake (water at 5 units) north of the middle, where the camera starts.
+// at the bottom of a lake (water at 5 units) north of the middle, where the camera starts; its
+// sky is the one above.
 void WriteLakeLevel(const TempDir& root) {
+  WriteSky(root);
   root.WriteCrLf("run/init.con",
-                 {"editor.path.level $editorPath/Levels/", "editor.openLevel Lake"});
+                 {"editor.path.level $editorPath/Levels/",
+                  "editor.path.standardMesh $editorPath/game/StandardMesh/",
+                  "editor.path.texture $editorPath/game/Textures/", "editor.openLevel Lake"});
   root.WriteCrLf(
       "run/Levels/Lake/init.con",
       {"sky.sunLightDirectionVec 0/0.25/1", "renderer.fogStart 1000", "renderer.fogEnd 2000",
+       "GeometryTemplate.create SkyBox skybox", "GeometryTemplate.file sky/dome",
        "GeometryTemplate.create PatchTerrain terrainGeometry", "GeometryTemplate.waterLevel 5",
        "GeometryTemplate.yScale 1", "GeometryTemplate.worldSize 1024"});
   root.Write("run/Levels/Lake/Heightmap.raw", RawHeights(256, [](int x, int z) {
@@ -135,12 +167,15 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
   const Area sunArea{cx - 40, cy - half / 4 - 40, cx + 40, cy - half / 4 + 40};
   const Area lakeArea{cx - 100, cy + half * 8 / 100, cx + 100, cy + half * 20 / 100};
   const Area nearGround{cx - 100, cy + half * 45 / 100, cx + 100, cy + half * 90 / 100};
+  const Area skyArea{view.left + 100, cy - half / 2, view.left + 300, cy - half / 2 + 60};
   const auto scene = [&](const QImage& image) {
-    return Count(image, sunArea, Sunny) > 200 && Count(image, lakeArea, Watery) > 1000;
+    return Count(image, sunArea, Sunny) > 200 && Count(image, lakeArea, Watery) > 1000 &&
+           Count(image, skyArea, SkyBlue) > 8000;
   };
   const QImage start = showing("0-lake", scene);
   ASSERT_FALSE(start.isNull());
-  EXPECT_GT(Count(start, sunArea, Sunny), 200) << "the sun's disc above the horizon";
+  EXPECT_GT(Count(start, skyArea, SkyBlue), 8000) << "the sky's colour above the horizon";
+  EXPECT_GT(Count(start, sunArea, Sunny), 200) << "the sun's disc over the sky";
   EXPECT_GT(Count(start, lakeArea, Watery), 1000) << "water over the basin";
   EXPECT_EQ(Count(start, nearGround, Watery), 0) << "no water over the high ground";
 
