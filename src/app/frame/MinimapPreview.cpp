@@ -11,6 +11,8 @@ void CMainFrame::OnMinimapPreview() {
   UpdateMinimapCheck(true);
   const sys::Status made = s.minimap.UpdateTexture();
   s.toolWindowOpen = 1;
+  // The key that opened the window (M) is let go; the view takes no input while it is up.
+  s.ClearInput();
   // Its own window, owned by nobody, as the other tool windows.
   auto* settings = new MinimapSettingsDialog(&s, &s.minimap);
   minimapSettings_ = settings;

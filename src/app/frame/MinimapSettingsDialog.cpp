@@ -95,10 +95,8 @@ MinimapSettingsDialog::MinimapSettingsDialog(EditorScene* editedScene,
   setObjectName("MinimapSettingsDialog");
   setWindowTitle("Minimap settings");
   setAttribute(Qt::WA_DeleteOnClose, false);
-  chooseColor = [this](QColor initial, QWidget* parent) -> std::optional<QColor> {
-    scene->BeginModalDialog();
+  chooseColor = [](QColor initial, QWidget* parent) -> std::optional<QColor> {
     const QColor chosen = QColorDialog::getColor(initial, parent);
-    scene->EndModalDialog();
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
   };
@@ -234,6 +232,8 @@ void MinimapSettingsDialog::CloseWindow() {
   StoreValues();
   scene->minimapPreview = 0;
   scene->toolWindowOpen = 0;
+  // The key that closed the window (Esc) is still down: the view sees it only once pressed again.
+  scene->ClearInput();
   if (scene->frame != nullptr) scene->frame->UpdateMinimapCheck(false);
   QDialog::reject();
   deleteLater();
@@ -242,8 +242,12 @@ void MinimapSettingsDialog::CloseWindow() {
 void MinimapSettingsDialog::reject() { CloseWindow(); }
 
 void MinimapSettingsDialog::OnSwatch(int index) {
+  if (!chooseColor) return;
+  // Modal like the editor's other dialogs: the view is redrawn behind it and its keys let go.
+  scene->BeginModalDialog();
   const std::optional<QColor> chosen =
-      chooseColor ? chooseColor(QColor::fromRgb(colors[index] | 0xFF000000u), this) : std::nullopt;
+      chooseColor(QColor::fromRgb(colors[index] | 0xFF000000u), this);
+  scene->EndModalDialog();
   if (!chosen) return;
   colors[index] = 0xFF000000u | (chosen->rgb() & 0xFFFFFFu);
   swatches_[index]->SetColor(colors[index]);

@@ -43,7 +43,8 @@ class ColorSwatch final : public QWidget {
 // A modeless tool window without an owner, made by the frame's "In game map preview" command
 // while the preview shows. Proof stores the values and makes the picture again; Close, Esc and
 // the title bar's close store the values, end the preview (the scene's minimapPreview and
-// toolWindowOpen cleared, the menu item unchecked) and delete the window. Main thread only.
+// toolWindowOpen cleared, the menu item unchecked) and delete the window. Opening and closing it
+// let go of the view's keys and buttons, as the modal dialogs do. Main thread only.
 class MinimapSettingsDialog final : public QDialog {
  public:
   // The controls' ids.
@@ -81,8 +82,9 @@ class MinimapSettingsDialog final : public QDialog {
   // window once control returns to the event loop. Later calls do nothing.
   void CloseWindow();
 
-  // The modal colour chooser, opened on a colour; nothing when cancelled. The view is redrawn
-  // while it is up. Tests put their own in.
+  // The modal colour chooser, opened on a colour; nothing when cancelled. The scene's
+  // modalDialogOpen is set around it (the view is redrawn while it is up) and the view's keys and
+  // buttons are let go when it opens and closes. Tests put their own in.
   std::function<std::optional<QColor>(QColor initial, QWidget* parent)> chooseColor;
 
   EditorScene* scene;

@@ -20,6 +20,8 @@
 
 #include "app/frame/CommandIds.h"
 #include "platform/image/Convert.h"
+#include "platform/input/KeyCodes.h"
+#include "render/Engine.h"
 #include "tests/app/frame/FrameFixture.h"
 
 namespace {
@@ -47,6 +49,19 @@ class MinimapSettingsDialogTest : public FrameFixture {
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
+  }
+  // Holds a key and a button of the view, as the devices and the scene have them.
+  void Hold() {
+    GetDevices()->keyboard->SetKey(input::key::Escape, true);
+    GetDevices()->mouse->OnButton(input::MouseButton::Left, true);
+    Scene().keys[input::key::Escape] = 1;
+  }
+  // Whether the devices and the scene let go of both.
+  bool LetGo() {
+    const input::KeyboardState keys = GetDevices()->keyboard->Read();
+    const input::MouseState mouse = GetDevices()->mouse->Read();
+    return keys.cleared && mouse.cleared && keys.keys[input::key::Escape] == 0 &&
+           mouse.buttons[0] == 0 && Scene().keys[input::key::Escape] == 0;
   }
   // Lets windows closed with deleteLater go.
   static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -272,6 +287,35 @@ TEST_F(MinimapSettingsDialogTest, EveryWayOfClosingStoresEndsThePreviewAndDelete
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(frame->MinimapSettings(), nullptr);
   }
+}
+
+TEST_F(MinimapSettingsDialogTest, OpeningClosingAndTheColourChooserLetGoOfTheViewsKeys) {
+  ASSERT_NE(GetDevices(), nullptr);
+  Hold();
+  D& dialog = Open();
+  EXPECT_TRUE(LetGo()) << "opening";
+  EXPECT_EQ(Scene().modalDialogOpen, 0) << "a modeless window: the loop keeps drawing";
+
+  bool letGoWhileUp = false;
+  int flagWhileUp = -1;
+  dialog.chooseColor = [&](QColor, QWidget*) -> std::optional<QColor> {
+    flagWhileUp = Scene().modalDialogOpen;
+    letGoWhileUp = LetGo();
+    Hold();  // the key that answers the chooser
+    return std::nullopt;
+  };
+  Hold();
+  Click(Swatch(dialog, D::kColor1));
+  EXPECT_EQ(flagWhileUp, 1) << "the chooser is modal";
+  EXPECT_TRUE(letGoWhileUp) << "the chooser opening";
+  EXPECT_EQ(Scene().modalDialogOpen, 0);
+  EXPECT_TRUE(LetGo()) << "the chooser closing";
+
+  Hold();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&dialog, &escape);
+  Settle();
+  EXPECT_TRUE(LetGo()) << "closing";
 }
 
 TEST_F(MinimapSettingsDialogTest, ClosesBeforeTheFrameAndItsSceneGo) {
