@@ -25,6 +25,8 @@ class SceneFrame {
   virtual void UpdateMapCheck(bool on) = 0;
   // The View menu's "In game map preview" check.
   virtual void UpdateMinimapCheck(bool on) = 0;
+  // The main tool bar's road button, pressed while the road tool is on.
+  virtual void UpdateRoadCheck(bool on) = 0;
   // Whether the object tool bar's Snap to grid button is pressed.
   virtual bool IsSnapToGrid() const = 0;
 

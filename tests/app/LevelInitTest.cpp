@@ -216,6 +216,7 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "line2 Loading terrain...",
                                                  "line2 Loading water...",
                                                  "line2 Generating perlin noises...",
+                                                 "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
                                                  "progress 100",
                                                  "line2 Initialization complete...",
@@ -369,6 +370,16 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
+  // The colour sources: the lit root over "(Default)", with the level's sun, reading the map at
+  // the width of the loaded tiles.
+  ASSERT_NE(scene->colorSource, nullptr);
+  EXPECT_EQ(scene->colorTexture.Source(), scene->colorSource.get());
+  EXPECT_EQ(scene->colorSource->terrain.heightmap, &scene->heightmap);
+  EXPECT_EQ(scene->colorSource->terrain.tileWidth, 64);
+  EXPECT_FLOAT_EQ(scene->colorSource->sunDirection.y, 0.9f);
+  ASSERT_NE(scene->colorSource->child1, nullptr);
+  EXPECT_EQ(scene->colorSource->child1->GetDisplayName(), "(Default)");
+
   EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
                                                  "line1 Loading level (Fixture):",
                                                  "progress 0",
@@ -390,6 +401,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                                                  "line2 Loading terrain...",
                                                  "line2 Loading water...",
                                                  "line2 Generating perlin noises...",
+                                                 "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
                                                  "progress 100",
                                                  "line2 Initialization complete...",
@@ -422,6 +434,10 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "offset :1 0",
                              "Loading water...",
                              "Loading perlins.",
+                             "createnormalshawdow",
+                             "createplaincolor",
+                             "prooflayer",
+                             "colorsource",
                              "Initialization complete."}));
 }
 
@@ -569,7 +585,8 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
             "Releasing main scene...\nReleasing sky...\nReleasing heightmap...\n"
             "Releasing material map...\nReleasing texture map...\n"
             "Releasing minimap generator...\nReleasing terrain renderer...\nReleasing water...\n"
-            "Releasing system font...\nReleasing quad manager...\nReleasing texture quads...\n");
+            "Releasing system font...\nReleasing quad manager...\nReleasing texture quads...\n"
+            "Releasing color sources...\n");
   EXPECT_EQ(scene->sky.sunTexture, nullptr);
   EXPECT_EQ(scene->minimap.WorkTexture(), nullptr);
   EXPECT_EQ(scene->minimap.DisplayTexture(), nullptr);
@@ -581,6 +598,8 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   EXPECT_EQ(scene->colorTexture.Tile(0, 0), nullptr);
   EXPECT_TRUE(scene->terrainRenderer.patchBuffers.empty());
   EXPECT_TRUE(scene->tileQuads.empty());
+  EXPECT_EQ(scene->colorSource, nullptr) << "the colour-source tree goes with the level";
+  EXPECT_EQ(scene->colorTexture.Source(), nullptr);
   EXPECT_EQ(scene->sprite, nullptr);
   EXPECT_EQ(scene->font, nullptr);
   EXPECT_EQ(scene->heightmapQuad.texture, nullptr);
@@ -597,6 +616,9 @@ TEST_F(LevelInitTest, HeightmapReloadOutsideInitialisationRefillsTheTerrain) {
     return v;
   }();
   EXPECT_FLOAT_EQ(vertex.y, 30000.0f * 0.5f / 256.0f);
+  // The colour texture's lighting and slopes read the reloaded map's normals and shade.
+  EXPECT_EQ(scene->heightmap.Normals()[77].y, 1.0f);
+  EXPECT_EQ(scene->heightmap.Shade()[77], 1.0f);
 }
 
 }  // namespace

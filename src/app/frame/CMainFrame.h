@@ -15,6 +15,7 @@
 #include "render/Engine.h"
 
 class QAction;
+class QtLayerUi;
 class QMenu;
 class QToolBar;
 class QWindow;
@@ -64,6 +65,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateObjectsCheck(bool on) override;
   void UpdateMapCheck(bool on) override;
   void UpdateMinimapCheck(bool on) override;
+  void UpdateRoadCheck(bool on) override;
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
   // The tool bars' brush, tool, axis and transform buttons and the Use noise and road tool checks
@@ -188,4 +190,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // The tool windows point into the scene and call the frame: they close before either goes.
   void CloseToolWindows();
   QPointer<MinimapSettingsDialog> minimapSettings_;
+
+  // The layers' questions and colour chooser, installed by OnCreate unless a test installed its
+  // own.
+  std::unique_ptr<QtLayerUi> layerUi_;
 };

@@ -17,19 +17,24 @@ struct ColorF {
 // A channel byte c becomes c x 0.003921569, the float nearest 1/255 (bit pattern 0x3B808081).
 inline constexpr float kByteToUnit = 0.003921569f;
 
-// Defined here, as the per-texel loops of painting and the in-game map call them for every texel.
-inline ColorF Unpack(std::uint32_t argb) {
-  return ColorF{static_cast<float>((argb >> 16) & 0xFF) * kByteToUnit,
-                static_cast<float>((argb >> 8) & 0xFF) * kByteToUnit,
-                static_cast<float>(argb & 0xFF) * kByteToUnit,
-                static_cast<float>(argb >> 24) * kByteToUnit};
+// The channel of `argb` at bit `shift` (24 alpha, 16 red, 8 green, 0 blue) as a float.
+inline float UnpackChannel(std::uint32_t argb, int shift) {
+  return static_cast<float>((argb >> shift) & 0xFF) * kByteToUnit;
 }
 
-// 255 when v >= 1, 0 when v <= 0 (and for NaN), otherwise v x 255 + 0.5 truncated.
+inline ColorF Unpack(std::uint32_t argb) {
+  return ColorF{UnpackChannel(argb, 16), UnpackChannel(argb, 8), UnpackChannel(argb, 0),
+                UnpackChannel(argb, 24)};
+}
+
+// 255 when v >= 1, 0 when v <= 0 (and for NaN), otherwise v x 255 + 0.5 truncated. Written as
+// v x 255 + 0.5 held within 0 .. 255.5 and then truncated, which gives exactly those bytes for
+// every float, with no branch: loops over rows vectorise.
 inline std::uint8_t PackChannel(float v) {
-  if (v >= 1.0f) return 255;
-  if (!(v > 0.0f)) return 0;
-  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+  float t = v * 255.0f + 0.5f;
+  t = t > 0.0f ? t : 0.0f;
+  t = t < 255.5f ? t : 255.5f;
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(t));
 }
 
 // A << 24 | R << 16 | G << 8 | B of the packed channels.
@@ -55,6 +60,9 @@ inline ColorF AdjustSaturation(const ColorF& color, float s) {
 
 // Contrast k: each colour channel becomes 0.5 + k (channel - 0.5). 1 keeps the colour, 0 makes
 // it middle grey; alpha is kept.
-ColorF AdjustContrast(const ColorF& color, float k);
+inline ColorF AdjustContrast(const ColorF& color, float k) {
+  return ColorF{0.5f + k * (color.r - 0.5f), 0.5f + k * (color.g - 0.5f),
+                0.5f + k * (color.b - 0.5f), color.a};
+}
 
 }  // namespace image
