@@ -15,6 +15,7 @@ void EditorScene::InvalidateDeviceObjects() {
   heightmap.OnLostDevice();
   terrainRenderer.OnLostDevice();
   materialMap.OnLostDevice();
+  minimap.OnLostDevice();
   GetObjectRenderer().ReleaseDeviceObjects();
   if (font) font->OnLostDevice();
   if (sprite) sprite->OnLostDevice();
@@ -24,24 +25,32 @@ void EditorScene::RestoreDeviceObjects() {
   heightmap.OnResetDevice();
   materialMap.OnResetDevice();
   terrainRenderer.OnResetDevice();
+  minimap.OnResetDevice();
   GetObjectRenderer().CreateDeviceObjects();
   if (font) font->OnResetDevice();
   if (sprite) sprite->OnResetDevice();
   // The tile images keep their textures: the tiles are managed and survive the reset.
   heightmapQuad.texture = heightmap.DisplayTexture();
   materialQuad.texture = materialMap.DisplayTexture();
+  minimapQuad.texture = minimap.DisplayTexture();
 }
 
 int EditorScene::Release() {
   GetLog().Line("Releasing main scene...");
+  GetLog().Line("Releasing sky...");
+  sky.Release();
   GetLog().Line("Releasing heightmap...");
   heightmap.Release();
   GetLog().Line("Releasing material map...");
   materialMap.Release();
   GetLog().Line("Releasing texture map...");
   colorTexture.ReleaseTiles();
+  GetLog().Line("Releasing minimap generator...");
+  minimap.Release();
   GetLog().Line("Releasing terrain renderer...");
   terrainRenderer.Release();
+  GetLog().Line("Releasing water...");
+  water.Release();
   GetLog().Line("Releasing system font...");
   font.reset();
   GetLog().Line("Releasing quad manager...");

@@ -20,9 +20,12 @@
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
 #include "render/Engine.h"
+#include "render/MinimapGenerator.h"
 #include "render/Scene.h"
 #include "render/ScreenQuad.h"
+#include "render/Sky.h"
 #include "render/TerrainRenderer.h"
+#include "render/Water.h"
 #include "terrain/Heightmap.h"
 #include "terrain/MaterialMap.h"
 #include "terrain/PerlinNoise.h"
@@ -196,13 +199,18 @@ class EditorScene : public Scene {
   // at again after every device reset.
   ScreenQuad heightmapQuad;
   ScreenQuad materialQuad;
-  ScreenQuad minimapQuad;
+  ScreenQuad minimapQuad;  // the in-game map's preview, not mirrored
   ScreenQuad proofQuad;
   // One image per colour-texture tile slot, row * 16 + column, laid out over the same square:
   // 256 after level initialisation, none before it and after Release.
   std::vector<ScreenQuad> tileQuads;
   std::unique_ptr<gfx::Sprite> sprite;  // every ScreenQuad draws through it
   std::unique_ptr<gfx::Font> font;      // the view's texts; null when no face could be read
+
+  // ---- Surroundings and the in-game map: made by level initialisation, freed by Release ----
+  Sky sky;                   // drawn first, around the camera
+  Water water;               // drawn after the objects
+  MinimapGenerator minimap;  // previewed while its settings window is open; level part 5
 
   // ---- Line overlays ----
   std::array<ScreenVertex, 8> cursorCrossVertices{};

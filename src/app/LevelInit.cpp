@@ -93,6 +93,49 @@ NewTiles NewLevelTiles(int size, NewTextureMode mode) {
   return {};
 }
 
+// The in-game map's links, resources, noise and settings; every level starts with the same
+// settings.
+void InitMinimap(EditorScene& scene, gfx::Device* device) {
+  MinimapGenerator& minimap = scene.minimap;
+  minimap.sprite = scene.sprite.get();
+  minimap.heightmap = &scene.heightmap;
+  minimap.materialMap = &scene.materialMap;
+  minimap.terrainRenderer = &scene.terrainRenderer;
+  minimap.sunDirection = &scene.levelConfig.sunDirection;
+  minimap.hasStaticObjects = [] { return !GetObjectManager().staticObjects.empty(); };
+  minimap.drawStaticObjects = [] { GetObjectRenderer().DrawObjectsForMinimap(); };
+  minimap.waterColor1 = 0xFF202415u;
+  minimap.waterColor2 = 0xFF354052u;
+  minimap.outOfBoundColor = 0xFF330000u;
+  if (sys::Status made = minimap.CreateResources(device); !made) {
+    GetLog().Line("No in-game map : ", made.reason());
+  }
+  minimap.noise.size = 512;
+  minimap.noise.octaveCount = 8;
+  minimap.noise.firstOctave = 1;
+  minimap.noise.interpolation = static_cast<int>(NoiseInterpolation::Linear);
+  minimap.noise.seed = 1;
+  minimap.noise.Generate();
+  const LevelConfig& config = scene.levelConfig;
+  minimap.waterLevel = config.waterLevel;
+  minimap.worldSize = config.worldSize;
+  minimap.combatX0 = config.combatMinX;
+  minimap.combatZ0 = config.combatMinZ;
+  minimap.combatX1 = config.combatMaxX;
+  minimap.combatZ1 = config.combatMaxZ;
+  minimap.drawBorders = true;
+  minimap.drawCoordinates = true;
+  minimap.drawGridLines = true;
+  minimap.drawObjects = true;
+  minimap.outOfBoundMinOpacity = 15;
+  minimap.outOfBoundMaxOpacity = 55;
+  minimap.shallowOpacity = 70;
+  minimap.deepOpacity = 95;
+  minimap.shallowDepth = 1.0f;
+  minimap.deepDepth = 3.0f;
+  minimap.folder = scene.editorConfig.levelPath;
+}
+
 }  // namespace
 
 int EditorScene::InitLevel(bool atStartup) {
@@ -186,6 +229,13 @@ int EditorScene::InitLevel(bool atStartup) {
   fieldOfView = static_cast<float>(editorConfig.fov) * kDegreesToRadians;
 
   progress->SetProgress(70);
+  progress->SetLine2("Loading sky...");
+  GetLog().Line("Loading sky...");
+  sky.skyGeometry = levelConfig.skyGeometry;
+  GetLog().Line("Sky Template:", sky.skyGeometry);
+  sky.Init();
+
+  progress->SetProgress(70);
   progress->SetLine2("Loading heightmap...");
   LoadHeightmap();
 
@@ -210,6 +260,9 @@ int EditorScene::InitLevel(bool atStartup) {
 
   GetLog().Line("Initializing quad manager");
   sprite = device != nullptr ? std::make_unique<gfx::Sprite>(*device) : nullptr;
+
+  GetLog().Line("Initializing minimap generator");
+  InitMinimap(*this, device);
 
   GetLog().Line("Combat Area");
   GetLog().Line(levelConfig.combatMinX);
@@ -241,6 +294,12 @@ int EditorScene::InitLevel(bool atStartup) {
     terrainRenderer.LoadTextures();
   }
 
+  progress->SetLine2("Loading water...");
+  GetLog().Line("Loading water...");
+  water.level = isNewLevel ? kNewLevelWaterLevel : levelConfig.waterLevel;
+  water.size = isNewLevel ? newSize * 4 : levelConfig.worldSize;
+  water.Init();
+
   if (device != nullptr) {
     auto made = gfx::Font::Create(*device);
     font = made ? std::move(made).value() : nullptr;
@@ -271,6 +330,7 @@ int EditorScene::InitLevel(bool atStartup) {
   }
   heightmapQuad.texture = heightmap.DisplayTexture();
   materialQuad.texture = materialMap.DisplayTexture();
+  minimapQuad.texture = minimap.DisplayTexture();
   minimapQuad.flipVertical = false;
   // The tile images cut the same square into a grid of the tiles; tile row 0 at the bottom.
   tileQuads.assign(static_cast<std::size_t>(kTileSlots) * kTileSlots, ScreenQuad());
@@ -367,6 +427,7 @@ int EditorScene::InitLevel(bool atStartup) {
   progress.reset();
 
   fogColor = levelConfig.fogColor;
+  sky.rotationDegrees = levelConfig.skyRotation;
   cursorCellX = -1;
   cursorCellZ = -1;
 

@@ -138,10 +138,9 @@ int EditorScene::Render() {
   device.SetFogEnable(false);
   device.SetTransform(gfx::TransformType::World, worldMatrix);
   device.SetTransform(gfx::TransformType::View, skyViewMatrix);
-  // The sky's sun leaves blending with source alpha over inverse source alpha, and the brush
-  // footprint below relies on it; set it here so the footprint is blended whatever the sky drew.
-  device.SetSrcBlend(gfx::Blend::SrcAlpha);
-  device.SetDestBlend(gfx::Blend::InvSrcAlpha);
+  // The sky leaves blending on with source alpha over inverse source alpha, as the brush
+  // footprint below needs it.
+  sky.Draw();
 
   // 3. Fog over the terrain and the objects.
   device.SetRangeFogEnable(true);
@@ -161,6 +160,14 @@ int EditorScene::Render() {
   // 5. The objects, lit by the sun, and the selection's veil over them (a scene whose level did
   // not load its objects has none).
   if (showObjects && objectManager != nullptr) DrawObjectPasses(device);
+
+  // 6. The water over everything else, fogged even while F has the fog off, without writing
+  // depth.
+  device.SetFogEnable(true);
+  device.SetRangeFogEnable(false);
+  device.SetZWriteEnable(false);
+  water.Draw();
+  device.SetZWriteEnable(true);
 
   // 7. The frame-rate line, rebuilt after a little more than a second of update time.
   ++fpsFrames;

@@ -191,6 +191,8 @@ sys::Status WritePart(EditorScene& scene, int part) {
     case LevelPart::Objects:
       return GetObjectManager().WriteStaticObjects(scene.editorConfig.levelPath +
                                                    "staticObjects.con");
+    case LevelPart::Minimap:
+      return scene.minimap.SaveMinimap();
     default:
       return {};
   }
@@ -266,6 +268,7 @@ void EditorScene::SetLevelName(const std::string& name) {
   materialMap.SetPath(copy.levelPath + "Materialmap.raw");
   heightmap.SetPath(copy.levelPath + "Heightmap.raw");
   colorTexture.SetFolder(copy.levelPath);
+  minimap.folder = copy.levelPath;
   terrainRenderer.levelFolder = copy.levelPath;
   editorConfig = copy;
   isNamed = 1;

@@ -157,6 +157,12 @@ void BuildTransforms(EditorScene& scene) {
     scene.devices->device->SetTransform(gfx::TransformType::View, scene.viewMatrix);
     scene.devices->device->SetTransform(gfx::TransformType::Projection, scene.projectionMatrix);
   }
+  // The sun stands 10 units from the camera along the level's sun direction.
+  const math::Vec3 sun = math::Normalize(math::Vec3{scene.levelConfig.sunDirection[0],
+                                                    scene.levelConfig.sunDirection[1],
+                                                    scene.levelConfig.sunDirection[2]}) *
+                         10.0f;
+  scene.sky.sunVertex = {sun.x, sun.y, sun.z, 10.0f};
   // The terrain draws the patches around the camera's cell.
   scene.terrainRenderer.cameraX = static_cast<int>(scene.cameraPos.x);
   scene.terrainRenderer.cameraZ = static_cast<int>(scene.cameraPos.z);
@@ -323,7 +329,12 @@ int EditorScene::Update(std::uint32_t elapsedMs) {
       GetLog().Line("fkx=", fx);
       GetLog().Line("fky=", fz);
       if (fx >= 0.0f && fz >= 0.0f) {
-        levelConfig.waterLevel = heightmap.HeightAt(fx, fz);
+        const float level = heightmap.HeightAt(fx, fz);
+        levelConfig.waterLevel = level;
+        water.level = level;
+        water.Build();
+        // The in-game map shows the water the level configuration saves.
+        minimap.waterLevel = level;
         dirty = 1;
       }
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/ObjectManager.h"
 #include "tests/app/LevelTestSupport.h"
 #include "tests/platform/image/TestImages.h"
 
@@ -38,7 +39,8 @@ class LevelInitTest : public LevelTest {
         "levels/fixture/INIT.CON",
         {"rem a level as the game ships it", "sky.sunLightDirectionVec 0.2/0.9/-0.4",
          "renderer.fogColorVec 0.5/0.25/1", "renderer.fogStart 150", "renderer.fogEnd 450",
-         "game.SetActiveCombatArea 100 200 600 400",
+         "game.SetActiveCombatArea 100 200 600 400", "Sky.setRotAngle 30",
+         "GeometryTemplate.create SkyBox skybox", "GeometryTemplate.file SkyDome",
          "GeometryTemplate.create PatchTerrain terrainGeometry", "GeometryTemplate.waterLevel 12.5",
          "GeometryTemplate.texOffsetX 1", "GeometryTemplate.texOffsetY 0",
          "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize " + std::to_string(worldSize)});
@@ -208,12 +210,15 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "progress 70",
                                                  "line2 Generating collision meshes...",
                                                  "progress 70",
+                                                 "line2 Loading sky...",
+                                                 "progress 70",
                                                  "line2 Loading heightmap...",
                                                  "progress 75",
                                                  "line2 Loading material...",
                                                  "progress 75",
                                                  "line2 Loading ground textures...",
                                                  "line2 Loading terrain...",
+                                                 "line2 Loading water...",
                                                  "line2 Generating perlin noises...",
                                                  "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
@@ -323,6 +328,47 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_EQ(scene->tileQuads[1].texture, texture.Tile(1, 0));
   ASSERT_NE(scene->sprite, nullptr);
 
+  // The sky, the water and the in-game map from the configuration; the map's settings are the
+  // same for every level.
+  EXPECT_EQ(scene->sky.skyGeometry, "skydome");
+  EXPECT_FLOAT_EQ(scene->sky.rotationDegrees, 30.0f);
+  ASSERT_NE(scene->sky.sunTexture, nullptr);
+  EXPECT_EQ(scene->sky.sunTexture->Width(), 32);
+  EXPECT_FLOAT_EQ(scene->water.level, 12.5f);
+  EXPECT_EQ(scene->water.size, 1024);
+  ASSERT_EQ(scene->water.vertices.size(), 6u);
+  EXPECT_FLOAT_EQ(scene->water.vertices[1].x, 1024.0f);
+  const MinimapGenerator& minimap = scene->minimap;
+  EXPECT_FLOAT_EQ(minimap.waterLevel, 12.5f);
+  EXPECT_EQ(minimap.worldSize, 1024);
+  EXPECT_EQ(
+      (std::vector<int>{minimap.combatX0, minimap.combatZ0, minimap.combatX1, minimap.combatZ1}),
+      (std::vector<int>{config.combatMinX, config.combatMinZ, config.combatMaxX,
+                        config.combatMaxZ}));
+  EXPECT_EQ(minimap.folder, levelPath);
+  EXPECT_EQ(minimap.heightmap, &scene->heightmap);
+  EXPECT_EQ(minimap.materialMap, &scene->materialMap);
+  EXPECT_EQ(minimap.terrainRenderer, &scene->terrainRenderer);
+  EXPECT_EQ(minimap.sprite, scene->sprite.get());
+  EXPECT_EQ(minimap.sunDirection, &scene->levelConfig.sunDirection);
+  EXPECT_TRUE(minimap.drawStaticObjects) << "the object renderer draws the static objects";
+  ASSERT_TRUE(minimap.hasStaticObjects);
+  EXPECT_EQ(minimap.hasStaticObjects(), !GetObjectManager().staticObjects.empty());
+  const MinimapSettings defaults;
+  EXPECT_EQ(std::tie(minimap.waterColor1, minimap.waterColor2, minimap.outOfBoundColor,
+                     minimap.shallowOpacity, minimap.deepOpacity, minimap.outOfBoundMinOpacity,
+                     minimap.outOfBoundMaxOpacity, minimap.shallowDepth, minimap.deepDepth),
+            std::tie(defaults.waterColor1, defaults.waterColor2, defaults.outOfBoundColor,
+                     defaults.shallowOpacity, defaults.deepOpacity, defaults.outOfBoundMinOpacity,
+                     defaults.outOfBoundMaxOpacity, defaults.shallowDepth, defaults.deepDepth));
+  EXPECT_TRUE(minimap.drawBorders && minimap.drawCoordinates && minimap.drawGridLines &&
+              minimap.drawObjects);
+  EXPECT_EQ(minimap.noise.values.size(), 512u * 512u);
+  EXPECT_EQ(minimap.noise.octaveCount, 8);
+  EXPECT_EQ(minimap.noise.interpolation, 1);
+  ASSERT_NE(minimap.DisplayTexture(), nullptr);
+  EXPECT_EQ(scene->minimapQuad.texture, minimap.DisplayTexture());
+
   // The camera over the middle of the combat area (100, 200) - (700, 600).
   EXPECT_FLOAT_EQ(scene->cameraPos.x, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
@@ -353,12 +399,15 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                                                  "progress 70",
                                                  "line2 Generating collision meshes...",
                                                  "progress 70",
+                                                 "line2 Loading sky...",
+                                                 "progress 70",
                                                  "line2 Loading heightmap...",
                                                  "progress 75",
                                                  "line2 Loading material...",
                                                  "progress 75",
                                                  "line2 Loading ground textures...",
                                                  "line2 Loading terrain...",
+                                                 "line2 Loading water...",
                                                  "line2 Generating perlin noises...",
                                                  "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
@@ -372,6 +421,8 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "editor.path.level=" + levelPath,
                              "editor.path.standardMesh=",
                              "editor.path.textures=",
+                             "Loading sky...",
+                             "Sky Template:skydome",
                              "Loading heightmap...",
                              "Opening heightmap",
                              "Height map loaded from file : 256",
@@ -381,6 +432,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "Loading textures...",
                              "texWidth=2 texHeight=1 ",
                              "Initializing quad manager",
+                             "Initializing minimap generator",
                              "Combat Area",
                              "100",
                              "200",
@@ -388,6 +440,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "600",
                              "Loading terrain...",
                              "offset :1 0",
+                             "Loading water...",
                              "Loading perlins.",
                              "createnormalshawdow",
                              "createplaincolor",
@@ -512,6 +565,9 @@ TEST_F(LevelInitTest, ResizeKeepsEveryTileAndMapOnScreen) {
   EXPECT_FALSE(scene->heightmapQuad.texture->Dropped());
   EXPECT_EQ(scene->materialQuad.texture, scene->materialMap.DisplayTexture());
   EXPECT_FALSE(scene->materialQuad.texture->Dropped());
+  ASSERT_NE(scene->minimapQuad.texture, nullptr);
+  EXPECT_EQ(scene->minimapQuad.texture, scene->minimap.DisplayTexture());
+  EXPECT_FALSE(scene->minimapQuad.texture->Dropped());
   EXPECT_EQ(scene->tileQuads[1].texture, tile);
   EXPECT_FALSE(tile->Dropped());
   for (const auto& patch : scene->terrainRenderer.patchBuffers) {
@@ -534,9 +590,17 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   const std::size_t before = log.Text().size();
   EXPECT_EQ(scene->Release(), 0);
   EXPECT_EQ(log.Text().substr(before),
-            "Releasing main scene...\nReleasing heightmap...\nReleasing material map...\n"
-            "Releasing texture map...\nReleasing terrain renderer...\nReleasing system font...\n"
-            "Releasing quad manager...\nReleasing texture quads...\nReleasing color sources...\n");
+            "Releasing main scene...\nReleasing sky...\nReleasing heightmap...\n"
+            "Releasing material map...\nReleasing texture map...\n"
+            "Releasing minimap generator...\nReleasing terrain renderer...\nReleasing water...\n"
+            "Releasing system font...\nReleasing quad manager...\nReleasing texture quads...\n"
+            "Releasing color sources...\n");
+  EXPECT_EQ(scene->sky.sunTexture, nullptr);
+  EXPECT_EQ(scene->minimap.WorkTexture(), nullptr);
+  EXPECT_EQ(scene->minimap.DisplayTexture(), nullptr);
+  EXPECT_EQ(scene->minimap.LabelTexture(), nullptr);
+  EXPECT_TRUE(scene->water.vertices.empty());
+  EXPECT_EQ(scene->minimapQuad.texture, nullptr);
   EXPECT_EQ(scene->heightmap.Width(), 0);
   EXPECT_EQ(scene->materialMap.Width(), 0);
   EXPECT_EQ(scene->colorTexture.Tile(0, 0), nullptr);

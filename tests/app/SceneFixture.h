@@ -48,13 +48,19 @@ class SceneFixture : public testing::Test {
     Pass(dt);
   }
 
-  // A flat 64 x 64 map (every sample 14000) covering 256 world units, vertical scale 0.6.
+  // A flat 64 x 64 map (every sample 14000) covering 256 world units, vertical scale 0.6, with
+  // its in-game map.
   void MakeFlatLevel() {
     ASSERT_TRUE(scene->heightmap.CreateFlat(folder.File("Heightmap.raw"), 64).ok());
     scene->heightmap.SetWorldSize(256.0f);
     scene->heightmap.SetYScale(0.6f);
     scene->levelConfig.worldSize = 256;
     scene->levelConfig.yScale = 0.6f;
+    MinimapGenerator& minimap = scene->minimap;
+    minimap.heightmap = &scene->heightmap;
+    minimap.materialMap = &scene->materialMap;
+    minimap.worldSize = minimap.combatX1 = minimap.combatZ1 = 256;
+    ASSERT_TRUE(minimap.CreateResources(GetDevices()->device.get()).ok());
   }
 
   // Declared first, so the folder outlives the scene that may save into it.

@@ -366,7 +366,7 @@ class SceneModeFrameTest : public LevelTest, public testing::WithParamInterface<
 };
 
 // What one draw of a frame was.
-enum class DrawKind { Terrain, Brush, MapImage, Text, Lines, Other };
+enum class DrawKind { Sun, Terrain, Brush, Water, MapImage, Text, Lines, Other };
 
 TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
   const EditMode mode = GetParam();
@@ -433,16 +433,22 @@ TEST_P(SceneModeFrameTest, TerrainMapImagesTextsAndMarksInTheirOrderAndStates) {
       if (image) imagesDrawn.push_back(draw.textures[0].id);
     } else if (format == (gfx::VertexFormat::XyzRhw | gfx::VertexFormat::Diffuse)) {
       kinds.push_back(DrawKind::Lines);
+    } else if (format == (gfx::VertexFormat::Xyz | gfx::VertexFormat::PSize)) {
+      kinds.push_back(DrawKind::Sun);
+    } else if (format == (gfx::VertexFormat::Xyz | gfx::VertexFormat::Tex1)) {
+      kinds.push_back(DrawKind::Water);
     } else {
       kinds.push_back(DrawKind::Other);
     }
   }
 
-  // In order: the near ring (4 x 4 patches of the 256-cell map), the brush, Object mode's count,
-  // the map images, the status line and its shadow, the cursor cross, the camera's arrow (not over
-  // the tiles).
-  std::vector<DrawKind> expected(16, DrawKind::Terrain);
+  // In order: the sun, the near ring (4 x 4 patches of the 256-cell map), the brush, the water,
+  // Object mode's count, the map images, the status line and its shadow, the cursor cross, the
+  // camera's arrow (not over the tiles).
+  std::vector<DrawKind> expected{DrawKind::Sun};
+  expected.insert(expected.end(), 16, DrawKind::Terrain);
   expected.push_back(DrawKind::Brush);
+  expected.push_back(DrawKind::Water);
   if (mode == EditMode::Object) {  // the static objects' count and its shadow
     expected.push_back(DrawKind::Text);
     expected.push_back(DrawKind::Text);
@@ -508,6 +514,44 @@ TEST_F(SceneModeFrameTest, FogOffLeavesTheTerrainUnfogged) {
     EXPECT_FALSE(draw.state.render.fogEnable);
   }
   EXPECT_EQ(terrain, 16);
+}
+
+TEST_F(SceneModeFrameTest, SunFirstWaterAfterTheTerrainFoggedWithoutDepthWrites) {
+  auto scene = MakeLevel();
+  scene->fogEnabled = 0;
+  scene->Update(0);
+  recording->ClearRecords();
+  scene->Render();
+  const auto& draws = recording->Draws();
+  ASSERT_FALSE(draws.empty());
+  const gfx::RecordedDraw& sun = draws.front();
+  ASSERT_EQ(sun.state.vertexFormat, gfx::VertexFormat::Xyz | gfx::VertexFormat::PSize);
+  EXPECT_EQ(sun.primitive, gfx::Primitive::PointList);
+  EXPECT_EQ(sun.state.view, scene->skyViewMatrix) << "turned with the camera, not moved";
+  EXPECT_EQ(sun.textures[0].id, scene->sky.sunTexture->Id());
+
+  std::size_t lastTerrain = 0;
+  std::size_t water = draws.size();
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const gfx::VertexFormat format = draws[i].state.vertexFormat;
+    if (format == kTerrainVertexFormat) {
+      lastTerrain = i;
+      // The sun left blending on for the footprint; depth is on again for the ground.
+      EXPECT_TRUE(draws[i].state.render.zEnable);
+      EXPECT_TRUE(draws[i].state.render.zWriteEnable);
+    }
+    if (format == (gfx::VertexFormat::Xyz | gfx::VertexFormat::Tex1)) water = i;
+  }
+  ASSERT_LT(water, draws.size());
+  EXPECT_GT(water, lastTerrain);
+  const gfx::RenderStates& r = draws[water].state.render;
+  EXPECT_TRUE(r.fogEnable) << "the water is fogged even with F off";
+  EXPECT_FALSE(r.rangeFogEnable);
+  EXPECT_FALSE(r.zWriteEnable);
+  EXPECT_TRUE(r.zEnable);
+  EXPECT_EQ(draws[water].state.view, scene->viewMatrix);
+  EXPECT_EQ(draws[water].Vertex(1).position.y, scene->water.level);
+  EXPECT_TRUE(GetDevices()->device->GetRenderStates().zWriteEnable);
 }
 
 // ---- The lost device ----

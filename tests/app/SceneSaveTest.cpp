@@ -173,8 +173,8 @@ TEST_F(SceneSaveTest, PartSaveOfNamedLevelWritesOnlyItsPartAndStampsTheTime) {
     int part;
     const char* file;
   };
-  for (const Case& c :
-       {Case{1, "Heightmap.raw"}, Case{4, "Materialmap.raw"}, Case{2, "textures/Tx00x00.dds"}}) {
+  for (const Case& c : {Case{1, "Heightmap.raw"}, Case{4, "Materialmap.raw"},
+                        Case{2, "textures/Tx00x00.dds"}, Case{5, "textures/ingamemap.dds"}}) {
     SCOPED_TRACE(c.part);
     clock.Advance(10);
     ASSERT_TRUE(scene->SaveLevelPart(c.part));
@@ -202,6 +202,7 @@ TEST_F(SceneSaveTest, FullSaveOfNewLevelWritesEveryPartAndClearsTheFlag) {
   EXPECT_TRUE(fs::exists(level / "Heightmap.raw"));
   EXPECT_TRUE(fs::exists(level / "Materialmap.raw"));
   EXPECT_TRUE(fs::exists(level / "textures/Tx00x00.dds"));
+  EXPECT_EQ(fs::file_size(level / "textures/ingamemap.dds"), 131200u) << "the in-game map, last";
   // The minimal configuration, brought up to date by the full save.
   LevelConfig loaded;
   ASSERT_TRUE(loaded.Load((level / "init.con").string()));
@@ -229,6 +230,16 @@ TEST_F(SceneSaveTest, FailedWriteIsReportedLeavesTheLevelUnsavedAndWritesTheRest
   EXPECT_FALSE(scene->SaveLevelPart(1));
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Error");
+}
+
+TEST_F(SceneSaveTest, InGameMapThatCannotBeWrittenIsReported) {
+  MakeLevel();
+  scene->SetLevelName("Xi");
+  fs::create_directories(LevelFolder("Xi") / "textures/ingamemap.dds");  // not a file to replace
+  EXPECT_FALSE(scene->SaveLevelPart(5));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Error");
+  EXPECT_NE(ui.shown[0].text.find("ingamemap.dds"), std::string::npos) << ui.shown[0].text;
 }
 
 TEST_F(SceneSaveTest, ManyFailedFilesShowTheFirstFewAndCountTheRestWhileTheLogListsAll) {
@@ -277,6 +288,7 @@ TEST_F(SceneSaveTest, SetLevelNamePointsEveryFileAtTheNewFolder) {
   EXPECT_EQ(scene->heightmap.Path(), folderPath + "Heightmap.raw");
   EXPECT_EQ(scene->materialMap.Path(), folderPath + "Materialmap.raw");
   EXPECT_EQ(scene->colorTexture.Folder(), folderPath);
+  EXPECT_EQ(scene->minimap.FilePath(), folderPath + "textures/ingamemap.dds");
   EXPECT_EQ(scene->editorConfig.levelsRoot, (folder.path() / "levels").string() + "/");
   EXPECT_EQ(scene->isNamed, 1);
   EXPECT_FALSE(fs::exists(LevelFolder("Theta"))) << "naming writes nothing";

@@ -37,6 +37,13 @@ class SceneLevelFixture : public testing::Test {
     ASSERT_TRUE(scene->colorTexture.InitScratch(device.get()).ok());
     ASSERT_TRUE(scene->colorTexture.CreateTiles(0, side / 64).ok());
     scene->levelConfig.worldSize = side * 4;
+    MinimapGenerator& minimap = scene->minimap;
+    minimap.heightmap = &scene->heightmap;
+    minimap.materialMap = &scene->materialMap;
+    minimap.terrainRenderer = &scene->terrainRenderer;
+    minimap.worldSize = minimap.combatX1 = minimap.combatZ1 = side * 4;
+    minimap.folder = levelPath;
+    ASSERT_TRUE(minimap.CreateResources(device.get()).ok());
     scene->isNewLevel = 1;
     scene->isNamed = 0;
   }

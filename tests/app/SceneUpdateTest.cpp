@@ -195,7 +195,13 @@ TEST_F(SceneCameraTest, TransformsCloseEveryUpdate) {
   scene->pitch = -0.2f;
   scene->fieldOfView = 1.0f;
   scene->worldMatrix = math::Translation(1, 2, 3);
+  scene->levelConfig.sunDirection = {3.0f, 0.0f, -4.0f};
   scene->Update(0);
+  // The sun stands 10 units along the level's sun direction, 10 pixels (drawn at 32).
+  EXPECT_FLOAT_EQ(scene->sky.sunVertex.x, 6.0f);
+  EXPECT_FLOAT_EQ(scene->sky.sunVertex.y, 0.0f);
+  EXPECT_FLOAT_EQ(scene->sky.sunVertex.z, -8.0f);
+  EXPECT_EQ(scene->sky.sunVertex.size, 10.0f);
   const math::Matrix rotation = math::RotationY(0.3f - kHalfPi) * math::RotationX(-0.2f);
   EXPECT_EQ(scene->skyViewMatrix, rotation);
   EXPECT_EQ(scene->viewMatrix, math::Translation(-10.0f, -20.0f, -30.0f) * rotation);
@@ -426,11 +432,16 @@ TEST_F(ScenePickTest, QOnTheTextureMapFollowsTheTiles) {
 
 TEST_F(ScenePickTest, KSetsTheWaterLevelToTheGroundUnderTheCursor) {
   MakeFlatLevel();
+  scene->water.Init();
   sys::LogCapture log;
   scene->viewMatrix = LookingDown({41.0f, 100.0f, 81.0f});
   Down(key::K);
   Pass(0);
-  EXPECT_FLOAT_EQ(scene->levelConfig.waterLevel, 14000.0f * 0.6f / 256.0f);
+  const float ground = 14000.0f * 0.6f / 256.0f;
+  EXPECT_FLOAT_EQ(scene->levelConfig.waterLevel, ground);
+  EXPECT_FLOAT_EQ(scene->water.level, ground);
+  EXPECT_FLOAT_EQ(scene->water.vertices[2].y, ground) << "the quad is rebuilt at once";
+  EXPECT_FLOAT_EQ(scene->minimap.waterLevel, ground) << "the in-game map shows the saved water";
   EXPECT_TRUE(scene->dirty);
   EXPECT_EQ(log.Text(), "fkx=10.25\nfky=20.25\n");
 
@@ -444,6 +455,7 @@ TEST_F(ScenePickTest, KSetsTheWaterLevelToTheGroundUnderTheCursor) {
   scene->keys[key::K] = 1;
   scene->Update(0);
   EXPECT_EQ(scene->levelConfig.waterLevel, 3.0f);
+  EXPECT_FLOAT_EQ(scene->water.level, ground);
   EXPECT_FALSE(scene->dirty);
   EXPECT_EQ(log.Text(), "fkx=10.25\nfky=20.25\nfkx=-1\nfky=-1\n");
 }

@@ -39,6 +39,7 @@ CMainFrame::CMainFrame(BackendFactory backendFactory, std::function<void(int)> p
 }
 
 CMainFrame::~CMainFrame() {
+  CloseToolWindows();
   QObject::disconnect(activation_);
   // The view reaches the engine while it goes, so it goes before the engine does.
   delete viewContainer_;
@@ -288,10 +289,12 @@ QAction* CMainFrame::ToolButton(int id) const {
 void CMainFrame::TearDown() {
   if (tornDown_) return;
   tornDown_ = true;
-  // One order, which leaves nothing pointing at a window that is gone: first the signals that
-  // reach the frame's parts from outside, then the layout is saved, then the view goes, whose
-  // destruction stops the input, makes the engine release its devices and forget the view and
-  // the scene, and ends the loop.
+  // One order, which leaves nothing pointing at a window that is gone: first the tool windows,
+  // which point into the scene and call the frame, then the signals that reach the frame's parts
+  // from outside, then the layout is saved, then the view goes, whose destruction stops the
+  // input, makes the engine release its devices and forget the view and the scene, and ends the
+  // loop.
+  CloseToolWindows();
   QObject::disconnect(activation_);
   OnDestroy();
   delete viewContainer_;

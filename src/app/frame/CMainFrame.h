@@ -5,9 +5,11 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/EditorScene.h"
 #include "app/SceneFrame.h"
+#include "app/frame/MinimapSettingsDialog.h"
 #include "platform/gfx/Backend.h"
 #include "platform/system/Result.h"
 #include "render/Engine.h"
@@ -62,8 +64,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateDetailsCheck(bool on) override;
   void UpdateObjectsCheck(bool on) override;
   void UpdateMapCheck(bool on) override;
+  void UpdateMinimapCheck(bool on) override;
   void UpdateRoadCheck(bool on) override;
-  void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
   // The tool bars' brush, tool, axis and transform buttons and the Use noise and road tool checks
@@ -101,6 +103,12 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void OnShowGrid();
   void OnShowDetails();
   void OnShowObjects();
+  // "In game map preview" (and the tool bar's "Minimap options", key M): unless the preview or a
+  // tool window is already up, shows the in-game map in the view, checks the menu item and opens
+  // its settings window, which ends the preview when it closes.
+  void OnMinimapPreview();
+  // The in-game map's settings window while it is open, else null.
+  MinimapSettingsDialog* MinimapSettings() const { return minimapSettings_; }
   void OnMoveObject();
   void OnRotateObject();
   void OnScaleObject();
@@ -189,6 +197,10 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // The Tools menu: its model (what the items run) and the menu built from it.
   std::shared_ptr<const ToolsMenu> toolsModel_;
   QMenu* toolsMenu_ = nullptr;
+
+  // The tool windows point into the scene and call the frame: they close before either goes.
+  void CloseToolWindows();
+  QPointer<MinimapSettingsDialog> minimapSettings_;
 
   // The layers' questions and colour chooser, installed by OnCreate unless a test installed its
   // own.

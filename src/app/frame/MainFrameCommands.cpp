@@ -169,6 +169,10 @@ void CMainFrame::OnCommand(int id) {
     case ShowDetails:
       OnShowDetails();
       break;
+    case MinimapPreview:
+    case MinimapOptions:
+      OnMinimapPreview();
+      break;
     case HeightBrushSize:
       popup(BrushSizeMenu, PopupKind::HeightBrushSize);
       break;
