@@ -41,8 +41,9 @@ void Edit(const std::string& frame) {
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
   ClickAt(view->x + 200, view->y + 300);
   // The view takes the click in at its next frame; events that come before it (a close) are
-  // handled first, as with any program that draws in its idle time.
-  std::this_thread::sleep_for(1000ms);
+  // handled first, as with any program that draws in its idle time. A loaded machine can take
+  // more than a second for a frame, so the close waits well past that.
+  std::this_thread::sleep_for(3000ms);
 }
 
 void Close(const std::string& frame, CloseBy by) {
