@@ -178,6 +178,16 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
   return bytes;
 }
 
+Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count) {
+  auto file = detail::OpenExistingFile(path);
+  if (!file) return file.error();
+  std::vector<std::uint8_t> bytes(count);
+  file->in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+  if (file->in.bad()) return Fail("cannot read " + Quoted(file->path.string()));
+  bytes.resize(static_cast<std::size_t>(file->in.gcount()));
+  return bytes;
+}
+
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const fs::path target = ResolveForWrite(path);
   if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
