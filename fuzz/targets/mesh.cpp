@@ -27,7 +27,9 @@ std::vector<std::uint8_t> WriteBack(const Mesh& mesh) {
       out.format = sub.formatCode;
       out.vertexSize = sub.vertexSize;
       out.vertices.resize(static_cast<std::size_t>(sub.vertexCount));
-      std::memcpy(out.vertices.data(), sub.vertices.data(), sub.vertices.size());
+      if (!sub.vertices.empty()) {
+        std::memcpy(out.vertices.data(), sub.vertices.data(), sub.vertices.size());
+      }
       out.indices = sub.indices;
     }
   }

@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : objectNames) {
     const ObjectTemplate* object = objects.LookupByName(name);
     FUZZ_CHECK(object->committed);
+    if (object->geometry.empty()) continue;  // none, even where a geometry has no name
     if (const GeometryTemplate* geometry = geometries.FindGeometryTemplate(object->geometry)) {
       FUZZ_CHECK(geometry->committed);
       meshNames.insert(MeshLibrary::MeshKey(geometry->file));
