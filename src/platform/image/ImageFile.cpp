@@ -28,6 +28,7 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/JpegTables.h"
 #include "platform/image/Mips.h"
+#include "platform/image/PngChunks.h"
 #include "platform/image/WithPath.h"
 #include "platform/system/Path.h"
 
@@ -77,6 +78,9 @@ sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
   // The decoder reads the Huffman tables while it looks for the size.
   if (!JpegHuffmanTablesFit(bytes)) {
     return sys::Fail("unreadable image (a JPEG Huffman table has more than 256 symbols)");
+  }
+  if (!PngChunksFit(bytes)) {
+    return sys::Fail("unreadable image (a PNG chunk runs past the end of the file)");
   }
   if (!BmpPaletteCoversPixels(bytes)) {
     return sys::Fail("unreadable image (a BMP file's pixels name colours its palette lacks)");

@@ -39,7 +39,8 @@ Bytes Bmp(int bits, int colours, int width, int height, const Bytes& pixels, int
     bytes[28] = static_cast<std::uint8_t>(bits);
   }
   for (int i = 0; i < colours; ++i) {
-    for (int c = 0; c < 3; ++c) bytes[14 + header + i * entry + c] = static_cast<std::uint8_t>(10 * i);
+    for (int c = 0; c < 3; ++c)
+      bytes[14 + header + i * entry + c] = static_cast<std::uint8_t>(10 * i);
   }
   for (std::size_t i = 0; i < pixels.size(); ++i) bytes[start + i] = pixels[i];
   return bytes;
@@ -47,10 +48,10 @@ Bytes Bmp(int bits, int colours, int width, int height, const Bytes& pixels, int
 
 // The 40-byte BMP the fuzzer found: 4 bits a pixel, its pixel offset inside the header, so the
 // palette has no colour at all.
-const Bytes kOffsetInsideHeader = {
-    0x42, 0x4d, 0x4e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x33, 0x00, 0x00, 0x00,
-    0x28, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
-    0x04, 0x00, 0x02, 0x00, 0x00, 0xfd, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes kOffsetInsideHeader = {0x42, 0x4d, 0x4e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x33, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x02,
+                                   0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00,
+                                   0x02, 0x00, 0x00, 0xfd, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 struct Case {
   const char* name;
@@ -95,8 +96,8 @@ TEST(BmpPalette, TheImageLoaderRefusesSuchAFileWithAReason) {
   const Bytes shortPalette = Bmp(4, 2, 2, 2, {0x10, 0, 0, 0, 0x01, 0, 0, 0});
   const auto image = DecodeImage(shortPalette);
   ASSERT_TRUE(image.ok()) << image.reason();
-  EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{0xFF000000u, 0xFF0A0A0Au, 0xFF0A0A0Au,
-                                                       0xFF000000u}));
+  EXPECT_EQ(image->pixels,
+            (std::vector<std::uint32_t>{0xFF000000u, 0xFF0A0A0Au, 0xFF0A0A0Au, 0xFF000000u}));
 
   for (const Bytes& file : {kOffsetInsideHeader, Bmp(4, 2, 2, 2, {0x10, 0, 0, 0, 0x05, 0, 0, 0})}) {
     const auto refused = DecodeImage(file);
