@@ -53,6 +53,9 @@ int EditorScene::Release() {
   GetLog().Line("Releasing texture quads...");
   tileQuads.clear();
   tileQuads.shrink_to_fit();
+  GetLog().Line("Releasing color sources...");
+  colorTexture.SetSource(nullptr);
+  colorSource.reset();
   // The static objects go with the level; the Conquest objects stay until the next level.
   if (objectManager != nullptr) objectManager->DeleteAll();
   return 0;

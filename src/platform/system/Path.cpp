@@ -188,6 +188,13 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_
   return bytes;
 }
 
+namespace {
+
+// The most bytes of the target's name that a temporary file's name takes.
+constexpr std::size_t kTemporaryNameStem = 200;
+
+}  // namespace
+
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const fs::path target = ResolveForWrite(path);
   if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
@@ -199,8 +206,10 @@ Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    // The target's name is cut so that a name near the longest a file may have still leaves
+    // room for the temporary one's additions.
     std::string name = ".";
-    name += target.filename().string();
+    name += target.filename().string().substr(0, kTemporaryNameStem);
     name += '.';
     name += std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
     temp = folder / name;
