@@ -16,13 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path =
       scratch.Write("level/Heightmap.raw", std::span<const std::uint8_t>(data, size)).string();
 
+  // The file's size alone decides: read exactly when its layout is one, as wide as it says.
+  const auto layout = RawMapSide(size, 2);
   Heightmap map;
   const sys::Status loaded = map.LoadRaw(path);
+  FUZZ_CHECK(loaded.ok() == layout.ok());
   if (!loaded) {
+    FUZZ_CHECK(!loaded.reason().empty());
     FUZZ_CHECK(map.Width() == 0 && map.Heights().empty());
     return 0;
   }
   const int side = map.Width();
+  FUZZ_CHECK(side == layout->side);
   FUZZ_CHECK(side > 0 && side % kMapBlock == 0 && side <= kMaxMapSide);
   const std::size_t samples = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   FUZZ_CHECK(map.Heights().size() == samples && 2 * samples <= size);

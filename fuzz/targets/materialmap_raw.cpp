@@ -1,11 +1,10 @@
 // libFuzzer: -max_len=4200
 //
 // The material map file "Materialmap.raw": one byte per cell, no header, the side taken from
-// the file's size, read beside a heightmap of the same side and one of three times it, which it
-// does not fit. An accepted file gives a square map whose side is a multiple of 64 that fits the
-// heightmap's, holding the file's first
-// side x side bytes; saving it and reading that back gives the same map. A refused file leaves
-// the map empty.
+// the file's size as RawMapSide gives it, read beside a heightmap of the same side and one of
+// three times it, which it does not fit. The file is read exactly when RawMapSide reads its size
+// and the side fits the heightmap's; the map then holds the file's first side x side bytes, and
+// saving it and reading that back gives the same map. A refused file leaves the map empty.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -14,22 +13,37 @@
 #include "terrain/MapGrid.h"
 #include "terrain/MaterialMap.h"
 
+namespace {
+
+// Whether a material map of `side` fits a heightmap of `heightmapSide`: one is the other times a
+// power of two.
+bool SidesFit(int side, int heightmapSide) {
+  const int large = std::max(side, heightmapSide), small = std::min(side, heightmapSide);
+  const int ratio = large / small;
+  return large % small == 0 && (ratio & (ratio - 1)) == 0;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
   const std::string path =
       scratch.Write("level/Materialmap.raw", std::span<const std::uint8_t>(data, size)).string();
 
+  const auto layout = RawMapSide(size, 1);
   for (const int heightmapSide : {64, 192}) {
     MaterialMap map;
-    if (!map.LoadRaw(path, heightmapSide)) {
+    const sys::Status loaded = map.LoadRaw(path, heightmapSide);
+    // Read exactly when the file's layout is read and its side fits the heightmap's.
+    FUZZ_CHECK(loaded.ok() == (layout.ok() && SidesFit(layout->side, heightmapSide)));
+    if (!loaded) {
+      FUZZ_CHECK(!loaded.reason().empty());
       FUZZ_CHECK(map.Width() == 0 && map.Cells().empty());
       continue;
     }
     const int side = map.Width();
+    FUZZ_CHECK(side == layout->side);
     FUZZ_CHECK(side > 0 && side % kMapBlock == 0 && side <= kMaxMapSide);
-    const int ratio = std::max(side, heightmapSide) / std::min(side, heightmapSide);
-    FUZZ_CHECK(std::max(side, heightmapSide) % std::min(side, heightmapSide) == 0);
-    FUZZ_CHECK((ratio & (ratio - 1)) == 0);
     const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
     FUZZ_CHECK(map.Cells().size() == cells && cells <= size);
     FUZZ_CHECK(std::equal(map.Cells().begin(), map.Cells().end(), data));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -41,14 +42,20 @@ inline void SplitLine(std::string& line, std::string_view& key, std::string_view
   Split(line, key, value, kBlanks);
 }
 
-// Three numbers joined by "/": x, then the rest split again into y and z; a part that is empty or
-// not a number reads as 0.
+// One number of a triple; one beyond the range of a float reads as 0, like one that is not a
+// number: it would be infinite, which the writers cannot write so that it reads back.
+inline float ReadTriplePart(std::string_view part) {
+  const auto value = static_cast<float>(sys::Atof(part));
+  return std::isfinite(value) ? value : 0.0f;
+}
+
+// Three numbers joined by "/": x, then the rest split again into y and z; a part that is empty,
+// not a number or beyond the range of a float reads as 0.
 inline math::Vec3 ReadTriple(std::string_view value) {
   std::string_view x, rest, y, z;
   Split(value, x, rest, "/");
   Split(rest, y, z, "/");
-  return {static_cast<float>(sys::Atof(x)), static_cast<float>(sys::Atof(y)),
-          static_cast<float>(sys::Atof(z))};
+  return {ReadTriplePart(x), ReadTriplePart(y), ReadTriplePart(z)};
 }
 
 // Degrees in files, radians in memory, by the game's single-precision factors.

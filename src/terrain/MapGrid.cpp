@@ -48,17 +48,17 @@ sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
   auto layout = RawMapSide(size, bytesPerCell);
   if (!layout) return sys::Fail(sys::Quoted(path) + " " + layout.reason());
 
-  auto bytes = sys::ReadFileBytes(*found);
-  if (!bytes) return sys::Fail(bytes.reason());
+  // Only the map's own bytes are read: what lies beyond the square is counted, not loaded.
   const std::size_t mapBytes = static_cast<std::size_t>(layout->side) *
                                static_cast<std::size_t>(layout->side) *
                                static_cast<std::size_t>(bytesPerCell);
+  auto bytes = sys::ReadFileBytes(*found, mapBytes);
+  if (!bytes) return sys::Fail(bytes.reason());
   if (bytes->size() < mapBytes) {
     return sys::Fail(sys::Quoted(path) + " became shorter while it was read");
   }
-  if (bytes->size() > mapBytes) {
-    GetLog().Line("Bytes beyond the square map ignored : ", path, " ", bytes->size() - mapBytes);
-    bytes->resize(mapBytes);
+  if (layout->ignoredBytes > 0) {
+    GetLog().Line("Bytes beyond the square map ignored : ", path, " ", layout->ignoredBytes);
   }
   return RawMapBytes{layout->side, std::move(bytes).value()};
 }

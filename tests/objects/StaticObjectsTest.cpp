@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         StaticLinesCase{
             "MalformedNumbersReadAsZero",
             {"Object.create odd", "Object.absolutePosition x/1e2/", "Object.rotation 45"},
-            {{"odd", {0, 100, 0}, {0.7853982f, 0, 0}, kOne, 0}}}),
+            {{"odd", {0, 100, 0}, {0.7853982f, 0, 0}, kOne, 0}}},
+        StaticLinesCase{"NumbersBeyondAFloatReadAsZero",
+                        {"Object.create far", "Object.absolutePosition 1e39/-1e3890/2",
+                         "Object.rotation 90/4e38/0", "Object.geometry.scale 1e39/1/1"},
+                        {{"far", {0, 0, 2}, {1.5707964f, 0, 0}, {0, 1, 1}, 0}}}),
     [](const testing::TestParamInfo<StaticLinesCase>& info) {
       return std::string(info.param.title);
     });

@@ -23,10 +23,12 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/image/BmpPalette.h"
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
 #include "platform/image/JpegTables.h"
 #include "platform/image/Mips.h"
+#include "platform/image/PngChunks.h"
 #include "platform/image/WithPath.h"
 #include "platform/system/Path.h"
 
@@ -77,12 +79,23 @@ sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
   if (!JpegHuffmanTablesFit(bytes)) {
     return sys::Fail("unreadable image (a JPEG Huffman table has more than 256 symbols)");
   }
+  if (!PngChunksFit(bytes)) {
+    return sys::Fail("unreadable image (a PNG chunk runs past the end of the file)");
+  }
+  if (!BmpPaletteCoversPixels(bytes)) {
+    return sys::Fail("unreadable image (a BMP file's pixels name colours its palette lacks)");
+  }
   ImageSize size;
   int channels = 0;
   if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &size.width, &size.height,
                             &channels) == 0) {
     const char* why = stbi_failure_reason();
     return sys::Fail(std::string("unreadable image (") + (why ? why : "unknown format") + ")");
+  }
+  // A BMP file stores an image kept top row first with a negative height.
+  if (size.height < 0) {
+    if (size.height == INT_MIN) return sys::Fail("unreadable image (height out of range)");
+    size.height = -size.height;
   }
   return size;
 }

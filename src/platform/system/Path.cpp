@@ -178,6 +178,16 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
   return bytes;
 }
 
+Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count) {
+  auto file = detail::OpenExistingFile(path);
+  if (!file) return file.error();
+  std::vector<std::uint8_t> bytes(count);
+  file->in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+  if (file->in.bad()) return Fail("cannot read " + Quoted(file->path.string()));
+  bytes.resize(static_cast<std::size_t>(file->in.gcount()));
+  return bytes;
+}
+
 namespace {
 
 // The most bytes of the target's name that a temporary file's name takes.

@@ -63,6 +63,9 @@ Status CheckUserName(std::string_view name);
 
 // Reads a whole file (case-insensitively resolved).
 Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path);
+// Reads the first `count` bytes of a file (case-insensitively resolved), or all of a shorter
+// one; the rest of the file is not read.
+Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count);
 
 // Replaces the file at ResolveForWrite(path) with `bytes`: they go to a temporary file in
 // the same folder, which is renamed over the target. On any failure the old file is left

@@ -140,6 +140,17 @@ TEST(ImageFiles, ImagesPastTheSizeLimitOrWithoutPixelsAreRefused) {
     EXPECT_FALSE(DecodeTexture(file).ok());
   }
   EXPECT_NE(DecodeImage(TgaHeader(8193, 8192)).reason().find("8193 x 8192"), std::string::npos);
+  // A BMP kept top row first has a negative height, which counts as its size all the same.
+  std::vector<std::uint8_t> topDown = TempDir::ReadBytes(Fixture("rgb4x2.bmp"));
+  for (const auto& [at, value] : {std::pair{18, 0x00004000u}, std::pair{22, 0xFFFFC000u}}) {
+    for (int i = 0; i < 4; ++i) topDown[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  const sys::Result<ImageSize> claimed = ReadImageSize(topDown);
+  ASSERT_TRUE(claimed.ok()) << claimed.reason();
+  EXPECT_EQ(claimed->height, 16384);
+  const sys::Result<Bitmap> tall = DecodeImage(topDown);
+  ASSERT_FALSE(tall.ok());
+  EXPECT_NE(tall.reason().find("16384 x 16384"), std::string::npos) << tall.reason();
   // A BMP file of 0 x 2 pixels.
   std::vector<std::uint8_t> bmp = TempDir::ReadBytes(Fixture("rgb4x2.bmp"));
   bmp[18] = 0;  // width, bytes 18 .. 21

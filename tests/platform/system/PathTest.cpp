@@ -157,6 +157,15 @@ TEST_F(ResolveTest, ReadAndCopyFiles) {
   EXPECT_FALSE(sys::ReadFileBytes(At("missing.raw")));
   EXPECT_FALSE(sys::ReadFileBytes(At("levels")));
 
+  // The first bytes of a file only, or all of a shorter one.
+  for (const std::size_t count :
+       {std::size_t{0}, std::size_t{4}, std::size_t{9}, std::size_t{20}}) {
+    auto head = sys::ReadFileBytes(At("BINARY.raw"), count);
+    ASSERT_TRUE(head) << head.reason();
+    EXPECT_EQ(std::string(head->begin(), head->end()), bytes.substr(0, count)) << count;
+  }
+  EXPECT_FALSE(sys::ReadFileBytes(At("missing.raw"), 4));
+
   ASSERT_TRUE(sys::CopyFile(At("binary.raw"), At("levels/map1/init.con.backup")));
   EXPECT_EQ(TempDir::Read(At("Levels/Map1/init.con.backup")), bytes);
   EXPECT_FALSE(sys::CopyFile(At("missing.raw"), At("copy.raw")));

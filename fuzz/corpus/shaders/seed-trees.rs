@@ -1,0 +1,4 @@
+subshader "Bark"
+   texture "textures/trees/bark";
+   transparent true;
+   alphaTestRef 0.5;

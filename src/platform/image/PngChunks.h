@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// A check the PNG decoder makes too late.
+namespace image {
+
+// False when a PNG file has a chunk, before its end chunk, whose length runs past the end of the
+// file. The decoder grows its buffer for image data to a chunk's stated length (up to 2 GB)
+// before it finds the file too short, so a file of a few hundred bytes would allocate that much.
+// Such a file cannot be read whole and is refused before it is decoded. Anything that is not a
+// PNG file passes.
+bool PngChunksFit(std::span<const std::uint8_t> bytes);
+
+}  // namespace image

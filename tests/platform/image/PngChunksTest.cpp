@@ -1,0 +1,67 @@
+#include "platform/image/PngChunks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/image/ImageFile.h"
+#include "tests/support/TempDir.h"
+
+namespace image {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Fixture() {
+  return TempDir::ReadBytes(std::string(MORVANTA_FIXTURES) + "/platform/image/rgba4x2.png");
+}
+
+// Where the chunk of `type` starts (its length field).
+std::size_t ChunkAt(const Bytes& png, const char* type) {
+  const auto found = std::search(png.begin(), png.end(), type, type + 4);
+  return static_cast<std::size_t>(found - png.begin()) - 4;
+}
+
+Bytes WithLength(Bytes png, const char* type, std::uint32_t length) {
+  const std::size_t at = ChunkAt(png, type);
+  for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  return png;
+}
+
+TEST(PngChunks, ChunksRunningPastTheEndOfTheFileAreFound) {
+  const Bytes png = Fixture();
+  Bytes afterEnd = png;
+  afterEnd.insert(afterEnd.end(), {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't'});
+  const struct {
+    const char* name;
+    Bytes file;
+    bool fits;
+  } cases[] = {
+      {"a whole file", png, true},
+      {"not a PNG file", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+      {"image data claiming 1 GB", WithLength(png, "IDAT", 0x40000000), false},
+      {"image data one byte longer than the file",
+       WithLength(png, "IDAT", static_cast<std::uint32_t>(png.size() - ChunkAt(png, "IDAT") - 7)),
+       false},
+      {"the file cut inside the image data",
+       Bytes(png.begin(), png.begin() + static_cast<long>(ChunkAt(png, "IDAT")) + 10), false},
+      {"a chunk after the end chunk is not read", afterEnd, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PngChunksFit(c.file), c.fits) << c.name;
+}
+
+TEST(PngChunks, TheImageLoaderRefusesSuchAFileWithAReason) {
+  ASSERT_TRUE(DecodeImage(Fixture()).ok());
+  const Bytes claims = WithLength(Fixture(), "IDAT", 0x7FFFFFF0);
+  const auto image = DecodeImage(claims);
+  ASSERT_FALSE(image.ok());
+  EXPECT_NE(image.reason().find("PNG chunk"), std::string::npos) << image.reason();
+  EXPECT_FALSE(DecodeTexture(claims).ok());
+  EXPECT_FALSE(ReadImageSize(claims).ok());
+}
+
+}  // namespace
+}  // namespace image
