@@ -341,8 +341,11 @@ void ObjectRenderer::BuildObjectCollision(ObjectInstance& instance) {
   } else {
     objectTemplate = objects_.LookupByName(instance.templateName);
   }
-  // The box grows as the triangles are appended.
-  if (objectTemplate != nullptr) AppendTemplateTriangles(instance, *objectTemplate, matrix);
+  // The box grows as the triangles are appended. While every object is drawn as the cube, each
+  // is picked as the cube too.
+  if (objectTemplate != nullptr && !objects_.forceDefaultMesh) {
+    AppendTemplateTriangles(instance, *objectTemplate, matrix);
+  }
   if (!appended_) AppendMeshTriangles(instance, &placeholderCube, matrix, 0);
 }
 

@@ -77,7 +77,8 @@ class ObjectRenderer {
   // Rebuilds the object's world-space triangles and their box from its template tree (the walk
   // of drawing, but with the children of a "kit"); an object spawner collides as the object
   // template of its previewed team, or as nothing at preview 0 or without a spawner template.
-  // Only whole triangles count. When no triangle came of it, the object collides as the
+  // Only whole triangles count. When no triangle came of it, or while every object is drawn as
+  // the placeholder (the object manager's forceDefaultMesh), the object collides as the
   // placeholder cube. At most kMaxCollisionVertices vertices are kept.
   void BuildObjectCollision(ObjectInstance& instance);
   // The recursive parts: a template and its children with `matrix`, and level `lod` of a mesh,

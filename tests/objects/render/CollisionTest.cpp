@@ -199,6 +199,14 @@ TEST_F(CollisionTest, ObjectWhoseMeshGivesNoTriangleCollidesAsTheCube) {
   EXPECT_FALSE(object.HasEmptyBox());
 }
 
+TEST_F(CollisionTest, ForcedDefaultMeshCollidesAsTheCubeItShows) {
+  Place("house");  // its mesh read for an earlier level
+  fresh.objects.forceDefaultMesh = true;
+  const ObjectInstance object = Place("house", {10, 0, 0});
+  EXPECT_EQ(object.collisionVertices.size(), 36u);
+  ExpectBox(object, {9, -1, -1}, {11, 1, 1}, "the cube");
+}
+
 TEST_F(CollisionTest, SpawnerCollidesAsThePreviewedTeamsObject) {
   auto spawner = std::make_unique<ObjectSpawnerTemplate>();
   spawner->name = "tanks";
