@@ -17,6 +17,17 @@ if(MORVANTA_SANITIZE)
   add_link_options(${_san})
 endif()
 
+# The fuzz build: every library is built with libFuzzer's coverage hooks and both sanitizers,
+# so a target links the production code exactly as the editor does, only instrumented.
+if(MORVANTA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MORVANTA_FUZZ needs clang (CC=clang CXX=clang++); scripts/fuzz sets it up")
+  endif()
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link ${_san})
+  add_link_options(${_san})
+endif()
+
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -48,4 +59,4 @@ endfunction()
 
 # Qt for the windows of the editor and the feeders of the platform layer. Found here, at the top,
 # so that every folder sees the same imported targets.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)

@@ -9,6 +9,7 @@
 #include "objects/ObjectManager.h"
 #include "objects/render/ObjectRenderer.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 #include "render/MeshLibrary.h"
 #include "render/TextureLibrary.h"
 #include "terrain/MapGrid.h"
@@ -46,15 +47,31 @@ SettingsPrompt& TheSettingsPrompt() {
   return prompt;
 }
 
-// Why a level that is to be loaded must be replaced by a blank one, or empty when it can be
-// loaded: its configuration, a usable world size and a heightmap with samples are needed to draw
-// and pick it.
+// Why a level that is to be loaded must be replaced by a blank one, naming the file at fault, or
+// empty when it can be loaded: its configuration, a usable world size and a heightmap with
+// samples are needed to draw and pick it.
 std::string Unloadable(bool configRead, const LevelConfig& config, const std::string& levelPath) {
-  if (!configRead) return "its configuration cannot be read";
-  if (config.worldSize <= 0) return "its world size is " + std::to_string(config.worldSize);
+  const std::string configPath = levelPath + "init.con";
+  if (!configRead) {
+    return sys::Quoted(configPath) +
+           (sys::IsFile(configPath) ? " cannot be read" : " does not exist");
+  }
+  if (config.worldSize <= 0) {
+    return sys::Quoted(configPath) + " gives the level a world size of " +
+           std::to_string(config.worldSize);
+  }
   auto heightmap = ReadRawMap(levelPath + "Heightmap.raw", 2);
   if (!heightmap) return heightmap.reason();
   return {};
+}
+
+// A reason as the sentence of a message: capitalised, with its full stop.
+std::string Sentence(std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
+    reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  }
+  if (reason.empty() || reason.back() != '.') reason += '.';
+  return reason;
 }
 
 // The first tile and the tiles per side of a new level's colour texture, by its texture mode;
@@ -124,9 +141,11 @@ int EditorScene::InitLevel(bool atStartup) {
     const std::string reason = Unloadable(read, levelConfig, levelPath);
     if (!reason.empty()) {
       GetLog().Line("Level not loaded : ", reason);
+      // The box says why, so that the level's files can be mended.
       Message message;
       message.caption = "Error";
-      message.text = atStartup ? kBlankAtStartup : kBlankAtOpen;
+      message.text =
+          std::string(atStartup ? kBlankAtStartup : kBlankAtOpen) + "\n\n" + Sentence(reason);
       GetUi().ShowMessage(message);
       isNewLevel = 1;
       newSize = kBlankLevelSize;
@@ -431,7 +450,21 @@ void EditorScene::LoadMaterialMap() {
   GetLog().Line("Loading materialmap...");
   const std::string path = editorConfig.levelPath + "Materialmap.raw";
   if (!isNewLevel) {
-    materialMap.LoadRaw(path, heightmap.Width());
+    if (sys::Status loaded = materialMap.LoadRaw(path, heightmap.Width()); !loaded) {
+      // Without a material map nothing can be painted and no full save can succeed: the level
+      // gets a new one of its heightmap's side, as a new level does, which the next save writes.
+      GetLog().Line("Material map not loaded : ", loaded.reason());
+      materialMap.CreateFlat(path, heightmap.Width());
+      Message message;
+      message.caption = "Warning";
+      message.icon = MessageIcon::Warning;
+      message.text = "The level's material map cannot be used: " + loaded.reason() +
+                     ".\n\nThe level opens with a new material map of " +
+                     std::to_string(materialMap.Width()) + " x " +
+                     std::to_string(materialMap.Width()) +
+                     " cells of Dry Sand, which saving the level writes.";
+      GetUi().ShowMessage(message);
+    }
   } else {
     materialMap.CreateFlat(path, newSize);
   }

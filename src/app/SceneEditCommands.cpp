@@ -34,6 +34,10 @@ void EditorScene::SetMode(int mode) {
   // The patches take the colours of the new mode.
   terrainRenderer.editMode = mode;
   terrainRenderer.RebuildPatches(nullptr);
+  // Material mode may have turned the grid on: the View menu's check and the grid button show it.
+  if (frame != nullptr && mode == static_cast<int>(EditMode::Material)) {
+    frame->UpdateGridCheck(terrainRenderer.GetGrid());
+  }
 }
 
 namespace {

@@ -15,16 +15,20 @@ int EditorScene::ReadInput() {
 
   // Without devices (or before they exist) every key and button reads up and nothing moves.
   input::MouseState mouse;
-  input::KeyStates keyStates{};
+  input::KeyboardState keyboard;
   if (devices && devices->mouse) mouse = devices->mouse->Read();
-  if (devices && devices->keyboard) keyStates = devices->keyboard->GetState();
+  if (devices && devices->keyboard) keyboard = devices->keyboard->Read();
 
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = (keyStates[i] & 0x80) != 0 ? 1 : 0;
+  // Keys and buttons the devices let go of (the editor lost the focus, a menu or a modal window
+  // came or went) were not released by the user: what was down before counts as never pressed,
+  // so no release acts in the view.
+  if (keyboard.cleared) keysPrev.fill(0);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = (keyboard.keys[i] & 0x80) != 0 ? 1 : 0;
   mouseDeltaX = mouse.x;
   mouseDeltaY = mouse.y;
   mouseWheel = mouse.wheel;
   for (std::size_t i = 0; i < mouseButtons.size(); ++i) {
-    mouseButtonsPrev[i] = mouseButtons[i];
+    mouseButtonsPrev[i] = mouse.cleared ? 0 : mouseButtons[i];
     mouseButtons[i] = (mouse.buttons[i] & 0x80) != 0 ? 1 : 0;
   }
 

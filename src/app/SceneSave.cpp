@@ -98,9 +98,31 @@ void CarryConquestFiles(const std::string& from, const std::string& to,
   }
 }
 
+// How many failures a save report lists before it counts the rest.
+constexpr std::size_t kFailuresShown = 5;
+
+// Logs every failure of a save, one line each (a reason may hold several lines, one per file),
+// and shows the first few in a box, with the count of the rest, so that the box fits the screen.
 void ReportSaveFailure(const std::vector<std::string>& reasons) {
+  std::vector<std::string> failures;
+  for (const std::string& reason : reasons) {
+    std::size_t start = 0;
+    while (start <= reason.size()) {
+      std::size_t end = reason.find('\n', start);
+      if (end == std::string::npos) end = reason.size();
+      if (end > start) failures.push_back(reason.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const std::string& failure : failures) GetLog().Line("Error : level not saved : ", failure);
   std::string text = "The level could not be saved.\n";
-  for (const std::string& reason : reasons) text += "\n" + reason;
+  for (std::size_t i = 0; i < failures.size() && i < kFailuresShown; ++i) {
+    text += "\n" + failures[i];
+  }
+  if (failures.size() > kFailuresShown) {
+    text += "\n\n... and " + std::to_string(failures.size() - kFailuresShown) +
+            " more, listed in the log.";
+  }
   ShowFrameMessage("Error", text, MessageIcon::Error);
 }
 
@@ -111,15 +133,18 @@ void ShowSaveAsProblem(const std::string& text) {
 // Asks until the user names a usable level or cancels. A name must be one folder name; an
 // existing level of another name is replaced only when the user agrees.
 bool AskLevelName(EditorScene& scene) {
+  // The name typed last comes back into the dialog after a warning, to be corrected.
+  std::string typed;
   for (;;) {
     scene.BeginModalDialog();
-    std::optional<std::string> name = GetUi().AskSaveAsName(scene.editorConfig);
+    std::optional<std::string> name = GetUi().AskSaveAsName(scene.editorConfig, typed);
     scene.EndModalDialog();
     if (!name) return false;
+    typed = *name;
 
     if (sys::Status usable = sys::CheckUserName(*name); !usable) {
-      ShowSaveAsProblem(sys::Quoted(*name) + " cannot be a level name: " + usable.reason() +
-                        ".\n\nPlease choose another name.");
+      ShowSaveAsProblem(sys::Quoted(*name) + " cannot be a level name. " + usable.reason() +
+                        "\n\nPlease choose another name.");
       continue;
     }
     // The level's own folder (any case) is saved into as it stands.
@@ -180,7 +205,6 @@ bool EditorScene::SaveLevelPart(int part) {
   if (written) written = WritePart(*this, part);
   lastSaveTime = sys::GetClock().NowMs();
   if (!written) {
-    GetLog().Line("Error : level part not saved : ", written.reason());
     ReportSaveFailure({written.reason()});
     return false;
   }
@@ -230,7 +254,6 @@ bool EditorScene::SaveAll(bool recovery) {
   }
 
   if (!reasons.empty()) {
-    for (const std::string& reason : reasons) GetLog().Line("Error : level not saved : ", reason);
     ReportSaveFailure(reasons);
     return false;
   }

@@ -45,7 +45,9 @@ std::optional<std::string> Ui::AskOpenLevel(const EditorConfig&) { return std::n
 
 std::optional<NewLevelChoice> Ui::AskNewLevel() { return std::nullopt; }
 
-std::optional<std::string> Ui::AskSaveAsName(const EditorConfig&) { return std::nullopt; }
+std::optional<std::string> Ui::AskSaveAsName(const EditorConfig&, const std::string&) {
+  return std::nullopt;
+}
 
 MessageAnswer CautiousAnswer(MessageButtons buttons) {
   switch (buttons) {
@@ -91,8 +93,10 @@ std::optional<NewLevelChoice> ScriptedUi::AskNewLevel() {
   return Next(newAnswers_);
 }
 
-std::optional<std::string> ScriptedUi::AskSaveAsName(const EditorConfig&) {
+std::optional<std::string> ScriptedUi::AskSaveAsName(const EditorConfig&,
+                                                     const std::string& typed) {
   dialogs.emplace_back("saveAs");
+  saveAsTyped.push_back(typed);
   return Next(saveAsAnswers_);
 }
 

@@ -53,8 +53,10 @@ class Ui {
   virtual std::optional<std::string> AskOpenLevel(const EditorConfig& config);
   // New level: the size and the colour texture's extent.
   virtual std::optional<NewLevelChoice> AskNewLevel();
-  // Save As: the level name typed or chosen, the folders of the levels root of `config` offered.
-  virtual std::optional<std::string> AskSaveAsName(const EditorConfig& config);
+  // Save As: the level name typed or chosen, the folders of the levels root of `config` offered;
+  // the name field starts with `typed` (the name the user is asked to correct).
+  virtual std::optional<std::string> AskSaveAsName(const EditorConfig& config,
+                                                   const std::string& typed = {});
 
   // The settings name no base folder ("!prompt"): once the splash has gone (and 100 ms more), the
   // Directories dialog on `config`, whose OK stores, expands and saves the folders. Without
@@ -103,7 +105,8 @@ class ScriptedUi : public Ui {
   void AnswerSaveAs(std::optional<std::string> name) { saveAsAnswers_.push_back(name); }
   std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
   std::optional<NewLevelChoice> AskNewLevel() override;
-  std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+  std::optional<std::string> AskSaveAsName(const EditorConfig& config,
+                                           const std::string& typed = {}) override;
   // The Directories dialog of "!prompt" ("directories"): the next scripted change, made to the
   // settings as the dialog's OK would; none: as if cancelled.
   void AnswerFolders(std::function<void(EditorConfig&)> change) {
@@ -132,6 +135,8 @@ class ScriptedUi : public Ui {
 
   std::vector<Message> shown;
   std::vector<std::string> dialogs;
+  // What each Save As dialog's name field started with.
+  std::vector<std::string> saveAsTyped;
   std::function<void(const Message&)> onShow;
 
  private:

@@ -1,23 +1,50 @@
 #include "config/ConfigScript.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
 
 namespace {
 
-// `text` without the characters of `set` at its start and its end.
-std::string TrimSet(const std::string& text, std::string_view set) {
+// `text` without the characters of `set` at its start and its end. Views, not copies: every
+// line of every script passes through here.
+std::string_view TrimSet(std::string_view text, std::string_view set) {
   const auto first = text.find_first_not_of(set);
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(set);
   return text.substr(first, last - first + 1);
+}
+
+// The lines of the script at `slashed`, each cut at kMaxScriptLine characters; nothing when it
+// cannot be opened. A read that stops before the end is logged with `path`.
+std::optional<std::vector<std::string>> ReadScriptLines(const std::string& slashed,
+                                                        const std::string& path) {
+  auto reader = sys::LineReader::Open(slashed);
+  if (!reader) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader->ReadLine(line)) {
+    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+    lines.push_back(std::move(line));
+  }
+  if (reader->Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
+  return lines;
 }
 
 }  // namespace
 
 std::string& Trim(std::string& text) {
-  text = TrimSet(text, kBlanks);
+  const auto last = text.find_last_not_of(kBlanks);
+  if (last == std::string::npos) {
+    text.clear();
+    return text;
+  }
+  text.erase(last + 1);
+  text.erase(0, text.find_first_not_of(kBlanks));
   return text;
 }
 
@@ -68,55 +95,69 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
 void SplitKeyValue(std::string line, std::string& key, std::string& value,
                    std::string_view separators, SplitForm form) {
   const bool trimSeparators = form == SplitForm::kTrimSeparators;
-  line = TrimSet(line, trimSeparators ? separators : kBlanks);
-  const auto at = line.find_first_of(separators);
-  if (at == std::string::npos) {
-    key = line;
+  const std::string_view trimmed = TrimSet(line, trimSeparators ? separators : kBlanks);
+  const auto at = trimmed.find_first_of(separators);
+  if (at == std::string_view::npos) {
+    key.assign(trimmed);
     value.clear();
     return;
   }
-  key = line.substr(0, at);
-  value = line.substr(at + 1);
+  std::string_view keyPart = trimmed.substr(0, at);
+  std::string_view valuePart = trimmed.substr(at + 1);
   if (trimSeparators) {
-    value.erase(0, value.find_first_not_of(separators));
+    valuePart.remove_prefix(std::min(valuePart.size(), valuePart.find_first_not_of(separators)));
   } else {
-    Trim(key);
-    Trim(value);
+    keyPart = TrimSet(keyPart, kBlanks);
+    valuePart = TrimSet(valuePart, kBlanks);
   }
+  key.assign(keyPart);
+  value.assign(valuePart);
 }
 
-bool ConfigScript::Load(const std::string& path) { return LoadScript(path, 0); }
+bool ConfigScript::Load(const std::string& path) {
+  int included = 0;
+  std::map<std::string, std::optional<std::vector<std::string>>> read;
+  return LoadScript(path, 0, included, read);
+}
 
-bool ConfigScript::LoadScript(const std::string& path, int depth) {
+bool ConfigScript::LoadScript(
+    const std::string& path, int depth, int& included,
+    std::map<std::string, std::optional<std::vector<std::string>>>& read) {
   GetLog().Line("Running config : ", path);
   const std::string slashed = sys::ToSlashes(path);
-  auto reader = sys::LineReader::Open(slashed);
-  if (!reader) {
+  // A script included again in the same load is spliced in again from the lines read the first
+  // time, rather than read from the disk once per "run" line.
+  auto [script, first] = read.try_emplace(slashed);
+  if (first) script->second = ReadScriptLines(slashed, path);
+  if (!script->second) {
     GetLog().Line("Error : config not found.");
     return false;
   }
   // Includes are named from the folder of the script that includes them.
   const std::string folder = FolderOf(slashed);
 
-  std::string line;
-  while (reader->ReadLine(line)) {
-    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+  for (const std::string& raw : *script->second) {
     // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
     // make an ordinary line that no interpreter knows.
-    if (line.starts_with("run ")) {
+    if (raw.starts_with("run ")) {
       std::string key, name;
-      SplitKeyValue(line, key, name, kBlanks, SplitForm::kTrimBlanks);
+      SplitKeyValue(raw, key, name, kBlanks, SplitForm::kTrimBlanks);
       std::string include = folder + sys::ToSlashes(name);
       if (!include.ends_with(".con")) include += ".con";
       if (depth >= kMaxIncludeDepth) {
         GetLog().Line("Error : includes nested too deep, not read : ", include);
         continue;
       }
-      LoadScript(include, depth + 1);
+      if (included >= kMaxIncludedScripts) {
+        GetLog().Line("Error : too many includes, not read : ", include);
+        continue;
+      }
+      ++included;
+      LoadScript(include, depth + 1, included, read);
       continue;
     }
+    std::string line = raw;
     lines.push_back(Trim(line));
   }
-  if (reader->Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
   return true;
 }

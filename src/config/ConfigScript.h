@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,10 @@ inline constexpr std::size_t kMaxScriptLine = 1023;
 // How deep "run" includes may nest. A script that includes itself, directly or through others,
 // stops here instead of recursing without end.
 inline constexpr int kMaxIncludeDepth = 16;
+
+// How many included scripts one load reads in all. Nesting alone does not bound the work: a
+// script that includes itself twice would be read 2^16 times.
+inline constexpr int kMaxIncludedScripts = 32;
 
 // Removes blanks (" \t\n\r") from both ends of `text`, in place. Returns `text`.
 std::string& Trim(std::string& text);
@@ -76,6 +82,8 @@ class ConfigScript {
   // the lines of the script it names: the name is taken from the folder of the including
   // script, and ".con" is appended unless it already ends so (case-sensitive). Missing
   // includes are logged and contribute nothing. Lines are cut at kMaxScriptLine characters.
+  // Includes nest at most kMaxIncludeDepth deep, and at most kMaxIncludedScripts are read in
+  // all; "run" lines beyond either are logged and skipped.
   // Returns false, logging "Error : config not found.", when `path` cannot be opened.
   virtual bool Load(const std::string& path);
 
@@ -84,5 +92,8 @@ class ConfigScript {
   std::vector<std::string> lines;
 
  private:
-  bool LoadScript(const std::string& path, int depth);
+  // `read`: the lines of every script this load has read so far (nothing for those that could
+  // not be opened), by path.
+  bool LoadScript(const std::string& path, int depth, int& included,
+                  std::map<std::string, std::optional<std::vector<std::string>>>& read);
 };

@@ -26,6 +26,28 @@ constexpr char kDetectText[] = "Morvanta could not detect Korrandal installation
 // The registry value is read into a buffer of this many bytes, its terminating NUL included.
 constexpr std::size_t kGameDirBuffer = 1024;
 
+// The longest folder an expansion may make: longer names no file on the system. Each folder's
+// variables stand for folders expanded before it, so without a bound a settings file of a few
+// lines, each repeating the variable before, would make folders of gigabytes.
+constexpr std::size_t kMaxExpandedFolder = 4096;
+
+// ReplaceAll of `variable` by `value` in the folder `text`, unless the result would be longer
+// than kMaxExpandedFolder: then the folder keeps the variable and that is logged.
+void Expand(std::string& text, std::string_view variable, const std::string& value) {
+  std::size_t count = 0;
+  for (auto at = text.find(variable); at != std::string::npos;
+       at = text.find(variable, at + variable.size())) {
+    ++count;
+  }
+  if (count == 0) return;
+  if (text.size() - count * variable.size() + count * value.size() > kMaxExpandedFolder) {
+    GetLog().Line("Error : a folder would be longer than ", kMaxExpandedFolder,
+                  " characters, left with ", variable, " in it");
+    return;
+  }
+  ReplaceAll(text, std::string(variable), value);
+}
+
 bool IsTrueFlag(std::string_view text) {
   return sys::EqualsNoCase(text, "1") || sys::EqualsNoCase(text, "yes") ||
          sys::EqualsNoCase(text, "true");
@@ -159,19 +181,19 @@ void EditorConfig::Interpret(const std::string& key, const std::string& value,
 
 void EditorConfig::ExpandPaths() {
   // Folders use '/' inside the editor, whichever separator the settings or a variable used.
-  ReplaceAll(basePath, "$editorPath", editorPath);
-  ReplaceAll(basePath, "$gamePath", gamePath);
+  Expand(basePath, "$editorPath", editorPath);
+  Expand(basePath, "$gamePath", gamePath);
   basePath = sys::ToSlashes(basePath);
 
-  ReplaceAll(toolPath, "$basePath", basePath);
-  ReplaceAll(toolPath, "$editorPath", editorPath);
-  ReplaceAll(toolPath, "$gamePath", gamePath);
+  Expand(toolPath, "$basePath", basePath);
+  Expand(toolPath, "$editorPath", editorPath);
+  Expand(toolPath, "$gamePath", gamePath);
   toolPath = sys::ToSlashes(toolPath);
 
-  ReplaceAll(levelPath, "$basePath", basePath);
-  ReplaceAll(levelPath, "$editorPath", editorPath);
-  ReplaceAll(levelPath, "$gamePath", gamePath);
-  ReplaceAll(levelPath, "$toolPath", toolPath);
+  Expand(levelPath, "$basePath", basePath);
+  Expand(levelPath, "$editorPath", editorPath);
+  Expand(levelPath, "$gamePath", gamePath);
+  Expand(levelPath, "$toolPath", toolPath);
   levelPath = sys::ToSlashes(levelPath);
 
   // The level folder setting ends with a separator when it names the folder that holds the
@@ -180,11 +202,11 @@ void EditorConfig::ExpandPaths() {
   levelPath = levelPath + levelName + "/";
 
   for (std::string* folder : {&texturePath, &objectPath, &standardMeshPath}) {
-    ReplaceAll(*folder, "$basePath", basePath);
-    ReplaceAll(*folder, "$editorPath", editorPath);
-    ReplaceAll(*folder, "$gamePath", gamePath);
-    ReplaceAll(*folder, "$levelPath", levelPath);
-    ReplaceAll(*folder, "$levelName", levelName);
+    Expand(*folder, "$basePath", basePath);
+    Expand(*folder, "$editorPath", editorPath);
+    Expand(*folder, "$gamePath", gamePath);
+    Expand(*folder, "$levelPath", levelPath);
+    Expand(*folder, "$levelName", levelName);
     *folder = sys::ToSlashes(*folder);
   }
 }

@@ -26,6 +26,14 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
          sys::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+// Whether `path` names a file in `folder` or below it, judged on the names alone ("a/../b" is
+// "b"); an empty folder is the current one.
+bool InFolder(const fs::path& path, const std::string& folder) {
+  const fs::path base = fs::path(folder.empty() ? "." : folder).lexically_normal();
+  const fs::path relative = path.lexically_normal().lexically_relative(base);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 std::string SunLine(const std::array<float, 3>& sun) {
   return "sky.sunLightDirectionVec " + sys::FormatNumber(sun[0]) + "/" + sys::FormatNumber(sun[1]) +
          "/" + sys::FormatNumber(sun[2]);
@@ -174,11 +182,14 @@ sys::Status LevelConfig::WriteMinimal(const std::string& path) {
 }
 
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
-  std::vector<fs::path> rewriting;
-  return UpdateScript(sys::ToSlashes(path), rewriting);
+  std::vector<fs::path> rewriting, rewritten;
+  const std::string slashed = sys::ToSlashes(path);
+  return UpdateScript(slashed, FolderOf(slashed), rewriting, rewritten);
 }
 
-sys::Status LevelConfig::UpdateScript(const fs::path& path, std::vector<fs::path>& rewriting) {
+sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& levelFolder,
+                                      std::vector<fs::path>& rewriting,
+                                      std::vector<fs::path>& rewritten) {
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
   const fs::path target = sys::ResolveForWrite(path);
@@ -189,6 +200,9 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, std::vector<fs::path
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
     return {};
   }
+  // A script included from several places is rewritten once; again would write the same
+  // lines, and scripts that include each other twice over would be rewritten 2^depth times.
+  if (std::find(rewritten.begin(), rewritten.end(), identity) != rewritten.end()) return {};
   if (rewriting.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
     GetLog().Line("Error : includes nested too deep, not rewritten : ", path.string());
     return {};
@@ -205,7 +219,14 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, std::vector<fs::path
         if (sys::EqualsNoCase(key, "run")) {
           std::string include = folder + sys::ToSlashes(value);
           if (!EndsWithNoCase(include, ".con")) include += ".con";
-          sys::Status status = UpdateScript(include, rewriting);
+          // The level's own scripts are rewritten; a file that a "run" line reaches outside the
+          // level's folder (through "..") may belong to anything, and is left as it is. A name
+          // with a NUL byte is not the name the system would open, so it is not judged at all.
+          if (include.find('\0') != std::string::npos || !InFolder(include, levelFolder)) {
+            GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
+            return line;
+          }
+          sys::Status status = UpdateScript(include, levelFolder, rewriting, rewritten);
           if (!status && included) included = status;
           return line;
         }
@@ -216,6 +237,7 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, std::vector<fs::path
         return line;
       });
   rewriting.pop_back();
+  rewritten.push_back(identity);
   // The first include that failed is the one reported.
   return included ? written : included;
 }

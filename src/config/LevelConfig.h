@@ -39,8 +39,11 @@ class LevelConfig : public ConfigScript {
   // block it stands in, gets waterLevel, every "sky.sunLightDirectionVec" line the sun; every
   // other line is kept byte for byte, each ended with CR LF. A missing script is created
   // empty; one that exists but cannot be read is left alone. A script already being rewritten
-  // higher up the include chain is not rewritten again. Each file is replaced through a
-  // temporary file, so a failed write leaves it whole. Returns the first failure.
+  // higher up the include chain or already rewritten by this update is not rewritten again, nor
+  // is one outside the folder of
+  // `path` (the level's folder): a "run" line may reach any file through "..". Each file is
+  // replaced through a temporary file, so a failed write leaves it whole. Returns the first
+  // failure.
   virtual sys::Status UpdateFile(const std::string& path);
 
   std::uint32_t fogColor = 0xFF000000;  // 0xAARRGGBB
@@ -62,6 +65,8 @@ class LevelConfig : public ConfigScript {
   std::array<float, 3> sunDirection = {0.577f, 0.577f, -0.577f};  // x, y, z as written
 
  private:
-  sys::Status UpdateScript(const std::filesystem::path& path,
-                           std::vector<std::filesystem::path>& rewriting);
+  // `rewriting`: the scripts up the include chain; `rewritten`: those already done.
+  sys::Status UpdateScript(const std::filesystem::path& path, const std::string& levelFolder,
+                           std::vector<std::filesystem::path>& rewriting,
+                           std::vector<std::filesystem::path>& rewritten);
 };

@@ -78,6 +78,10 @@ void Engine::OnSetCursor() {
 
 void Engine::OnDestroy() {
   Shutdown();
+  // The window is going and the loop drives no scene any more; events that still arrive while
+  // the application closes (activation, cursor) must reach neither.
+  renderWindow_ = nullptr;
+  SetScene(nullptr);
   if (host_.postQuit) host_.postQuit(0);
 }
 

@@ -75,7 +75,8 @@ class Engine {
   // The pointer is over the view: hidden while the editor is in use, the arrow while a tool
   // window is open or the editor is inactive, left as it is while there is no scene.
   void OnSetCursor();
-  // The window is going: the devices are released and the loop is asked to end with code 0.
+  // The window is going: the devices are released, the window and the scene forgotten, and the
+  // loop is asked to end with code 0.
   void OnDestroy();
 
  private:

@@ -33,9 +33,10 @@ class Heightmap {
   // ---- Files ----
 
   // Reads "Heightmap.raw": side x side unsigned 16-bit little-endian samples, no header, the side
-  // taken from the file size. Stores the path whatever happens. Refused with a reason (the map is
-  // then empty, side 0): a missing, unreadable or empty file, a size that is not 2 x side x side,
-  // a side that is not a multiple of 64. Logs "Height map loaded from file : " and the side.
+  // that of the largest square of samples the file holds (bytes beyond it are logged and
+  // ignored). Stores the path whatever happens. Refused with a reason (the map is then empty,
+  // side 0): a missing, unreadable or empty file, a side that is not a multiple of 64 or is larger
+  // than kMaxMapSide. Logs "Height map loaded from file : " and the side.
   sys::Status LoadRaw(const std::string& path);
   // A new side x side map with every sample 14000, to be saved at `path`. Refused (empty map)
   // unless the side is a positive multiple of 64.

@@ -1,7 +1,10 @@
 #include "terrain/MapGrid.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/system/Log.h"
 #include "platform/system/Path.h"
 
 sys::Status CheckMapSide(int side) {
@@ -13,28 +16,49 @@ sys::Status CheckMapSide(int side) {
   return {};
 }
 
-sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
-  auto bytes = sys::ReadFileBytes(path);
-  if (!bytes) return sys::Fail(bytes.reason());
-  const std::size_t size = bytes->size();
-  if (size == 0) return sys::Fail(sys::Quoted(path) + " is empty");
-  const std::size_t cells = size / static_cast<std::size_t>(bytesPerCell);
-  std::size_t side = static_cast<std::size_t>(std::sqrt(static_cast<double>(cells)));
+sys::Result<RawMapLayout> RawMapSide(std::uint64_t fileBytes, int bytesPerCell) {
+  const std::uint64_t cells = fileBytes / static_cast<std::uint64_t>(bytesPerCell);
+  if (cells == 0) {
+    return sys::Fail(fileBytes == 0
+                         ? std::string("is empty")
+                         : "holds " + std::to_string(fileBytes) + " bytes, less than one cell of " +
+                               std::to_string(bytesPerCell));
+  }
+  std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(cells)));
   while (side * side > cells) --side;
   while ((side + 1) * (side + 1) <= cells) ++side;
-  if (side * side * static_cast<std::size_t>(bytesPerCell) != size) {
-    return sys::Fail(sys::Quoted(path) + " holds " + std::to_string(size) +
-                     " bytes, which is not a square map of " + std::to_string(bytesPerCell) +
-                     "-byte cells");
-  }
-  if (side > static_cast<std::size_t>(kMaxMapSide)) {
-    return sys::Fail(sys::Quoted(path) + " is " + std::to_string(side) +
-                     " cells wide, more than the " + std::to_string(kMaxMapSide) +
-                     " a map can have");
+  const std::string holds = "holds " + std::to_string(fileBytes) + " bytes, a map " +
+                            std::to_string(side) + " cells wide";
+  if (side > static_cast<std::uint64_t>(kMaxMapSide)) {
+    return sys::Fail(holds + ", more than the " + std::to_string(kMaxMapSide) + " a map can have");
   }
   if (side % kMapBlock != 0) {
-    return sys::Fail(sys::Quoted(path) + " is " + std::to_string(side) +
-                     " cells wide; a map side must be a multiple of " + std::to_string(kMapBlock));
+    return sys::Fail(holds + "; a map side must be a multiple of " + std::to_string(kMapBlock));
   }
-  return RawMapBytes{static_cast<int>(side), std::move(bytes).value()};
+  return RawMapLayout{static_cast<int>(side),
+                      fileBytes - side * side * static_cast<std::uint64_t>(bytesPerCell)};
+}
+
+sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
+  auto found = sys::ResolveExisting(path);
+  if (!found) return sys::Fail(sys::Quoted(path) + " does not exist");
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(*found, ec);
+  if (ec) return sys::Fail("cannot read " + sys::Quoted(path) + ": " + ec.message());
+  auto layout = RawMapSide(size, bytesPerCell);
+  if (!layout) return sys::Fail(sys::Quoted(path) + " " + layout.reason());
+
+  auto bytes = sys::ReadFileBytes(*found);
+  if (!bytes) return sys::Fail(bytes.reason());
+  const std::size_t mapBytes = static_cast<std::size_t>(layout->side) *
+                               static_cast<std::size_t>(layout->side) *
+                               static_cast<std::size_t>(bytesPerCell);
+  if (bytes->size() < mapBytes) {
+    return sys::Fail(sys::Quoted(path) + " became shorter while it was read");
+  }
+  if (bytes->size() > mapBytes) {
+    GetLog().Line("Bytes beyond the square map ignored : ", path, " ", bytes->size() - mapBytes);
+    bytes->resize(mapBytes);
+  }
+  return RawMapBytes{layout->side, std::move(bytes).value()};
 }

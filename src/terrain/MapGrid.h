@@ -23,16 +23,30 @@ inline int WrapCoord(int v, int n) {
   return r < 0 ? r + n : r;
 }
 
+// What a raw map file of a given size holds: the largest square map of whole cells that fits in
+// it, and the bytes beyond that square, which are not part of the map.
+struct RawMapLayout {
+  int side = 0;
+  std::uint64_t ignoredBytes = 0;
+};
+
+// The layout of a raw square map file of `fileBytes` bytes whose cells are `bytesPerCell` bytes:
+// side = the whole square root of the whole cells in the file. Refused, with a reason that
+// follows the file's name: a file too short for one cell, and a side that is not a multiple of 64
+// or is larger than kMaxMapSide (a larger square cannot be read as a smaller one: its rows would
+// run into each other).
+sys::Result<RawMapLayout> RawMapSide(std::uint64_t fileBytes, int bytesPerCell);
+
 // The cells of a raw map file and the side they make.
 struct RawMapBytes {
   int side = 0;
   std::vector<std::uint8_t> bytes;  // side x side x bytesPerCell
 };
 
-// Reads a raw square map whose cells are `bytesPerCell` bytes. The file is found without
-// regard to case. Refused, with a reason naming the file: a missing or unreadable file, an
-// empty one, one whose size is not bytesPerCell x side x side, and a side that is not a
-// multiple of 64 or is larger than kMaxMapSide.
+// Reads a raw square map whose cells are `bytesPerCell` bytes: the first side x side cells of
+// the layout RawMapSide gives; the bytes beyond them are logged and left unread. The file is
+// found without regard to case. Refused, with a reason naming the file: a missing or unreadable
+// file, and the layouts RawMapSide refuses.
 sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell);
 
 // Checks a side for a new map: a multiple of 64 from 64 to kMaxMapSide.

@@ -51,11 +51,11 @@ class MaterialMap {
   MaterialMap(const MaterialMap&) = delete;
   MaterialMap& operator=(const MaterialMap&) = delete;
 
-  // Reads "Materialmap.raw": side x side bytes, no header. Stores the path whatever happens.
-  // Refused with a reason (the map is then empty): a missing, unreadable or empty file, a size
-  // that is not side x side, a side that is not a multiple of 64, and a side that does not fit
-  // the heightmap's side `heightmapSide` (equal to it, or a power of two times larger or
-  // smaller).
+  // Reads "Materialmap.raw": side x side bytes, no header, the side that of the largest square
+  // the file holds (bytes beyond it are logged and ignored). Stores the path whatever happens.
+  // Refused with a reason (the map is then empty): a missing, unreadable or empty file, a side
+  // that is not a multiple of 64 or is larger than kMaxMapSide, and a side that does not fit the
+  // heightmap's side `heightmapSide` (equal to it, or a power of two times larger or smaller).
   sys::Status LoadRaw(const std::string& path, int heightmapSide);
   // A new side x side map of "Dry Sand" (10), to be saved at `path`. Refused (empty map) unless
   // the side is a positive multiple of 64.

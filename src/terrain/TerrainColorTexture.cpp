@@ -66,10 +66,6 @@ std::string TerrainColorTexture::TileFileName(int column, int row) {
   return name;
 }
 
-std::string TerrainColorTexture::TilePath(int column, int row) const {
-  return (std::filesystem::path(folder_) / "textures" / TileFileName(column, row)).string();
-}
-
 int TerrainColorTexture::MapBlocks() const {
   return heightmap_ != nullptr ? heightmap_->Width() / kMapBlock : 0;
 }
@@ -97,12 +93,18 @@ void TerrainColorTexture::LoadTiles() {
   const int blocks = MapBlocks();
   int lastColumn = -1;
   int lastRow = -1;
+  // One listing of the folder finds every slot's file, rather than a search of it per slot.
+  const sys::FolderListing textures(std::filesystem::path(folder_) / "textures");
   for (int r = 0; r < kSlotsPerSide; ++r) {
     for (int c = 0; c < kSlotsPerSide; ++c) {
-      const std::string path = TilePath(c, r);
-      auto bytes = sys::ReadFileBytes(path);
-      if (!bytes) continue;  // no tile here
       const std::string name = TileFileName(c, r);
+      const auto path = textures.Find(name);
+      if (!path) continue;  // no tile here
+      auto bytes = sys::ReadFileBytes(*path);
+      if (!bytes) {
+        GetLog().Line("Tile ", name, " not loaded: ", bytes.reason());
+        continue;
+      }
       auto pixels = image::ReadDds(*bytes);
       if (!pixels) {
         GetLog().Line("Tile ", name, " not loaded: ", pixels.reason());
@@ -119,8 +121,9 @@ void TerrainColorTexture::LoadTiles() {
                       tileWidth_);
         continue;
       }
-      const int blockX = tileOffsetX_ + c;
-      const int blockY = tileOffsetY_ + r;
+      // The offsets come from the level's configuration and may be anything an int holds.
+      const std::int64_t blockX = std::int64_t{tileOffsetX_} + c;
+      const std::int64_t blockY = std::int64_t{tileOffsetY_} + r;
       if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) {
         GetLog().Line("Tile ", name, " not loaded: block ", blockX, ",", blockY,
                       " lies outside the map of ", blocks, " x ", blocks, " blocks");
@@ -194,14 +197,15 @@ sys::Status TerrainColorTexture::SaveTiles(int threads) const {
     results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
   });
 
+  // One line per tile that failed, so that a report can show some and count the others.
   std::string failures;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (results[i].ok()) continue;
-    if (!failures.empty()) failures += "; ";
-    failures += TileFileName(slots[i] % kSlotsPerSide, slots[i] / kSlotsPerSide) + ": " +
-                results[i].reason();
+    if (!failures.empty()) failures += "\n";
+    failures += "tile " + TileFileName(slots[i] % kSlotsPerSide, slots[i] / kSlotsPerSide) +
+                " not saved: " + results[i].reason();
   }
-  if (!failures.empty()) return sys::Fail("tiles not saved: " + failures);
+  if (!failures.empty()) return sys::Fail(failures);
   return {};
 }
 

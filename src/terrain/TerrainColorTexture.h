@@ -67,7 +67,8 @@ class TerrainColorTexture {
   // rebuilt from it with the box filter, with the header's linear-size flag set (bit 0x08 of byte
   // 10) and the size of level 0 at bytes 20 .. 23. Each file is written to a temporary name and
   // renamed over the old one. `threads` (0: the machine's) share the tiles; the files are the
-  // same for any count. Every tile is attempted; the reasons of those not written are returned.
+  // same for any count. Every tile is attempted; the reasons of those not written are returned,
+  // one line per tile.
   sys::Status SaveTiles(int threads = 0) const;
 
   // Releases the scratch texture and every tile.
@@ -100,7 +101,6 @@ class TerrainColorTexture {
 
  private:
   int MapBlocks() const;
-  std::string TilePath(int column, int row) const;
 
   gfx::Device* device_ = nullptr;
   std::string folder_;

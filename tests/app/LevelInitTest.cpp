@@ -388,6 +388,7 @@ struct FallbackCase {
   Broken broken;
   bool atStartup;
   const char* text;
+  const char* reason;  // what the box says after the text: the file and what is wrong with it
 };
 
 class FallbackTest : public LevelInitTest, public testing::WithParamInterface<FallbackCase> {};
@@ -416,7 +417,10 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
 
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Error");
-  EXPECT_EQ(ui.shown[0].text, c.text);
+  const std::string text = ui.shown[0].text;
+  EXPECT_EQ(text.substr(0, std::strlen(c.text) + 2), std::string(c.text) + "\n\n") << text;
+  EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '.') << text;
   EXPECT_EQ(ui.shown[0].buttons, MessageButtons::Ok);
   EXPECT_FALSE(ui.shown[0].ownedByFrame);
   EXPECT_EQ(recording->PresentCount(), 0);
@@ -438,14 +442,16 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
   EXPECT_TRUE(LogHasInOrder({"named=0", "newLevel=1", "Creating heightmap"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FallbackTest,
-                         testing::Values(FallbackCase{Broken::NoConfig, true, kBlankAtStartup},
-                                         FallbackCase{Broken::NoConfig, false, kBlankAtOpen},
-                                         FallbackCase{Broken::WorldSizeZero, true, kBlankAtStartup},
-                                         FallbackCase{Broken::NoHeightmap, false, kBlankAtOpen},
-                                         FallbackCase{Broken::EmptyHeightmap, true,
-                                                      kBlankAtStartup}),
-                         FallbackName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FallbackTest,
+    testing::Values(
+        FallbackCase{Broken::NoConfig, true, kBlankAtStartup, "Fixture/init.con\" does not exist."},
+        FallbackCase{Broken::NoConfig, false, kBlankAtOpen, "Fixture/init.con\" does not exist."},
+        FallbackCase{Broken::WorldSizeZero, true, kBlankAtStartup,
+                     "init.con\" gives the level a world size of 0."},
+        FallbackCase{Broken::NoHeightmap, false, kBlankAtOpen, "Heightmap.raw\" does not exist."},
+        FallbackCase{Broken::EmptyHeightmap, true, kBlankAtStartup, "Heightmap.raw\" is empty."}),
+    FallbackName);
 
 // ---- Drawing, resets and release ----
 

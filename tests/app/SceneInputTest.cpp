@@ -10,13 +10,21 @@ namespace key = input::key;
 using SceneInputTest = SceneFixture;
 
 TEST_F(SceneInputTest, KeyEventsFollowThePolledStates) {
-  // A tap that begins and ends between two passes is never seen.
+  // A tap that begins and ends between two passes: pressed in the next pass, released in the
+  // one after, for a key and a mouse button alike.
   Down(key::G);
   Up(key::G);
+  Mouse().OnButton(input::MouseButton::Left, true);
+  Mouse().OnButton(input::MouseButton::Left, false);
   scene->ReadInput();
-  EXPECT_FALSE(scene->KeyHeld(key::G));
-  EXPECT_FALSE(scene->KeyPressed(key::G));
-  EXPECT_FALSE(scene->KeyReleased(key::G));
+  EXPECT_TRUE(scene->KeyPressed(key::G));
+  EXPECT_TRUE(scene->ButtonPressed(0));
+  scene->ReadInput();
+  EXPECT_TRUE(scene->KeyReleased(key::G));
+  EXPECT_TRUE(scene->ButtonReleased(0));
+  scene->ReadInput();
+  EXPECT_FALSE(scene->KeyHeld(key::G) || scene->KeyReleased(key::G));
+  EXPECT_FALSE(scene->ButtonHeld(0) || scene->ButtonReleased(0));
 
   // A hold: pressed in its first pass, held in every pass, released once, in the pass after it
   // went up.
@@ -37,6 +45,25 @@ TEST_F(SceneInputTest, KeyEventsFollowThePolledStates) {
     releases += scene->KeyReleased(key::G);
   }
   EXPECT_EQ(releases, 1);
+}
+
+TEST_F(SceneInputTest, WhatTheDevicesLetGoOfIsNeverReleasedInTheView) {
+  // Held in the view when a menu or a message box comes and goes: the devices let go of them,
+  // and the view sees neither a release nor a press.
+  Down(key::Tab);
+  Mouse().OnButton(input::MouseButton::Left, true);
+  scene->ReadInput();
+  ASSERT_TRUE(scene->KeyHeld(key::Tab));
+  ASSERT_TRUE(scene->ButtonHeld(0));
+  Keyboard().Clear();
+  Mouse().Clear();
+  scene->ReadInput();
+  EXPECT_FALSE(scene->KeyHeld(key::Tab) || scene->KeyReleased(key::Tab));
+  EXPECT_FALSE(scene->ButtonHeld(0) || scene->ButtonReleased(0));
+  // A new press after it counts as ever.
+  Down(key::Tab);
+  scene->ReadInput();
+  EXPECT_TRUE(scene->KeyPressed(key::Tab));
 }
 
 TEST_F(SceneInputTest, EitherKeyOfAPairIsCtrlOrShift) {

@@ -7,6 +7,7 @@
 #include "config/LevelConfig.h"
 #include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
+#include "platform/system/Log.h"
 #include "tests/app/SceneTestSupport.h"
 
 namespace {
@@ -69,7 +70,16 @@ TEST_F(SceneSaveTest, SaveAsRefusesNamesThatAreNotOneFolderName) {
     EXPECT_FALSE(scene->SaveLevelPart(1));
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].caption, "Save As");
-    EXPECT_NE(ui.shown[0].text.find("cannot be a level name"), std::string::npos);
+    const std::string& text = ui.shown[0].text;
+    EXPECT_NE(text.find("cannot be a level name"), std::string::npos);
+    // The reason ends its sentence with one full stop.
+    const std::size_t end = text.find("\n\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_EQ(text[end - 1], '.') << text;
+    EXPECT_NE(text[end - 2], '.') << text;
+    // The name comes back into the dialog to be corrected.
+    EXPECT_EQ(ui.saveAsTyped, (std::vector<std::string>{"", name}));
+    ui.saveAsTyped.clear();
     EXPECT_EQ(scene->isNamed, 0);
   }
   EXPECT_FALSE(fs::exists(folder.path() / "levels"));
@@ -219,6 +229,34 @@ TEST_F(SceneSaveTest, FailedWriteIsReportedLeavesTheLevelUnsavedAndWritesTheRest
   EXPECT_FALSE(scene->SaveLevelPart(1));
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Error");
+}
+
+TEST_F(SceneSaveTest, ManyFailedFilesShowTheFirstFewAndCountTheRestWhileTheLogListsAll) {
+  MakeLevel(256);  // 4 x 4 colour tiles
+  scene->SetLevelName("Iota");
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      fs::create_directories(LevelFolder("Iota") / "textures" /
+                             TerrainColorTexture::TileFileName(c, r));
+    }
+  }
+  sys::LogCapture log;
+  EXPECT_FALSE(scene->SaveLevelPart(2));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  const std::string& text = ui.shown[0].text;
+  int listed = 0;
+  for (std::size_t at = text.find("\ntile Tx"); at != std::string::npos;
+       at = text.find("\ntile Tx", at + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, 5) << text;
+  EXPECT_NE(text.find("... and 11 more, listed in the log."), std::string::npos) << text;
+  int logged = 0;
+  for (std::size_t at = log.Text().find("Error : level not saved : tile Tx");
+       at != std::string::npos; at = log.Text().find("Error : level not saved : tile Tx", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 16) << log.Text();
 }
 
 TEST_F(SceneSaveTest, FolderThatCannotBeMadeFailsTheSave) {

@@ -238,6 +238,16 @@ TEST_F(ConfigScriptLoadTest, IncludeCyclesStopAtTheDepthBound) {
   EXPECT_EQ(cycle.lines.back(), "b end");
 }
 
+TEST_F(ConfigScriptLoadTest, OneLoadReadsABoundedNumberOfIncludes) {
+  // Twice itself at every depth would be 2^16 reads; the count of includes stops it first.
+  dir_.Write("twice.con", "s\r\nrun twice\r\nrun twice\r\n");
+  ConfigScript twice;
+  EXPECT_TRUE(twice.Load(Path("twice.con")));
+  EXPECT_EQ(twice.lines, Lines(kMaxIncludedScripts + 1, "s"));
+  EXPECT_NE(log_.Text().find("Error : too many includes, not read : " + Path("twice.con")),
+            std::string::npos);
+}
+
 TEST_F(ConfigScriptLoadTest, HostileBytesAreOrdinaryText) {
   // An include name with a NUL, bytes outside ASCII, a line of carriage returns.
   static constexpr char kBytes[] = "run \0x\r\n\xff\xfe\x01 \0\0\r\n\r\r\r\n";

@@ -162,6 +162,32 @@ TEST_F(EditorConfigTest, MissingSettingsKeepTheDefaults) {
   EXPECT_FALSE(fs::exists(settings));
 }
 
+TEST_F(EditorConfigTest, FoldersThatWouldGrowPastAnyPathKeepTheirVariables) {
+  // Each folder repeats the one expanded before it a hundred times: 10^2 kB, 10 MB, 1 GB ...
+  std::string base, tool, level;
+  for (int i = 0; i < 100; ++i) {
+    base += "$gamePath";
+    tool += "$basePath";
+    level += "$toolPath";
+  }
+  dir_.Write("big/init.con", "editor.path.game " + std::string(1000, 'g') +
+                                 "\r\neditor.path.base " + base + "\r\neditor.path.tool " + tool +
+                                 "\r\neditor.path.level " + level + "/\r\n");
+  ASSERT_TRUE(config_.LoadFrom(dir_.path() / "big", "init.con"));
+  EXPECT_EQ(config_.basePath, base);  // 100 kB once expanded
+  EXPECT_EQ(config_.toolPath, tool);
+  EXPECT_LT(config_.levelPath.size(), 2000u);
+  EXPECT_NE(log_.Text().find("Error : a folder would be longer than 4096 characters, left with "
+                             "$gamePath in it"),
+            std::string::npos);
+  // Within the bound the variables are replaced as ever.
+  dir_.Write("small/init.con", "editor.path.game G\r\neditor.path.base " + base + "\r\n");
+  EditorConfig small;
+  small.winePrefix = config_.winePrefix;
+  ASSERT_TRUE(small.LoadFrom(dir_.path() / "small", "init.con"));
+  EXPECT_EQ(small.basePath, std::string(100, 'G'));
+}
+
 TEST(EditorConfigLoadTest, LoadReadsFromTheCurrentDirectory) {
   TempDir dir;
   dir.Write("INIT.CON", "editor.display.fov 45\r\n");

@@ -275,6 +275,52 @@ TEST_F(LevelConfigTest, UpdateFileNeverRewritesAFileItIsRewriting) {
             std::string::npos);
 }
 
+TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
+  // "run" lines that climb out of the level's folder reach files that belong to anything.
+  const std::string water = "GeometryTemplate.waterLevel 1\r\n";
+  dir_.Write("level/init.con",
+             "run ../shared\r\nrun sub/../../other/x\r\nrun sub/../inner\r\n" + water);
+  dir_.Write("level/inner.con", water);
+  dir_.Write("level/sub/other.con", "");
+  dir_.Write("shared.con", water);
+  dir_.Write("other/x.con", water);
+  LevelConfig config;
+  config.waterLevel = 5.0f;
+  ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "shared.con"), water);
+  EXPECT_EQ(TempDir::Read(dir_.path() / "other" / "x.con"), water);
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "inner.con"),
+            "GeometryTemplate.waterLevel 5\r\n");
+  EXPECT_NE(log_.Text().find("Error : include outside the level folder, not rewritten : " +
+                             (dir_.path() / "level" / "../shared.con").string()),
+            std::string::npos)
+      << log_.Text();
+  // Nor does it create a missing one there, also not through a name that a NUL byte cuts
+  // short: the system would open "../elsewhere" for this one.
+  dir_.Write("level/init.con",
+             "run ../missing\r\n" + std::string("run ../elsewhere\0/../level/x\r\n", 30));
+  ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
+  EXPECT_FALSE(fs::exists(dir_.path() / "missing.con"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere"));
+}
+
+TEST_F(LevelConfigTest, UpdateFileRewritesAScriptIncludedFromSeveralPlacesOnce) {
+  // Each script names the next one twice: rewritten again at every mention, the last one would
+  // be rewritten 2^15 times.
+  constexpr int kScripts = 16;
+  for (int i = 0; i < kScripts; ++i) {
+    const std::string next = "run s" + std::to_string(i + 1) + "\r\n";
+    dir_.Write(
+        "level/s" + std::to_string(i) + ".con",
+        (i + 1 < kScripts ? next + next : std::string()) + "GeometryTemplate.waterLevel 1\r\n");
+  }
+  LevelConfig config;
+  config.waterLevel = 6.0f;
+  ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "s0.con").string()));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / ("s" + std::to_string(kScripts - 1) + ".con")),
+            "GeometryTemplate.waterLevel 6\r\n");
+}
+
 TEST_F(LevelConfigTest, UpdateFileLeavesAScriptItCannotReadAlone) {
   dir_.Write("level/init.con", "run sub\r\nGeometryTemplate.waterLevel 1\r\n");
   dir_.Write("level/sub.con/inside", "kept");  // a folder where a script should be

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CursorCase{"InactiveWithToolWindow", true, false, true, CursorShape::Arrow}),
     [](const testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, DestroyReleasesTheDevicesAndAsksToQuitWithZero) {
+TEST_F(EngineTest, DestroyReleasesTheDevicesForgetsWindowAndSceneAndAsksToQuitWithZero) {
   Create();
   engine.SetScene(&scene);
   std::vector<int> quits;
@@ -157,9 +157,15 @@ TEST_F(EngineTest, DestroyReleasesTheDevicesAndAsksToQuitWithZero) {
   engine.OnDestroy();
   EXPECT_EQ(GetDevices(), nullptr);
   EXPECT_EQ(quits, std::vector<int>{0});
-  EXPECT_EQ(engine.GetScene(), &scene) << "the scene is not cleared";
-  engine.OnResize();  // a late layout finds no devices and changes nothing
+  // The window is going and the scene is no longer driven: the engine keeps neither.
+  EXPECT_EQ(engine.GetRenderWindow(), nullptr);
+  EXPECT_EQ(engine.GetScene(), nullptr);
+  // Late events of the closing application change nothing and reach nothing.
+  window.cursor.reset();
+  engine.OnResize();
+  engine.OnSetCursor();
   EXPECT_TRUE(scene.calls.empty());
+  EXPECT_FALSE(window.cursor.has_value());
 }
 
 TEST_F(EngineTest, EverySetSceneCountsAsAChange) {

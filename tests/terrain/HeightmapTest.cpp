@@ -32,8 +32,9 @@ class HeightmapTest : public testing::Test {
 
 struct LoadCase {
   const char* what;
-  std::size_t bytes;  // file size; SIZE_MAX: no file at all
-  int side;           // 0: refused
+  std::size_t bytes;        // file size; SIZE_MAX: no file at all
+  int side;                 // 0: refused
+  std::size_t ignored = 0;  // bytes beyond the square
 };
 
 class HeightmapLoadTest : public HeightmapTest, public testing::WithParamInterface<LoadCase> {};
@@ -49,7 +50,11 @@ TEST_P(HeightmapLoadTest, TakesTheSideFromTheFileSize) {
   EXPECT_EQ(map.Width(), c.side);
   EXPECT_EQ(map.Height(), c.side);
   EXPECT_EQ(map.Path(), path);
-  EXPECT_EQ(log.Text(), "Height map loaded from file : " + std::to_string(c.side) + "\n");
+  const std::string ignoredLine = c.ignored == 0 ? std::string()
+                                                 : "Bytes beyond the square map ignored : " + path +
+                                                       " " + std::to_string(c.ignored) + "\n";
+  EXPECT_EQ(log.Text(),
+            ignoredLine + "Height map loaded from file : " + std::to_string(c.side) + "\n");
   if (!loaded.ok()) {
     EXPECT_NE(loaded.reason().find("Heightmap.raw"), std::string::npos) << loaded.reason();
     EXPECT_FALSE(map.CreateResources(device.get()).ok());
@@ -62,8 +67,9 @@ TEST_P(HeightmapLoadTest, TakesTheSideFromTheFileSize) {
 INSTANTIATE_TEST_SUITE_P(Sizes, HeightmapLoadTest,
                          testing::Values(LoadCase{"Missing", SIZE_MAX, 0}, LoadCase{"Empty", 0, 0},
                                          LoadCase{"TwoBytes", 2, 0},
-                                         LoadCase{"OddByte", 2 * 64 * 64 + 1, 0},
-                                         LoadCase{"NotASquare", 2'100'000, 0},
+                                         LoadCase{"OddByte", 2 * 64 * 64 + 1, 64, 1},
+                                         LoadCase{"NotASquare", 2'100'000, 1024, 2848},
+                                         LoadCase{"TwoBytesMore", 2 * 1024 * 1024 + 2, 1024, 2},
                                          LoadCase{"SideNotAMultipleOf64", 2 * 1000 * 1000, 0},
                                          LoadCase{"Side64", 2 * 64 * 64, 64},
                                          LoadCase{"Side1024", 2 * 1024 * 1024, 1024}),

@@ -32,11 +32,13 @@ CMainFrame::CMainFrame(BackendFactory backendFactory, std::function<void(int)> p
   setWindowIcon(WindowIcon());
   // Restored from maximised, the frame covers the screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->size());
-  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-          [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
+  activation_ = connect(
+      qGuiApp, &QGuiApplication::applicationStateChanged, this,
+      [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
 }
 
 CMainFrame::~CMainFrame() {
+  QObject::disconnect(activation_);
   // The view reaches the engine while it goes, so it goes before the engine does.
   delete viewContainer_;
   viewContainer_ = nullptr;
@@ -99,6 +101,7 @@ void CMainFrame::StartScene(bool atStartup, const std::function<void(EditorScene
   scene->InitLevel(atStartup);
   engine.SetScene(scene.get());
   SetMode(static_cast<int>(EditMode::Height));
+  ShowSceneTools();
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, bool frameChecks) {
@@ -275,8 +278,12 @@ QAction* CMainFrame::ToolButton(int id) const {
 void CMainFrame::TearDown() {
   if (tornDown_) return;
   tornDown_ = true;
+  // One order, which leaves nothing pointing at a window that is gone: first the signals that
+  // reach the frame's parts from outside, then the layout is saved, then the view goes, whose
+  // destruction stops the input, makes the engine release its devices and forget the view and
+  // the scene, and ends the loop.
+  QObject::disconnect(activation_);
   OnDestroy();
-  // The view's destruction releases the devices and ends the loop.
   delete viewContainer_;
   viewContainer_ = nullptr;
   view_ = nullptr;

@@ -64,6 +64,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
+  // The tool bars' brush, tool, axis and transform buttons and the Use noise and road tool checks
+  // as the scene has them (SceneTools.cpp).
+  void ShowSceneTools();
 
   // ---- Tools menu and Directories (ToolsCommands.cpp) ----
   // Shows `menu` as the menu bar's fifth menu, "&Tools", in place of the one there before (the
@@ -169,6 +172,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   std::map<int, QAction*> menuActions_;
   std::map<int, QAction*> toolButtons_;
   bool tornDown_ = false;
+  // The application's activation reaches the frame through this; cut first at the teardown.
+  QMetaObject::Connection activation_;
 
   // Level replacement: the scene replaced last, released, kept until the pass that replaced it
   // has returned (it may have been that scene's own update).

@@ -43,7 +43,7 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, const std::function<void()>& onOk) {
 }  // namespace
 
 std::optional<std::vector<std::string>> ListLevelFolders(const std::string& levelsRoot) {
-  auto root = sys::ResolveExisting(levelsRoot);
+  auto root = sys::ResolveExisting(levelsRoot.empty() ? std::string(".") : levelsRoot);
   std::error_code ec;
   if (!root || !fs::is_directory(*root, ec)) return std::nullopt;
   std::vector<std::string> names;
@@ -81,6 +81,10 @@ OpenLevelDialog::OpenLevelDialog(const EditorConfig& config, QWidget* parent) : 
     for (const std::string& name : *folders) list_->addItem(Text(name));
   }
 
+  // A list that gets the focus with no current entry makes its first one current, unless a
+  // current entry was set, even none: so none is set, and the name follows only the user's
+  // choice.
+  list_->setCurrentIndex(QModelIndex());
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) levelName = list_->item(row)->text().toStdString();
   });
@@ -150,7 +154,8 @@ void NewLevelDialog::OnSize(int side) {
 
 // ---- Save As ----
 
-SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent) : QDialog(parent) {
+SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent, const std::string& typed)
+    : QDialog(parent) {
   setObjectName("SaveAsDialog");
   setWindowTitle("Save As");
 
@@ -164,7 +169,7 @@ SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent) : QDialo
     for (const std::string& folder : *folders) name_->addItem(Text(folder));
   }
   name_->setCurrentIndex(-1);
-  name_->setEditText(QString());
+  name_->setEditText(Text(typed));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);

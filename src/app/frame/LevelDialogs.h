@@ -18,15 +18,19 @@ class QRadioButton;
 // act on it (New and Open replace the level, Save As names it) and judge what was typed. Each is
 // made by its caller on the main window, run with exec() and read afterwards.
 
-// The level folders in `levelsRoot` (found without regard to case): the names of its
-// sub-folders, sorted without regard to case. Nothing when the root folder does not exist.
+// The level folders in `levelsRoot` (found without regard to case; an empty root is the current
+// folder, where the levels of an editor without folder settings are saved): the names of its
+// sub-folders, sorted without regard to case, as they are at the call. Nothing when the root
+// folder does not exist.
 std::optional<std::vector<std::string>> ListLevelFolders(const std::string& levelsRoot);
 
 // The entry the Open dialog shows when the levels root is missing.
 inline constexpr char kNoLevelFound[] = "(No level found in directory)";
 
-// Lists the level folders of the settings' levels root to pick one. levelName is the entry last
-// selected (empty when none was), also the placeholder of a missing root; a double-click is OK.
+// Lists the level folders of the settings' levels root to pick one. It opens with no entry
+// current, also once the list has the focus, so that Return at once is OK with no name; levelName
+// is the entry the user made current last (empty when none was), also the placeholder of a
+// missing root; a double-click is OK.
 class OpenLevelDialog final : public QDialog {
  public:
   OpenLevelDialog(const EditorConfig& config, QWidget* parent);
@@ -57,11 +61,11 @@ class NewLevelDialog final : public QDialog {
   QRadioButton* smallIsland_ = nullptr;
 };
 
-// Asks for a level's folder name, typed or chosen among the existing level folders. The text is
-// taken as it stands.
+// Asks for a level's folder name, typed or chosen among the existing level folders, the name
+// field starting with `typed`. The text is taken as it stands.
 class SaveAsDialog final : public QDialog {
  public:
-  SaveAsDialog(const EditorConfig& config, QWidget* parent);
+  SaveAsDialog(const EditorConfig& config, QWidget* parent, const std::string& typed = {});
 
   std::string levelBase;  // always empty
   std::string levelName;

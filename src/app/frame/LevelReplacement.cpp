@@ -64,9 +64,12 @@ void CMainFrame::ReplaceLevel(bool create) {
     if (openName->empty() || !sys::CheckUserName(*openName) ||
         !sys::IsFolder(levelsRoot + *openName)) {
       ShowFrameMessage("Error",
-                       openName->empty() ? std::string("No level was chosen.")
-                                         : "There is no level " + sys::Quoted(*openName) + " in " +
-                                               sys::Quoted(levelsRoot) + ".",
+                       openName->empty()
+                           ? std::string("No level was chosen.")
+                           : "There is no level " + sys::Quoted(*openName) + " in " +
+                                 (levelsRoot.empty() ? std::string("the editor's folder")
+                                                     : sys::Quoted(levelsRoot)) +
+                                 ".",
                        MessageIcon::Error);
       return;
     }

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "app/Ui.h"
 #include "app/frame/AboutDialog.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
@@ -44,7 +45,14 @@ void CMainFrame::OnCommand(int id) {
     case HelpContents:
     case HelpKeyboard:
     case HelpBugTracking:
-      QDesktopServices::openUrl(QUrl(HelpPageAddress(id)));
+      if (const QString address = HelpPageAddress(id); !QDesktopServices::openUrl(QUrl(address))) {
+        // Without a browser the page can still be read elsewhere: the user gets its address.
+        ShowFrameMessage("Help",
+                         "No web browser could be started to show the help page.\n\n"
+                         "Its address is:\n" +
+                             address.toStdString(),
+                         MessageIcon::Information);
+      }
       return;
     default:
       break;

@@ -74,8 +74,9 @@ std::optional<NewLevelChoice> QtUi::AskNewLevel() {
   return NewLevelChoice{dialog.size, dialog.textureMode};
 }
 
-std::optional<std::string> QtUi::AskSaveAsName(const EditorConfig& config) {
-  SaveAsDialog dialog(config, frame_ ? frame_() : nullptr);
+std::optional<std::string> QtUi::AskSaveAsName(const EditorConfig& config,
+                                               const std::string& typed) {
+  SaveAsDialog dialog(config, frame_ ? frame_() : nullptr, typed);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.levelName;
 }

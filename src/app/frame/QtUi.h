@@ -16,7 +16,8 @@ class QtUi final : public Ui {
   // The level dialogs, on the window that `frame` returns.
   std::optional<std::string> AskOpenLevel(const EditorConfig& config) override;
   std::optional<NewLevelChoice> AskNewLevel() override;
-  std::optional<std::string> AskSaveAsName(const EditorConfig& config) override;
+  std::optional<std::string> AskSaveAsName(const EditorConfig& config,
+                                           const std::string& typed = {}) override;
   // Waits for the splash to go (handling events meanwhile), then runs the Directories dialog on
   // `config`.
   void AskForFolders(EditorConfig& config) override;

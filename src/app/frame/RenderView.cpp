@@ -18,7 +18,7 @@ RenderView::~RenderView() {
 void RenderView::StartInput() {
   EngineDevices* devices = engine_.GetDevices();
   if (!devices || !devices->keyboard || !devices->mouse) return;
-  input_ = std::make_unique<input::InputFilter>(*devices->keyboard, *devices->mouse);
+  input_ = std::make_unique<input::InputFilter>(*devices->keyboard, *devices->mouse, *this);
 }
 
 gfx::Size RenderView::ClientSize() const {

@@ -1,5 +1,22 @@
 #include "platform/image/ImageFile.h"
 
+// The decoders are compiled here from the system's stb_image header, for the formats the editor
+// reads, with its size bound, so they are built with the editor's own flags (and sanitizers).
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
+// The decoders' buffers start zeroed: a damaged file that lacks part of its data (a JPEG scan)
+// leaves that part unwritten, which then decodes as black rather than from whatever the memory
+// held before.
+#include <cstdlib>
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #include <stb_image.h>
 
 #include <algorithm>
@@ -8,6 +25,7 @@
 
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
+#include "platform/image/JpegTables.h"
 #include "platform/image/Mips.h"
 #include "platform/image/WithPath.h"
 #include "platform/system/Path.h"
@@ -20,13 +38,27 @@ bool IsDds(std::span<const std::uint8_t> bytes) {
 }
 
 sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return sys::Fail("image file too large");
+  // The size a header claims is checked before anything is decoded: a few bytes can claim an
+  // image of gigabytes.
+  const sys::Result<ImageSize> size = ReadImageSize(bytes);
+  if (!size) return size.error();
+  if (static_cast<std::int64_t>(size->width) * size->height > kMaxImagePixels) {
+    return sys::Fail("image of " + std::to_string(size->width) + " x " +
+                     std::to_string(size->height) + " pixels is larger than the " +
+                     std::to_string(kMaxImagePixels) + " pixels an image file may have");
+  }
   int width = 0, height = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                         &height, &channels, 4);
   if (rgba == nullptr) {
     const char* why = stbi_failure_reason();
     return sys::Fail(std::string("unreadable image (") + (why ? why : "unknown format") + ")");
+  }
+  // The BMP decoder takes a width or height of 0, which no texture can have.
+  if (width <= 0 || height <= 0) {
+    stbi_image_free(rgba);
+    return sys::Fail("image of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels has no pixels");
   }
   Bitmap out(width, height);
   for (std::size_t i = 0; i < out.pixels.size(); ++i) {
@@ -38,6 +70,22 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return sys::Fail("image file too large");
+  // The decoder reads the Huffman tables while it looks for the size.
+  if (!JpegHuffmanTablesFit(bytes)) {
+    return sys::Fail("unreadable image (a JPEG Huffman table has more than 256 symbols)");
+  }
+  ImageSize size;
+  int channels = 0;
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &size.width, &size.height,
+                            &channels) == 0) {
+    const char* why = stbi_failure_reason();
+    return sys::Fail(std::string("unreadable image (") + (why ? why : "unknown format") + ")");
+  }
+  return size;
+}
 
 sys::Result<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
   if (!IsDds(bytes)) return DecodeOther(bytes);

@@ -10,8 +10,21 @@
 // Image files: BMP, GIF (its first frame), JPG, TGA and PNG, and DDS.
 namespace image {
 
+// The largest image file read: at most this many pixels (8192 x 8192), and at most 16384 on a
+// side. Bigger images are refused before they are decoded.
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{8192} * 8192;
+
+// The width and height that an image file other than DDS claims, read from its header without
+// decoding it. A file whose header no decoder reads is refused with a reason.
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes);
+
 // Decodes an image file held in memory to 0xAARRGGBB texels, alpha 255 where the file has none.
-// A DDS file gives its top level. A file that no decoder reads is refused with a reason.
+// A DDS file gives its top level. A file that no decoder reads is refused with a reason, and so
+// is an image (other than a DDS file) larger than kMaxImagePixels.
 sys::Result<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes);
 
 // A texture from an image file held in memory: a DDS file keeps its format and levels; any other

@@ -65,6 +65,24 @@ std::uint8_t KeyCodeFromNativeScanCode(std::uint32_t nativeScanCode) {
   return 0;
 }
 
+KeyStates Keyboard::GetState() const {
+  KeyStates states{};
+  for (std::size_t code = 0; code < states.size(); ++code) {
+    states[code] = keys_.IsDown(code) ? kDown : 0;
+  }
+  return states;
+}
+
+KeyboardState Keyboard::Read() {
+  KeyboardState state;
+  for (std::size_t code = 0; code < state.keys.size(); ++code) {
+    state.keys[code] = keys_.Poll(code) ? kDown : 0;
+  }
+  state.cleared = cleared_;
+  cleared_ = false;
+  return state;
+}
+
 void Keyboard::OnKeyEvent(std::uint32_t nativeScanCode, bool down, bool autoRepeat) {
   if (autoRepeat) return;
   const std::uint8_t code = KeyCodeFromNativeScanCode(nativeScanCode);

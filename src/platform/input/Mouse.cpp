@@ -21,17 +21,14 @@ void Mouse::OnWarp(int screenX, int screenY) {
 }
 
 void Mouse::OnButton(MouseButton button, bool down) {
-  const auto index = static_cast<std::size_t>(button);
-  if (index >= down_.size()) return;
-  down_[index] = down;
-  if (down) pressedSinceRead_[index] = true;
+  buttons_.Set(static_cast<std::size_t>(button), down);
 }
 
 void Mouse::Clear() {
   positionKnown_ = false;
   x_ = y_ = wheel_ = 0;
-  down_.fill(false);
-  pressedSinceRead_.fill(false);
+  buttons_.Clear();
+  cleared_ = true;
 }
 
 MouseState Mouse::Read() {
@@ -39,11 +36,10 @@ MouseState Mouse::Read() {
   state.x = x_;
   state.y = y_;
   state.wheel = wheel_;
-  for (std::size_t i = 0; i < down_.size(); ++i) {
-    state.buttons[i] = (down_[i] || pressedSinceRead_[i]) ? kDown : 0;
-  }
+  for (std::size_t i = 0; i < 3; ++i) state.buttons[i] = buttons_.Poll(i) ? kDown : 0;
+  state.cleared = cleared_;
   x_ = y_ = wheel_ = 0;
-  pressedSinceRead_.fill(false);
+  cleared_ = false;
   return state;
 }
 

@@ -60,6 +60,15 @@ Resolution Resolve(const fs::path& path) {
   if (trailingSlash) parts.pop_back();
 
   Resolution r;
+  // A path that exists as spelled resolves to itself, since an exact match wins at every
+  // component: one look-up answers the common case, and only a miss is searched component by
+  // component.
+  std::error_code exists;
+  if (fs::exists(fs::symlink_status(path, exists))) {
+    for (const fs::path& part : parts) r.path /= part;
+    if (trailingSlash) r.path /= "";
+    return r;
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const fs::path& part = parts[i];
     if (r.missing || part.has_root_directory() || part == "." || part == "..") {
@@ -114,12 +123,31 @@ Result<fs::path> ResolveExisting(const fs::path& path) {
 
 fs::path ResolveForWrite(const fs::path& path) { return Resolve(path).path; }
 
+FolderListing::FolderListing(const fs::path& folder) {
+  auto found = ResolveExisting(folder);
+  if (!found) return;
+  folder_ = std::move(found).value();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    names_.push_back(it->path().filename().string());
+  }
+  std::sort(names_.begin(), names_.end());
+}
+
+std::optional<fs::path> FolderListing::Find(std::string_view name) const {
+  if (std::binary_search(names_.begin(), names_.end(), name)) return folder_ / name;
+  for (const std::string& entry : names_) {
+    if (EqualsNoCase(entry, name)) return folder_ / entry;
+  }
+  return std::nullopt;
+}
+
 Status CheckUserName(std::string_view name) {
   if (name.empty()) return Fail("The name is empty.");
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return Fail("The name must not contain / or \\.");
   }
-  if (name == "." || name == "..") return Fail("The name must not be . or ..");
+  if (name == "." || name == "..") return Fail("The name must not be \".\" or \"..\".");
   if (name.find('\0') != std::string_view::npos) {
     return Fail("The name must not contain a NUL character.");
   }

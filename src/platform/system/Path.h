@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -32,6 +33,24 @@ std::string Quoted(std::string_view text);
 // taken from the current folder and stays relative. "." and ".." are kept as they stand. A trailing
 // '/' is kept. Fails with the component that has no match.
 Result<fs::path> ResolveExisting(const fs::path& path);
+
+// The entries of one folder, listed once, for finding many names in it without regard to case
+// (a level's tile files): Find(name) gives what ResolveExisting(folder / name) would, without
+// listing the folder again for each name.
+class FolderListing {
+ public:
+  // Lists `folder`, found as by ResolveExisting; a folder that is missing or cannot be read
+  // lists nothing.
+  explicit FolderListing(const fs::path& folder);
+
+  // The entry named `name`: the exact name first, else the first case-insensitive match in
+  // byte order. Nothing when the folder holds neither.
+  std::optional<fs::path> Find(std::string_view name) const;
+
+ private:
+  fs::path folder_;
+  std::vector<std::string> names_;  // in byte order
+};
 
 // The path to write `path` to: every existing leading component resolved as by
 // ResolveExisting, including the file itself when a file differing only in case exists;

@@ -170,4 +170,61 @@ inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {
   return editor.Wait(20s);
 }
 
+// A rectangle of the screen, in screen pixels.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the window `window` lies on the screen, from xwininfo; nothing when it is not found.
+inline std::optional<ScreenRect> WindowOnScreen(const std::string& window) {
+  if (window.empty()) return std::nullopt;
+  const std::string info = Output("xwininfo -id " + window);
+  ScreenRect rect;
+  int found = 0;
+  std::size_t start = 0;
+  while (start < info.size()) {
+    std::size_t end = info.find('\n', start);
+    if (end == std::string::npos) end = info.size();
+    const std::string line = info.substr(start, end - start);
+    found += std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &rect.x) == 1;
+    found += std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &rect.y) == 1;
+    found += std::sscanf(line.c_str(), "  Width: %d", &rect.width) == 1;
+    found += std::sscanf(line.c_str(), "  Height: %d", &rect.height) == 1;
+    start = end + 1;
+  }
+  if (found != 4) return std::nullopt;
+  return rect;
+}
+
+// The editor's view (the native window titled "vexel3d" inside its frame) on the screen.
+inline std::optional<ScreenRect> ViewOnScreen() {
+  return WindowOnScreen(Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1")));
+}
+
+// The id of the first visible window titled `title` (a message box's caption) once one shows
+// within `timeout`; empty if none does.
+inline std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  std::string window;
+  WaitFor(
+      [&] {
+        window =
+            Trimmed(Output("xdotool search --onlyvisible --name '^" + title + "$' | head -n 1"));
+        return !window.empty();
+      },
+      timeout);
+  return window;
+}
+
+// Clicks the left button at a screen point: moved there first, the button held `hold`.
+inline void ClickAt(int x, int y, std::chrono::milliseconds hold = 100ms) {
+  // A move to where the pointer already is would wait for ever for the pointer to move.
+  const std::string at = "x:" + std::to_string(x) + " y:" + std::to_string(y) + " ";
+  if (!Output("xdotool getmouselocation").starts_with(at)) {
+    Output("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+  }
+  Output("xdotool mousedown 1");
+  std::this_thread::sleep_for(hold);
+  Output("xdotool mouseup 1");
+}
+
 }  // namespace desktop

@@ -74,6 +74,8 @@ TEST(EditorToolsTest, FoldersAskedAfterTheSplashThenAToolRunsWhileTheViewKeepsDr
                  {"GeometryTemplate.worldSize 1024", "GeometryTemplate.yScale 0.5"});
   root.Write("my levels/Fixture/Heightmap.raw",
              RawHeights(256, [](int x, int z) { return 12000 + 20 * x + 10 * z; }));
+  // With its material map, so that the level opens without a word.
+  root.Write("my levels/Fixture/Materialmap.raw", std::string(256 * 256, '\x0A'));
   // The tool notes its arguments, then runs until the test lets it go.
   root.Write("run/record.sh",
              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > args.part\n"

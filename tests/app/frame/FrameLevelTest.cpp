@@ -47,7 +47,9 @@ TEST_F(FrameLevelTest, FirstLevelLoadsUnderTheProgressWindowBeforeTheEngineDrive
   ui.onShow = [&](const Message& message) {
     checked = true;
     EXPECT_EQ(message.text,
-              "Could not load level in config.\n\nMorvanta will load a blank level instead.");
+              "Could not load level in config.\n\nMorvanta will load a blank level instead.\n\n" +
+                  sys::Quoted((folder.path() / "levels/Missing/init.con").string()) +
+                  " does not exist.");
     // The progress window stands, titled with the level being loaded.
     QDialog* working = WorkingWindow();
     ASSERT_NE(working, nullptr);

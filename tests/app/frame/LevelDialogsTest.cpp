@@ -4,13 +4,17 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 #include "config/EditorConfig.h"
+#include "platform/system/Path.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -84,6 +88,60 @@ TEST_F(LevelDialogsTest, OpenDoubleClickIsOkAndCancelIsCancel) {
   OpenLevelDialog dialog(config, nullptr);
   dialog.findChild<QPushButton*>("cancel")->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The Open dialog shown as the editor shows it: once it is up and its list has the focus,
+// `keys` are typed into the list. The result and the level name it gave.
+struct OpenRun {
+  int result = -1;
+  std::string levelName;
+  bool listHadTheFocus = false;
+};
+
+OpenRun RunOpenDialog(const EditorConfig& config, const std::vector<Qt::Key>& keys) {
+  OpenLevelDialog dialog(config, nullptr);
+  auto* list = dialog.findChild<QListWidget*>("levelList");
+  OpenRun run;
+  QTimer::singleShot(0, &dialog, [&] {
+    if (!QTest::qWaitForWindowActive(&dialog)) return dialog.reject();
+    run.listHadTheFocus = QApplication::focusWidget() == list;
+    for (Qt::Key key : keys) QTest::keyClick(QApplication::focusWidget(), key);
+    // Keys that did not end it leave it to Cancel.
+    if (dialog.isVisible()) dialog.reject();
+  });
+  run.result = dialog.exec();
+  run.levelName = dialog.levelName;
+  return run;
+}
+
+TEST_F(LevelDialogsTest, OpenShownHasNothingCurrentSoReturnAtOnceGivesNoName) {
+  fs::create_directories(root / "Hills");
+  fs::create_directories(root / "Dunes");
+  const OpenRun atOnce = RunOpenDialog(config, {Qt::Key_Return});
+  EXPECT_TRUE(atOnce.listHadTheFocus);
+  EXPECT_EQ(atOnce.result, QDialog::Accepted) << "Return is OK";
+  EXPECT_EQ(atOnce.levelName, "") << "nothing was chosen";
+
+  const OpenRun arrow = RunOpenDialog(config, {Qt::Key_Down, Qt::Key_Return});
+  EXPECT_EQ(arrow.result, QDialog::Accepted);
+  EXPECT_EQ(arrow.levelName, "Dunes") << "the arrow made the first level current";
+  const OpenRun twoArrows = RunOpenDialog(config, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+  EXPECT_EQ(twoArrows.levelName, "Hills");
+}
+
+TEST_F(LevelDialogsTest, AnEmptyRootIsTheCurrentFolderAndIsListedAsItIsNow) {
+  fs::create_directories(root);
+  sys::ScopedCurrentPath inRoot(root);
+  config.levelsRoot.clear();
+  {
+    OpenLevelDialog dialog(config, nullptr);
+    EXPECT_EQ(dialog.findChild<QListWidget*>("levelList")->count(), 0) << "no placeholder";
+  }
+  fs::create_directories(root / "MyFirst");
+  OpenLevelDialog dialog(config, nullptr);
+  EXPECT_EQ(Entries(dialog.findChild<QListWidget*>("levelList")), QStringList{"MyFirst"});
+  SaveAsDialog saveAs(config, nullptr);
+  EXPECT_EQ(saveAs.findChild<QComboBox*>("levelName")->count(), 1);
 }
 
 struct NewCase {

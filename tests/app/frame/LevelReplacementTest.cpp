@@ -8,12 +8,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QToolBar>
 
 #include "app/ApplicationState.h"
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
+#include "app/frame/LevelDialogs.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/app/frame/FrameFixture.h"
@@ -88,6 +90,41 @@ TEST_F(LevelReplacementTest, NewMakesALevelOfTheChosenSizeAndTexture) {
   // 4 tiles a side; the small island is one tile from (4 * 3) / 8 = 1.
   EXPECT_EQ(scene.colorTexture.TileOffsetX(), 1);
   EXPECT_EQ(scene.colorTexture.TilesX(), 1);
+}
+
+TEST_F(LevelReplacementTest, TheToolBarsShowTheToolsOfTheNewLevel) {
+  // Tools chosen for the level before: every group away from its start.
+  for (int id : {HeightSquareBrush, SmoothTerrain, TextureConeBrush, MaterialSquareBrush, AxisX,
+                 RotateObject, UseNoise}) {
+    frame->ToolButton(id)->trigger();
+  }
+  ASSERT_EQ(frame->scene->heightShape, 5);
+  ASSERT_TRUE(frame->scene->heightmap.UseNoise());
+
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "Open" : "New");
+    if (open) {
+      ui.AnswerOpenLevel(std::string("Small"));
+      frame->OnCommand(FileOpen);
+    } else {
+      ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+      frame->OnCommand(NewLevel);
+    }
+    // The level starts with the editing defaults, and the buttons show them.
+    const EditorScene& scene = *frame->scene;
+    ASSERT_EQ(scene.heightShape, 3);
+    for (int id :
+         {HeightBellBrush, RaiseLower, TextureBellBrush, MaterialCircleBrush, AxisY, MoveObject}) {
+      EXPECT_TRUE(frame->ToolButton(id)->isChecked()) << id;
+    }
+    for (int id : {HeightSquareBrush, SmoothTerrain, TextureConeBrush, MaterialSquareBrush, AxisX,
+                   RotateObject, UseNoise, RoadTool}) {
+      EXPECT_FALSE(frame->ToolButton(id)->isChecked()) << id;
+    }
+    EXPECT_FALSE(scene.heightmap.UseNoise());
+    frame->ToolButton(SmoothTerrain)->trigger();
+  }
+  QCoreApplication::processEvents();
 }
 
 struct PromptCase {
@@ -216,6 +253,35 @@ TEST_F(LevelReplacementTest, CtrlOInTheViewOpensOnceAndTheUpdateEndsAtOnce) {
   EXPECT_EQ(ui.dialogs.size(), 1u);
   QCoreApplication::processEvents();
   ApplicationActive() = 0;
+}
+
+TEST(EmptyLevelsRootTest, ALevelSavedWithoutFolderSettingsIsListedAndOpenedAgain) {
+  // No settings script: every folder setting is empty, so the levels lie in the editor's folder.
+  TempDir folder;
+  ScopedCurrentPath inFolder{folder.path()};
+  ScriptedUi ui;
+  ScopedUi scopedUi{ui};
+  auto frame = std::make_unique<CMainFrame>(RecordingFactory(), [](int) {});
+  ASSERT_TRUE(frame->OnCreate());
+  ASSERT_TRUE(frame->scene->editorConfig.levelsRoot.empty());
+
+  ui.AnswerSaveAs(std::string("MyFirst"));
+  frame->OnCommand(FileSaveAs);
+  ASSERT_TRUE(fs::is_regular_file(folder.path() / "MyFirst" / "Heightmap.raw"));
+
+  {
+    OpenLevelDialog dialog(frame->scene->editorConfig, nullptr);
+    auto* list = dialog.findChild<QListWidget*>("levelList");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "MyFirst");
+  }
+  ui.AnswerOpenLevel(std::string("MyFirst"));
+  frame->OnCommand(FileOpen);
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+  EXPECT_EQ(frame->scene->isNewLevel, 0);
+  EXPECT_EQ(frame->scene->editorConfig.levelName, "MyFirst");
+  EXPECT_EQ(frame->scene->heightmap.Width(), 512);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

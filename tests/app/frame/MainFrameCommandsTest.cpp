@@ -222,6 +222,20 @@ TEST_F(MainFrameCommandsTest, ViewTogglesAndTheirChecks) {
   EXPECT_EQ(Scene().dirty, 0);
 }
 
+TEST_F(MainFrameCommandsTest, MaterialModeTurnsTheGridOnAndItsChecksFollow) {
+  // Off first, from the View menu; Material mode shows the grid, and both checks say so.
+  if (Scene().terrainRenderer.GetGrid()) Choose(ShowGrid);
+  ASSERT_FALSE(frame->MenuAction(ShowGrid)->isChecked());
+  Choose(ModeMaterial);
+  EXPECT_TRUE(Scene().terrainRenderer.GetGrid());
+  EXPECT_TRUE(frame->MenuAction(ShowGrid)->isChecked());
+  EXPECT_TRUE(frame->ToolButton(ShowGrid)->isChecked());
+  // The next toggle turns it off, in one click.
+  Click(ShowGrid);
+  EXPECT_FALSE(Scene().terrainRenderer.GetGrid());
+  EXPECT_FALSE(frame->MenuAction(ShowGrid)->isChecked());
+}
+
 TEST_F(MainFrameCommandsTest, EditCommandsMarkTheLevel) {
   for (int id : {EditUndo, EditRedo, EditDelete}) {
     Scene().dirty = 0;
@@ -287,6 +301,18 @@ TEST_F(MainFrameCommandsTest, HelpPagesOpenOnTheDocumentationSiteOfTheSetting) {
   profile.remove("HelpSite");
   ASSERT_EQ(catcher.opened.size(), 1u);
   EXPECT_EQ(catcher.opened[0].toString(), "http://docs.example.net/editor/doc/keyboard.htm");
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(MainFrameCommandsTest, WithoutABrowserTheHelpPageAddressIsShown) {
+  // The windowless test platform opens no web page.
+  QSettings("Morvanta", "Morvanta").remove("HelpSite");
+  Choose(HelpBugTracking);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Help");
+  EXPECT_TRUE(ui.shown[0].ownedByFrame);
+  EXPECT_NE(ui.shown[0].text.find("https://morvanta.org/bugtrack/"), std::string::npos)
+      << ui.shown[0].text;
 }
 
 // ---- Saving and closing ----

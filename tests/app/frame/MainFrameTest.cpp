@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QSettings>
+#include <QTimer>
 
 #include "app/ApplicationState.h"
 #include "app/frame/CommandIds.h"
+#include "app/frame/QtUi.h"
 #include "app/frame/RenderView.h"
+#include "platform/input/KeyCodes.h"
 #include "render/Engine.h"
 #include "tests/app/frame/FrameFixture.h"
 
@@ -451,6 +456,74 @@ TEST_F(MainFrameTest, ClosingSavesTheLayoutReleasesTheDevicesAndEndsTheLoopWithZ
   EXPECT_TRUE(other->restoreState(layout));
   EXPECT_TRUE(other->ObjectToolBar->isVisibleTo(other.get()));
   EXPECT_FALSE(other->HeightToolBar->isVisibleTo(other.get()));
+}
+
+TEST_F(MainFrameTest, AfterTheTeardownNothingReachesTheGoneViewOrTheScene) {
+  frame->show();
+  ASSERT_TRUE(frame->close());
+  EXPECT_EQ(frame->View(), nullptr);
+  EXPECT_EQ(frame->engine.GetRenderWindow(), nullptr);
+  EXPECT_EQ(frame->engine.GetScene(), nullptr);
+
+  // The application's activation changes while it closes (the window manager takes the focus
+  // back); they no longer reach the frame, whose engine would set the cursor on the gone view.
+  ApplicationActive() = 1;
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(ApplicationActive(), 1);
+  frame->OnActivateApp(true);
+  frame->engine.OnSetCursor();
+  frame->engine.OnResize();
+  EXPECT_EQ(quits, std::vector<int>{0});
+}
+
+// The view's keys and buttons when the frame's menus and the editor's message boxes come and go.
+class ViewInputTest : public FrameFixture {
+ protected:
+  // Holds a key and a button of the view, as the devices have them.
+  void Hold() {
+    GetDevices()->keyboard->SetKey(input::key::W, true);
+    GetDevices()->mouse->OnButton(input::MouseButton::Left, true);
+    GetDevices()->keyboard->Read();
+    GetDevices()->mouse->Read();
+  }
+  // Whether the devices let go of both.
+  bool LetGo() {
+    const input::KeyboardState keys = GetDevices()->keyboard->Read();
+    const input::MouseState mouse = GetDevices()->mouse->Read();
+    return keys.cleared && mouse.cleared && keys.keys[input::key::W] == 0 && mouse.buttons[0] == 0;
+  }
+};
+
+TEST_F(ViewInputTest, AMenuOpeningAndClosingLetsGoOfTheViewsKeysAndButtons) {
+  frame->show();
+  QMenu* edit = frame->MenuAction(EditUndo)->associatedObjects().isEmpty()
+                    ? nullptr
+                    : qobject_cast<QMenu*>(frame->MenuAction(EditUndo)->associatedObjects()[0]);
+  ASSERT_NE(edit, nullptr);
+  Hold();
+  edit->popup(frame->mapToGlobal(QPoint(40, 40)));
+  EXPECT_TRUE(LetGo()) << "opening";
+  Hold();
+  edit->hide();
+  EXPECT_TRUE(LetGo()) << "closing";
+}
+
+TEST_F(ViewInputTest, AMessageBoxOpeningAndClosingLetsGoOfTheViewsKeysAndButtons) {
+  frame->show();
+  QtUi boxes([this] { return frame.get(); });
+  ScopedUi real(boxes);
+  Hold();
+  bool clearedWhileOpen = false;
+  QTimer::singleShot(0, frame.get(), [&] {
+    clearedWhileOpen = LetGo();
+    Hold();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  ShowFrameMessage("Warning", "A question over the view.", MessageIcon::Question,
+                   MessageButtons::YesNoCancel);
+  EXPECT_TRUE(clearedWhileOpen) << "opening";
+  EXPECT_TRUE(LetGo()) << "closing";
 }
 
 using FrameWithoutDeviceTest = FrameFixture;

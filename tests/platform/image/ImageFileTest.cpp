@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestImages.h"
@@ -102,6 +103,55 @@ TEST(ImageFiles, UnreadableFilesAreRefusedWithAReason) {
   const sys::Result<Bitmap> cut = DecodeImage(dds);
   ASSERT_FALSE(cut.ok());
   EXPECT_NE(cut.reason().find("truncated"), std::string::npos);
+}
+
+TEST(ImageFiles, DataAFileLacksDecodesTheSameEveryTime) {
+  // A damaged 16 x 16 JPEG (a scan of a few bytes, Huffman tables of one code each) that the
+  // decoder reads without writing every sample of its buffers. It must not show what the
+  // memory held before, here the buffers of another 16 x 16 JPEG decoded in between.
+  const std::vector<std::uint8_t> damaged = TempDir::ReadBytes(Fixture("missing-scan.jpg"));
+  const sys::Result<Bitmap> first = DecodeImage(damaged);
+  ASSERT_TRUE(first.ok()) << first.reason();
+  ASSERT_TRUE(LoadImageFile(Fixture("flat16.jpg")).ok());
+  const sys::Result<Bitmap> again = DecodeImage(damaged);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->pixels, first->pixels);
+  EXPECT_EQ(first->pixels, std::vector<std::uint32_t>(first->pixels.size(), first->pixels[0]));
+}
+
+// The 18-byte header of an uncompressed 24-bit TGA file, with no pixels after it.
+std::vector<std::uint8_t> TgaHeader(int width, int height) {
+  std::vector<std::uint8_t> header(18, 0);
+  header[2] = 2;  // true colour, uncompressed
+  header[12] = static_cast<std::uint8_t>(width);
+  header[13] = static_cast<std::uint8_t>(width >> 8);
+  header[14] = static_cast<std::uint8_t>(height);
+  header[15] = static_cast<std::uint8_t>(height >> 8);
+  header[16] = 24;
+  return header;
+}
+
+TEST(ImageFiles, ImagesPastTheSizeLimitOrWithoutPixelsAreRefused) {
+  // A header alone can claim an image of gigabytes, which would be decoded as black.
+  for (const auto& [width, height] : {std::pair{8193, 8192}, std::pair{16385, 1}}) {
+    const std::vector<std::uint8_t> file = TgaHeader(width, height);
+    const sys::Result<Bitmap> image = DecodeImage(file);
+    ASSERT_FALSE(image.ok()) << width << " x " << height;
+    EXPECT_FALSE(DecodeTexture(file).ok());
+  }
+  EXPECT_NE(DecodeImage(TgaHeader(8193, 8192)).reason().find("8193 x 8192"), std::string::npos);
+  // A BMP file of 0 x 2 pixels.
+  std::vector<std::uint8_t> bmp = TempDir::ReadBytes(Fixture("rgb4x2.bmp"));
+  bmp[18] = 0;  // width, bytes 18 .. 21
+  const sys::Result<Bitmap> empty = DecodeImage(bmp);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_NE(empty.reason().find("0 x 2"), std::string::npos) << empty.reason();
+  EXPECT_FALSE(DecodeTexture(bmp).ok());
+  // Within the limit a header without its pixels still reads, as the decoders fill what the
+  // file lacks.
+  const sys::Result<Bitmap> small = DecodeImage(TgaHeader(64, 2));
+  ASSERT_TRUE(small.ok()) << small.reason();
+  EXPECT_EQ(small->width, 64);
 }
 
 }  // namespace

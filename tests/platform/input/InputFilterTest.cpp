@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,10 +30,11 @@ class InputFilterTest : public testing::Test {
     QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
   }
 
+  // The view, whose presses count.
   QWindow window;
   input::Keyboard keyboard;
   input::Mouse mouse;
-  input::InputFilter filter{keyboard, mouse};
+  input::InputFilter filter{keyboard, mouse, window};
 };
 
 TEST_F(InputFilterTest, KeysComeFromTheNativeScanCodeNotTheCharacter) {
@@ -90,7 +92,10 @@ TEST_F(InputFilterTest, LosingTheFocusLetsGoOfKeysAndButtons) {
   Mouse(QEvent::MouseButtonPress, {10, 10}, Qt::RightButton);
   StateChange(Qt::ApplicationInactive);
   for (std::uint8_t state : keyboard.GetState()) EXPECT_EQ(state, 0);
-  for (std::uint8_t button : mouse.Read().buttons) EXPECT_EQ(button, 0);
+  EXPECT_TRUE(keyboard.Read().cleared);
+  const input::MouseState read = mouse.Read();
+  EXPECT_TRUE(read.cleared);
+  for (std::uint8_t button : read.buttons) EXPECT_EQ(button, 0);
 
   // The release that went to another program never arrives; coming back keeps everything up.
   StateChange(Qt::ApplicationActive);
@@ -99,11 +104,109 @@ TEST_F(InputFilterTest, LosingTheFocusLetsGoOfKeysAndButtons) {
   EXPECT_TRUE(keyboard.IsDown(input::key::W));
 }
 
+// Where a press and its release land: on the view, or on another of the editor's windows (a
+// menu, a message box, the frame around the view).
+struct ClickCase {
+  const char* name;
+  bool pressOnView;
+  bool releaseOnView;
+  bool pressCounts;
+};
+
+class InputFilterClickTest : public InputFilterTest,
+                             public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(InputFilterClickTest, OnlyAPressOnTheViewCountsAndAnyReleaseEndsIt) {
+  const ClickCase& c = GetParam();
+  QWindow other;
+  QObject* pressTo = c.pressOnView ? static_cast<QObject*>(&window) : &other;
+  QObject* releaseTo = c.releaseOnView ? static_cast<QObject*>(&window) : &other;
+
+  // Released before the next read.
+  Mouse(QEvent::MouseButtonPress, {30, 30}, Qt::LeftButton, pressTo);
+  Mouse(QEvent::MouseButtonRelease, {30, 30}, Qt::LeftButton, releaseTo);
+  EXPECT_EQ(mouse.Read().buttons[0], c.pressCounts ? input::kDown : 0);
+  EXPECT_EQ(mouse.Read().buttons[0], 0);
+
+  // Held across reads, then released.
+  Mouse(QEvent::MouseButtonPress, {30, 30}, Qt::RightButton, pressTo);
+  EXPECT_EQ(mouse.Read().buttons[1], c.pressCounts ? input::kDown : 0);
+  EXPECT_EQ(mouse.Read().buttons[1], c.pressCounts ? input::kDown : 0);
+  Mouse(QEvent::MouseButtonRelease, {30, 30}, Qt::RightButton, releaseTo);
+  EXPECT_EQ(mouse.Read().buttons[1], 0);
+  EXPECT_FALSE(mouse.IsDown(input::MouseButton::Right));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PressAndRelease, InputFilterClickTest,
+    testing::Values(ClickCase{"BothOnTheView", true, true, true},
+                    ClickCase{"PressOnTheViewReleaseElsewhere", true, false, true},
+                    ClickCase{"PressElsewhereReleaseOnTheView", false, true, false},
+                    ClickCase{"BothElsewhere", false, false, false}),
+    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+// A window that comes and goes while keys and buttons of the view are held.
+struct WindowCase {
+  const char* name;
+  Qt::WindowType type;
+  Qt::WindowModality modality;
+  bool clears;
+};
+
+class InputFilterWindowTest : public InputFilterTest,
+                              public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(InputFilterWindowTest, MenusAndModalWindowsLetGoOfEverythingWhenTheyOpenAndClose) {
+  const WindowCase& c = GetParam();
+  QWindow other;
+  other.setFlags(c.type);
+  other.setModality(c.modality);
+  other.resize(100, 100);
+  for (QEvent::Type change : {QEvent::Show, QEvent::Hide}) {
+    Key(QEvent::KeyPress, Qt::Key_W, 25);
+    Mouse(QEvent::MouseButtonPress, {30, 30}, Qt::LeftButton);
+    mouse.Read();
+    keyboard.Read();
+    change == QEvent::Show ? other.show() : other.hide();
+    const input::KeyboardState keys = keyboard.Read();
+    const input::MouseState buttons = mouse.Read();
+    EXPECT_EQ(keys.cleared, c.clears);
+    EXPECT_EQ(buttons.cleared, c.clears);
+    EXPECT_EQ(keys.keys[input::key::W], c.clears ? 0 : input::kDown);
+    EXPECT_EQ(buttons.buttons[0], c.clears ? 0 : input::kDown);
+    Key(QEvent::KeyRelease, Qt::Key_W, 25);
+    Mouse(QEvent::MouseButtonRelease, {30, 30}, Qt::LeftButton);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, InputFilterWindowTest,
+    testing::Values(WindowCase{"Menu", Qt::Popup, Qt::NonModal, true},
+                    WindowCase{"MessageBox", Qt::Dialog, Qt::ApplicationModal, true},
+                    WindowCase{"WindowModalDialog", Qt::Dialog, Qt::WindowModal, true},
+                    WindowCase{"ToolWindow", Qt::Tool, Qt::NonModal, false},
+                    WindowCase{"ToolTip", Qt::ToolTip, Qt::NonModal, false}),
+    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InputFilterTest, TheFocusMovingBetweenTheEditorsWindowsLetsGoOfNothing) {
+  // A click into the view gives it the focus and the frame around it takes the focus back: the
+  // press held meanwhile stays.
+  QWindow frame;
+  Mouse(QEvent::MouseButtonPress, {30, 30}, Qt::LeftButton);
+  for (QWindow* losing : {&frame, &window}) {
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(losing, &focusOut);
+  }
+  const input::MouseState state = mouse.Read();
+  EXPECT_FALSE(state.cleared);
+  EXPECT_EQ(state.buttons[0], input::kDown);
+}
+
 TEST_F(InputFilterTest, RemovedWithItsOwner) {
   {
     input::Keyboard other;
     input::Mouse otherMouse;
-    input::InputFilter temporary(other, otherMouse);
+    input::InputFilter temporary(other, otherMouse, window);
   }
   Key(QEvent::KeyPress, Qt::Key_W, 25);  // must not reach the destroyed filter
   EXPECT_TRUE(keyboard.IsDown(input::key::W));

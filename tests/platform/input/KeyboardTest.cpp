@@ -125,11 +125,25 @@ TEST(KeyboardTest, AutoRepeatChangesNothing) {
   EXPECT_FALSE(keyboard.IsDown(input::key::W));
 }
 
-TEST(KeyboardTest, ClearLetsGoOfEveryKey) {
+TEST(KeyboardTest, ClearLetsGoOfEveryKeyAndTheNextReadSaysSo) {
   input::Keyboard keyboard;
   for (std::uint32_t scanCode : {25u, 37u, 105u, 111u}) keyboard.OnKeyEvent(scanCode, true, false);
+  EXPECT_FALSE(keyboard.Read().cleared);
   keyboard.Clear();
   for (std::uint8_t state : keyboard.GetState()) EXPECT_EQ(state, 0);
+  const input::KeyboardState read = keyboard.Read();
+  EXPECT_TRUE(read.cleared);
+  for (std::uint8_t state : read.keys) EXPECT_EQ(state, 0);
+  EXPECT_FALSE(keyboard.Read().cleared) << "said once";
+}
+
+TEST(KeyboardTest, ATapBetweenTwoReadsReadsDownThenUp) {
+  input::Keyboard keyboard;
+  keyboard.OnKeyEvent(23, true, false);  // Tab
+  keyboard.OnKeyEvent(23, false, false);
+  EXPECT_FALSE(keyboard.IsDown(input::key::Tab));
+  EXPECT_EQ(keyboard.Read().keys[input::key::Tab], input::kDown);
+  EXPECT_EQ(keyboard.Read().keys[input::key::Tab], 0);
 }
 
 }  // namespace

@@ -79,6 +79,19 @@ TEST_F(ResolveTest, ResolvesEachComponentWithoutRegardToCase) {
   }
 }
 
+TEST_F(ResolveTest, AFolderListingFindsNamesAsResolvingThemWould) {
+  const sys::FolderListing data(At("DATA"));
+  for (const char* name : {"a.txt", "A.txt", "a.TXT", "A.TXT"}) {
+    auto found = data.Find(name);
+    ASSERT_TRUE(found) << name;
+    EXPECT_EQ(*found, *sys::ResolveExisting(At("DATA") / name)) << name;
+  }
+  EXPECT_FALSE(data.Find("b.txt"));
+  const sys::FolderListing textures(At("levels/map1/TEXTURES"));
+  EXPECT_EQ(textures.Find("TX00X00.DDS"), At("Levels/Map1/textures/Tx00x00.dds"));
+  EXPECT_FALSE(sys::FolderListing(At("no/such/folder")).Find("a.txt"));
+}
+
 TEST_F(ResolveTest, MissingComponentIsNamedInTheReason) {
   auto found = sys::ResolveExisting(At("levels/Map2/init.con"));
   ASSERT_FALSE(found);

@@ -30,7 +30,8 @@ bool ButtonIndex(Qt::MouseButton button, MouseButton& index) {
 
 }  // namespace
 
-InputFilter::InputFilter(Keyboard& keyboard, Mouse& mouse) : keyboard_(keyboard), mouse_(mouse) {
+InputFilter::InputFilter(Keyboard& keyboard, Mouse& mouse, const QWindow& view)
+    : keyboard_(keyboard), mouse_(mouse), view_(view) {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
@@ -38,20 +39,30 @@ InputFilter::~InputFilter() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
+void InputFilter::Clear() {
+  keyboard_.Clear();
+  mouse_.Clear();
+}
+
 bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ApplicationStateChange) {
     auto* change = static_cast<QApplicationStateChangeEvent*>(event);
-    if (change->applicationState() != Qt::ApplicationActive) {
-      keyboard_.Clear();
-      mouse_.Clear();
-    }
+    if (change->applicationState() != Qt::ApplicationActive) Clear();
     return false;
   }
   // Input reaches a window first and is then handed on to its widgets; taking it at the window
   // counts every event once.
   if (!watched->isWindowType()) return false;
+  auto* window = static_cast<QWindow*>(watched);
 
   switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+      // A menu or a modal window takes the input while it is up, and the click or key that
+      // closes it is its own.
+      if (window->type() == Qt::Popup || window->modality() != Qt::NonModal) Clear();
+      break;
+
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -67,8 +78,11 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
       const QPoint global = mouse->globalPosition().toPoint();
       mouse_.OnMove(global.x(), global.y());
       MouseButton button;
-      if (event->type() != QEvent::MouseMove && ButtonIndex(mouse->button(), button)) {
-        mouse_.OnButton(button, event->type() != QEvent::MouseButtonRelease);
+      if (event->type() == QEvent::MouseMove || !ButtonIndex(mouse->button(), button)) break;
+      if (event->type() == QEvent::MouseButtonRelease) {
+        mouse_.OnButton(button, false);
+      } else if (window == &view_) {
+        mouse_.OnButton(button, true);
       }
       break;
     }

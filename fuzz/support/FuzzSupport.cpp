@@ -1,0 +1,183 @@
+#include "fuzz/support/FuzzSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <system_error>
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Plain system calls throughout: a target runs these for every input, and the library's
+// streams and path objects cost more than the readers under test.
+
+// Calls visit(relative path, is folder) for every entry under `folder` (a folder's entries
+// before the folder itself), in the order the folder lists them.
+void Walk(const std::string& folder, const std::function<void(const std::string&, bool)>& visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.emplace_back(name, entry->d_type == DT_DIR);
+  }
+  ::closedir(dir);
+  for (const auto& [name, isFolder] : entries) {
+    const std::string path = folder == "." ? name : folder + "/" + name;
+    if (isFolder) Walk(path, visit);
+    visit(path, isFolder);
+  }
+}
+
+void RemoveScratch() {
+  std::error_code ec;
+  fs::current_path(Scratch::Get().Root().parent_path(), ec);
+  fs::remove_all(Scratch::Get().Root(), ec);
+}
+
+}  // namespace
+
+Scratch& Scratch::Get() {
+  static Scratch* scratch = [] {
+    auto* made = new Scratch();
+    std::atexit(RemoveScratch);
+    return made;
+  }();
+  return *scratch;
+}
+
+Scratch::Scratch() {
+  const char* base = std::getenv("MORVANTA_FUZZ_SCRATCH");
+  const fs::path folder = base && *base ? fs::path(base) : fs::temp_directory_path();
+  root_ = fs::absolute(folder / ("morvanta-fuzz-" + std::to_string(getpid())));
+  fs::remove_all(root_);
+  fs::create_directories(root_);
+  fs::current_path(root_);
+}
+
+constexpr char kKept[] = ".kept";
+
+void Scratch::Clear() const {
+  Walk(".", [](const std::string& path, bool isFolder) {
+    if (path == kKept || path.starts_with(std::string(kKept) + "/")) return;
+    if (isFolder) {
+      ::rmdir(path.c_str());
+    } else {
+      ::unlink(path.c_str());
+    }
+  });
+}
+
+void Scratch::Remove(std::string_view relative) const { ::unlink(std::string(relative).c_str()); }
+
+fs::path Scratch::Kept(std::string_view relative) const { return fs::path(kKept) / relative; }
+
+fs::path Scratch::Path(std::string_view relative) const { return fs::path(relative); }
+
+fs::path Scratch::Write(std::string_view relative, std::string_view bytes) const {
+  const fs::path file = Path(relative);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  int fd = ::open(file.c_str(), kFlags, 0644);
+  if (fd < 0 && file.has_parent_path()) {
+    fs::create_directories(file.parent_path());
+    fd = ::open(file.c_str(), kFlags, 0644);
+  }
+  if (fd < 0) Fail(("cannot write " + file.string()).c_str(), __FILE__, __LINE__);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) Fail(("cannot write " + file.string()).c_str(), __FILE__, __LINE__);
+    done += static_cast<std::size_t>(wrote);
+  }
+  ::close(fd);
+  return file;
+}
+
+fs::path Scratch::Write(std::string_view relative, std::span<const std::uint8_t> bytes) const {
+  return Write(relative,
+               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void Scratch::WriteFiles(std::span<const char* const> names,
+                         const std::vector<std::string_view>& pieces) const {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i < pieces.size()) {
+      Write(names[i], pieces[i]);
+    } else {
+      Remove(names[i]);
+    }
+  }
+}
+
+std::string ReadFile(const fs::path& path) {
+  // Plain reads: a stream's buffer per file costs more than the rest of a snapshot.
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, std::size_t(got));
+  ::close(fd);
+  return bytes;
+}
+
+std::vector<FileBytes> Snapshot(const fs::path& folder) {
+  std::vector<FileBytes> files;
+  const std::string base = folder.string();
+  Walk(base, [&](const std::string& path, bool isFolder) {
+    if (isFolder) return;
+    files.push_back({base == "." ? path : path.substr(base.size() + 1), ReadFile(path)});
+  });
+  std::sort(files.begin(), files.end(),
+            [](const FileBytes& a, const FileBytes& b) { return a.path < b.path; });
+  return files;
+}
+
+std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t count) {
+  constexpr std::string_view kSeparator = "\n----\n";
+  std::vector<std::string_view> files;
+  while (files.size() + 1 < count) {
+    const std::size_t at = input.find(kSeparator);
+    if (at == std::string_view::npos) break;
+    files.push_back(input.substr(0, at + 1));
+    input.remove_prefix(at + kSeparator.size());
+  }
+  files.push_back(input);
+  return files;
+}
+
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+void Fail(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "\nproperty broken: %s\n  at %s:%d\n", what, file, line);
+  std::fflush(stderr);
+  std::abort();
+}
+
+bool SameFloat(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace fuzz

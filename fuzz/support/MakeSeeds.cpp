@@ -1,0 +1,169 @@
+// Writes the seeds of the binary fuzz targets with the editor's own writers: DDS files of every
+// format the reader takes, colour-texture tiles, raw height and material maps, and the image
+// files of the tests' fixtures. Run from the ordinary build:
+//   build/release/fuzz/make_seeds fuzz/corpus
+// The text targets' seeds are small scripts kept as they are.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+#include "platform/image/Format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path gRoot;
+
+void Write(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const fs::path file = gRoot / target / name;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes Join(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An image whose bytes count up, so every level differs from the others.
+image::Image Pattern(image::Format format, int width, int height, int levels) {
+  image::Image image = image::MakeImage(format, width, height, levels);
+  int n = 0;
+  for (image::Level& level : image.levels) {
+    for (std::uint8_t& byte : level.bytes) byte = static_cast<std::uint8_t>(n++ * 37);
+  }
+  return image;
+}
+
+// A DXT1 tile as the editor saves it: colour blocks of a gradient, a full chain, and the
+// header's linear size.
+Bytes Tile(int width) {
+  image::Bitmap texels(width, width);
+  for (int y = 0; y < width; ++y) {
+    for (int x = 0; x < width; ++x) {
+      texels.At(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x * 255 / width) << 16 |
+                        static_cast<std::uint32_t>(y * 255 / width) << 8;
+    }
+  }
+  image::Image image = image::MakeImage(image::Format::DXT1, width, width, 0);
+  for (std::size_t i = 0; i < image.levels.size(); ++i) {
+    const int side = image.levels[i].width;
+    image::Bitmap level(side, image.levels[i].height);
+    for (int y = 0; y < level.height; ++y) {
+      for (int x = 0; x < side; ++x) level.At(x, y) = texels.At(x * width / side, y * width / side);
+    }
+    image.levels[i] = image::EncodeDxt1(level);
+  }
+  Bytes file = image::WriteDds(image);
+  file[10] |= 0x08;
+  const std::uint32_t linear = static_cast<std::uint32_t>(width * width / 2);
+  for (int i = 0; i < 4; ++i) file[20 + i] = static_cast<std::uint8_t>(linear >> (8 * i));
+  return file;
+}
+
+void DdsSeeds() {
+  const struct {
+    image::Format format;
+    const char* name;
+  } formats[] = {
+      {image::Format::A8R8G8B8, "a8r8g8b8"},
+      {image::Format::X8R8G8B8, "x8r8g8b8"},
+      {image::Format::R5G6B5, "r5g6b5"},
+      {image::Format::X1R5G5B5, "x1r5g5b5"},
+      {image::Format::A1R5G5B5, "a1r5g5b5"},
+      {image::Format::A4R4G4B4, "a4r4g4b4"},
+      {image::Format::A8, "a8"},
+      {image::Format::L8, "l8"},
+      {image::Format::DXT1, "dxt1"},
+      {image::Format::DXT3, "dxt3"},
+      {image::Format::DXT5, "dxt5"},
+  };
+  for (const auto& f : formats) {
+    Write("dds", std::string("seed-") + f.name + "-8x8-chain.dds",
+          image::WriteDds(Pattern(f.format, 8, 8, 0)));
+    Write("dds", std::string("seed-") + f.name + "-8x4-level.dds",
+          image::WriteDds(Pattern(f.format, 8, 4, 1)));
+  }
+  // A writer that names an uncompressed format by its numeric code in the four-character code.
+  Bytes coded = image::WriteDds(Pattern(image::Format::A8R8G8B8, 4, 4, 2));
+  coded[80] = 0x04;  // pixel format flags: four-character code only
+  coded[81] = coded[82] = coded[83] = 0;
+  coded[84] = 21;
+  Write("dds", "seed-a8r8g8b8-by-code.dds", coded);
+  Write("dds", "seed-tile-16.dds", Tile(16));
+
+  Write("image_file", "seed-dxt1-tile.dds", Tile(8));
+  Write("image_file", "seed-r5g6b5.dds", image::WriteDds(Pattern(image::Format::R5G6B5, 4, 4, 0)));
+}
+
+void TileSeeds() {
+  // Params: heightmap side index, x and y offset indices, where the second tile goes.
+  const Bytes oneTile = {1, 0, 0, 0x11};
+  const Bytes separator = {'\n', '-', '-', '-', '-', '\n'};
+  Write("tile_loader", "seed-one-dxt1", Join(oneTile, Tile(16)));
+  Write("tile_loader", "seed-two-dxt1",
+        Join(Join(Join({1, 0, 0, 0x11}, Tile(8)), separator), Tile(8)));
+  Write("tile_loader", "seed-widths-differ",
+        Join(Join(Join({0, 0, 0, 0x01}, Tile(8)), separator), Tile(16)));
+  Write("tile_loader", "seed-a8r8g8b8-partial-chain",
+        Join(Join(Join({2, 1, 1, 0x23}, image::WriteDds(Pattern(image::Format::A8R8G8B8, 8, 8, 2))),
+                  separator),
+             Tile(8)));
+  Write("tile_loader", "seed-island-offsets",
+        Join(Join(Join({3, 2, 2, 0x11}, Tile(4)), separator), Tile(4)));
+}
+
+void RawSeeds() {
+  for (int side : {64}) {
+    Bytes heights;
+    Bytes materials;
+    for (int z = 0; z < side; ++z) {
+      for (int x = 0; x < side; ++x) {
+        const int h = 14000 + x * 97 - z * 53;
+        heights.push_back(static_cast<std::uint8_t>(h & 0xFF));
+        heights.push_back(static_cast<std::uint8_t>(h >> 8));
+        materials.push_back(static_cast<std::uint8_t>((x / 8 + z / 8) % 16));
+      }
+    }
+    const std::string name = "seed-" + std::to_string(side);
+    Write("heightmap_raw", name, heights);
+    Write("materialmap_raw", name, materials);
+    if (side == 64) {
+      Write("heightmap_raw", name + "-and-a-byte", Join(heights, {7}));
+      Write("materialmap_raw", name + "-and-a-row", Join(materials, Bytes(64, 200)));
+    }
+  }
+  Write("heightmap_raw", "seed-1x1", {0x34, 0x12});
+  Write("materialmap_raw", "seed-1000-cells", Bytes(1000, 1));
+}
+
+void FixtureImages(const fs::path& fixtures) {
+  for (const char* name : {"flat16.jpg", "rgb4x2.bmp", "rgb4x2.gif", "rgb4x2.tga", "rgba4x2.png"}) {
+    std::ifstream in(fixtures / name, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    Write("image_file", std::string("seed-") + name, bytes);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds <corpus folder>\n");
+    return 2;
+  }
+  gRoot = argv[1];
+  DdsSeeds();
+  TileSeeds();
+  RawSeeds();
+  FixtureImages(fs::path(MORVANTA_FIXTURES) / "platform" / "image");
+  return 0;
+}

@@ -1,0 +1,107 @@
+// libFuzzer: -max_len=2048
+//
+// The editor's settings: the settings script init.con with its includes (a.con and sub/b.con,
+// after lines "----"), the folders with their path variables, game detection through a Wine
+// prefix whose registry names the game's folder, and the rewrite of the folders by SavePaths.
+// SavePaths is checked as a round trip: loading what it wrote gives the same settings, and
+// saving again changes nothing.
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "config/EditorConfig.h"
+#include "fuzz/support/FuzzSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFiles[] = {"editor/init.con", "editor/a.con", "editor/sub/b.con"};
+
+// A Wine prefix whose registry names C:\Games\Korrandal and whose drive C: is a folder that
+// holds it; made once.
+const fs::path& WinePrefix() {
+  static const fs::path prefix = [] {
+    const fs::path folder = fuzz::Scratch::Get().Kept("prefix");
+    fs::create_directories(folder / "drive_c" / "Games" / "Korrandal");
+    fs::create_directories(folder / "dosdevices");
+    fs::create_directory_symlink("../drive_c", folder / "dosdevices" / "c:");
+    std::ofstream(folder / "system.reg")
+        << "WINE REGISTRY Version 2\n\n[Software\\\\OSTVANE\\\\Korrandal] 1700000000\n"
+           "\"GAMEDIR\"=\"C:\\\\Games\\\\Korrandal\"\n";
+    return folder;
+  }();
+  return prefix;
+}
+
+struct Loaded {
+  bool ok = false;
+  EditorConfig config;
+};
+
+void Load(Loaded& loaded, const fs::path& editorDir) {
+  loaded.config.winePrefix = WinePrefix();
+  loaded.config.takeLevelFromConfig = true;
+  loaded.ok = loaded.config.LoadFrom(editorDir, "init.con");
+}
+
+auto Settings(const EditorConfig& c) {
+  return std::tie(c.openLevel, c.defaultFogEnable, c.forceDefaultMesh, c.objectMaxDistance, c.fov,
+                  c.levelName, c.gamePath, c.basePath, c.levelPath, c.texturePath,
+                  c.standardMeshPath, c.objectPath, c.toolPath, c.rawBasePath, c.rawLevelPath,
+                  c.rawTexturePath, c.rawStandardMeshPath, c.rawObjectPath, c.rawToolPath,
+                  c.planterTemplates, c.planterWeights, c.templateList, c.levelsRoot,
+                  c.gridLinesWidth);
+}
+
+// Whether the rewrite may read differently: it trims every line, so a line with blanks before
+// "run " becomes an include and "run " with nothing after it stops being one (each include
+// counts toward the load's bound), and it keeps lines longer than the reader does, so trimming
+// moves where the reader cuts them.
+bool RewriteChangesMeaning(std::string_view settings) {
+  for (const std::string& line : fuzz::TextLines(settings)) {
+    if (line.size() > kMaxScriptLine) return true;
+    std::string trimmed = line;
+    if (Trim(trimmed).starts_with("run ") != line.starts_with("run ")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  const auto files =
+      fuzz::SplitFiles(std::string_view(reinterpret_cast<const char*>(data), size), 3);
+  scratch.WriteFiles(kFiles, files);
+  const fs::path editorDir = scratch.Path("editor");
+  const fs::path settings = editorDir / "init.con";
+
+  Loaded first;
+  Load(first, editorDir);
+  FUZZ_CHECK(first.ok);
+  FUZZ_CHECK(first.config.fov >= 10 && first.config.fov <= 170);
+  FUZZ_CHECK(first.config.levelPath.ends_with('/'));
+  for (const std::string* raw : {&first.config.rawBasePath, &first.config.rawLevelPath,
+                                 &first.config.rawTexturePath, &first.config.rawToolPath,
+                                 &first.config.rawObjectPath, &first.config.rawStandardMeshPath}) {
+    FUZZ_CHECK(raw->find('\\') == std::string::npos);
+  }
+
+  // The loader rewrites the file itself after game detection; compare with what it read.
+  const bool changesMeaning = RewriteChangesMeaning(files[0]);
+  FUZZ_CHECK(first.config.SavePaths(settings.string()));
+  const std::string saved = fuzz::ReadFile(settings);
+
+  Loaded second;
+  Load(second, editorDir);
+  FUZZ_CHECK(second.ok);
+  if (changesMeaning) return 0;
+  FUZZ_CHECK(Settings(second.config) == Settings(first.config));
+
+  FUZZ_CHECK(second.config.SavePaths(settings.string()));
+  FUZZ_CHECK(fuzz::ReadFile(settings) == saved);
+  return 0;
+}
