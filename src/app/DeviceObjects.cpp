@@ -53,6 +53,9 @@ int EditorScene::Release() {
   GetLog().Line("Releasing texture quads...");
   tileQuads.clear();
   tileQuads.shrink_to_fit();
+  GetLog().Line("Releasing color sources...");
+  colorTexture.SetSource(nullptr);
+  colorSource.reset();
   // What was armed for placement goes with the level, and so do the static objects; the Conquest
   // objects stay until the next level.
   DisarmPlacement();

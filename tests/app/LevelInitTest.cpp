@@ -216,6 +216,7 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "line2 Loading ground textures...",
                                                  "line2 Loading terrain...",
                                                  "line2 Generating perlin noises...",
+                                                 "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
                                                  "progress 100",
                                                  "line2 Initialization complete...",
@@ -352,6 +353,16 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
+  // The colour sources: the lit root over "(Default)", with the level's sun, reading the map at
+  // the width of the loaded tiles.
+  ASSERT_NE(scene->colorSource, nullptr);
+  EXPECT_EQ(scene->colorTexture.Source(), scene->colorSource.get());
+  EXPECT_EQ(scene->colorSource->terrain.heightmap, &scene->heightmap);
+  EXPECT_EQ(scene->colorSource->terrain.tileWidth, 64);
+  EXPECT_FLOAT_EQ(scene->colorSource->sunDirection.y, 0.9f);
+  ASSERT_NE(scene->colorSource->child1, nullptr);
+  EXPECT_EQ(scene->colorSource->child1->GetDisplayName(), "(Default)");
+
   EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
                                                  "line1 Loading level (Fixture):",
                                                  "progress 0",
@@ -374,6 +385,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                                                  "line2 Loading ground textures...",
                                                  "line2 Loading terrain...",
                                                  "line2 Generating perlin noises...",
+                                                 "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
                                                  "progress 100",
                                                  "line2 Initialization complete...",
@@ -402,6 +414,10 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "Loading terrain...",
                              "offset :1 0",
                              "Loading perlins.",
+                             "createnormalshawdow",
+                             "createplaincolor",
+                             "prooflayer",
+                             "colorsource",
                              "Initialization complete."}));
 }
 
@@ -546,12 +562,14 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   EXPECT_EQ(log.Text().substr(before),
             "Releasing main scene...\nReleasing heightmap...\nReleasing material map...\n"
             "Releasing texture map...\nReleasing terrain renderer...\nReleasing system font...\n"
-            "Releasing quad manager...\nReleasing texture quads...\n");
+            "Releasing quad manager...\nReleasing texture quads...\nReleasing color sources...\n");
   EXPECT_EQ(scene->heightmap.Width(), 0);
   EXPECT_EQ(scene->materialMap.Width(), 0);
   EXPECT_EQ(scene->colorTexture.Tile(0, 0), nullptr);
   EXPECT_TRUE(scene->terrainRenderer.patchBuffers.empty());
   EXPECT_TRUE(scene->tileQuads.empty());
+  EXPECT_EQ(scene->colorSource, nullptr) << "the colour-source tree goes with the level";
+  EXPECT_EQ(scene->colorTexture.Source(), nullptr);
   EXPECT_EQ(scene->sprite, nullptr);
   EXPECT_EQ(scene->font, nullptr);
   EXPECT_EQ(scene->heightmapQuad.texture, nullptr);
@@ -569,6 +587,9 @@ TEST_F(LevelInitTest, HeightmapReloadOutsideInitialisationRefillsTheTerrain) {
     return v;
   }();
   EXPECT_FLOAT_EQ(vertex.y, 30000.0f * 0.5f / 256.0f);
+  // The colour texture's lighting and slopes read the reloaded map's normals and shade.
+  EXPECT_EQ(scene->heightmap.Normals()[77].y, 1.0f);
+  EXPECT_EQ(scene->heightmap.Shade()[77], 1.0f);
 }
 
 }  // namespace

@@ -187,6 +187,14 @@ TEST_F(WriteFileAtomicTest, WritesNewAndReplacesOldFiles) {
   EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"Heightmap.raw"});
 }
 
+TEST_F(WriteFileAtomicTest, NamesAsLongAsAFileNameMayBeAreWritten) {
+  const std::string name = std::string(251, 'n') + ".txt";
+  auto status = sys::WriteFileAtomic(dir_.path() / name, "long");
+  ASSERT_TRUE(status) << status.reason();
+  EXPECT_EQ(TempDir::Read(dir_.path() / name), "long");
+  EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{name});
+}
+
 TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
   const fs::path file = dir_.Write("init.con", "old");
   fs::create_directories(dir_.path() / "folder");
