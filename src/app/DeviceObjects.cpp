@@ -65,7 +65,9 @@ int EditorScene::Release() {
   GetLog().Line("Releasing color sources...");
   colorTexture.SetSource(nullptr);
   colorSource.reset();
-  // The static objects go with the level; the Conquest objects stay until the next level.
+  // What was armed for placement goes with the level, and so do the static objects; the Conquest
+  // objects stay until the next level.
+  DisarmPlacement();
   if (objectManager != nullptr) objectManager->DeleteAll();
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "objects/ConquestManager.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "objects/ObjectManager.h"
 
@@ -32,6 +31,8 @@ void ConquestManager::ClearConquest() {
   objectSpawners.clear();
   soldierSpawnTemplates.clear();
   soldierSpawns.clear();
+  for (auto& lines : foreignBlocks) lines.clear();
+  for (auto& file : unread_) file.reset();
 }
 
 namespace {
@@ -54,31 +55,6 @@ ObjectSpawnerTemplate* ConquestManager::FindObjectSpawnerTemplate(const std::str
 
 SoldierSpawnTemplate* ConquestManager::FindSoldierSpawnTemplate(const std::string& name) const {
   return Find(soldierSpawnTemplates, name);
-}
-
-template <class Field>
-std::int32_t ConquestManager::Nearest(math::Vec3 position, Field field) const {
-  float best = 3.4028235e38f;
-  std::int32_t result = -1;
-  for (const auto& point : controlPoints) {
-    if (!point) continue;
-    const math::Vec3 d = point->position - position;
-    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(distance < best)) continue;
-    best = distance;
-    if (const ControlPointTemplate* t = FindControlPointTemplate(point->templateName)) {
-      result = t->*field;
-    }
-  }
-  return result;
-}
-
-std::int32_t ConquestManager::NearestControlPointGroupId(math::Vec3 position) const {
-  return Nearest(position, &ControlPointTemplate::spawnGroupId);
-}
-
-std::int32_t ConquestManager::NearestControlPointSpawnerId(math::Vec3 position) const {
-  return Nearest(position, &ControlPointTemplate::objectSpawnerId);
 }
 
 void ControlPointLinks::Build(const ConquestManager& conquest, By by) {

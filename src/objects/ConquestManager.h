@@ -1,15 +1,25 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "objects/ObjectInstance.h"
 #include "platform/math/Vector.h"
+#include "platform/system/Result.h"
 
 class ObjectManager;
+
+// The numeric fields start at the values the dialogs give a new template, so a block that omits a
+// key reads as that value; the names start empty.
 
 // A control point's template: the capture area the two teams fight over. Each placed control point
 // has one of its own, under the instance's templateName.
@@ -19,13 +29,13 @@ struct ControlPointTemplate {
   std::int32_t objectSpawnerId = 0;  // object spawners of this point carry it as their osId
   std::int32_t spawnGroupId = 0;     // soldier spawns of this point carry it as their group
   std::int32_t team = 0;             // 1 or 2; anything else neutral
-  float radius = 0.0f;               // world units: the marker sphere's radius
+  float radius = 20.0f;              // world units: the marker sphere's radius
   std::string geometry;
   std::string team1Geometry;
   std::string team2Geometry;
   bool canChangeTeam = true;
-  std::int32_t timeToLoseControl = 0;
-  std::int32_t timeToGetControl = 0;
+  std::int32_t timeToLoseControl = 10;
+  std::int32_t timeToGetControl = 10;
   std::int32_t onlyTakeableByTeam = 0;  // 0 any team; 1 or 2 only that one
   bool isNew = false;                   // made in the editor
   std::vector<std::string> extraLines;  // lines of the block the editor does not read, verbatim
@@ -37,12 +47,12 @@ struct ObjectSpawnerTemplate {
   std::string name;           // map key
   std::string team1Template;  // object template names
   std::string team2Template;
-  std::int32_t minSpawnDelay = 0;
-  std::int32_t maxSpawnDelay = 0;
+  std::int32_t minSpawnDelay = 25;
+  std::int32_t maxSpawnDelay = 25;
   std::int32_t spawnDelayAtStart = 0;
-  std::int32_t timeToLive = 0;
-  std::int32_t damageWhenLost = 0;
-  std::int32_t distance = 0;
+  std::int32_t timeToLive = 45;
+  std::int32_t damageWhenLost = 10;
+  std::int32_t distance = 40;
   bool teamOnVehicle = false;
   std::vector<std::string> extraLines;
 };
@@ -55,6 +65,85 @@ struct SoldierSpawnTemplate {
   std::int32_t spawnId = 0;
   bool spawnAsParaTrooper = false;
   std::vector<std::string> extraLines;
+};
+
+// A map from template name to template that owns them and enumerates them in the order they were
+// added, so that the files keep their order. Names compare with case. Assigning to an existing
+// name replaces the template in its place.
+template <class T>
+class TemplateMap {
+ public:
+  using value_type = std::pair<const std::string, std::unique_ptr<T>>;
+  using iterator = typename std::list<value_type>::iterator;
+  using const_iterator = typename std::list<value_type>::const_iterator;
+
+  TemplateMap() = default;
+  TemplateMap(const TemplateMap&) = delete;
+  TemplateMap& operator=(const TemplateMap&) = delete;
+
+  // The entry for `name`, added empty at the end when missing.
+  std::unique_ptr<T>& operator[](const std::string& name) {
+    auto found = index_.find(name);
+    if (found != index_.end()) return found->second->second;
+    entries_.emplace_back(name, nullptr);
+    index_.emplace(name, std::prev(entries_.end()));
+    return entries_.back().second;
+  }
+  iterator find(const std::string& name) {
+    auto found = index_.find(name);
+    return found != index_.end() ? found->second : entries_.end();
+  }
+  const_iterator find(const std::string& name) const {
+    auto found = index_.find(name);
+    return found != index_.end() ? const_iterator(found->second) : entries_.end();
+  }
+  bool contains(const std::string& name) const { return index_.contains(name); }
+  std::size_t count(const std::string& name) const { return index_.count(name); }
+  std::size_t erase(const std::string& name) {
+    auto found = index_.find(name);
+    if (found == index_.end()) return 0;
+    entries_.erase(found->second);
+    index_.erase(found);
+    return 1;
+  }
+  iterator erase(iterator at) {
+    index_.erase(at->first);
+    return entries_.erase(at);
+  }
+  void clear() {
+    index_.clear();
+    entries_.clear();
+  }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::list<value_type> entries_;
+  std::unordered_map<std::string, iterator> index_;
+};
+
+// The folder of a level that holds its Conquest files. Loading, saving and the backups use this
+// one spelling, found on disk without regard to case, so that with two spellings on disk edits
+// always go where they are read.
+inline constexpr char kConquestFolder[] = "conquest";
+
+// The six Conquest files, in the order they are read and written.
+enum class ConquestFile : int {
+  ControlPointTemplates,
+  ControlPoints,
+  ObjectSpawnerTemplates,
+  ObjectSpawners,
+  SoldierSpawnTemplates,
+  SoldierSpawns,
+};
+inline constexpr int kConquestFileCount = 6;
+inline constexpr std::array<const char*, kConquestFileCount> kConquestFileNames = {
+    "ControlPointTemplates.con", "ControlPoints.con",         "ObjectSpawnTemplates.con",
+    "ObjectSpawns.con",          "SoldierSpawnTemplates.con", "SoldierSpawns.con",
 };
 
 // The level's Conquest setup: three template maps and the placed control points, object spawners
@@ -74,6 +163,37 @@ class ConquestManager {
   // then; the ones it still holds are taken out of it first.
   void ClearConquest();
 
+  // ---- Files ----
+
+  // Reads the six files from `folder` (found without regard to case; a missing folder or file
+  // adds nothing), logging "Loading conquest : " and the path before each. A file that is there
+  // but cannot be read, or that holds NUL bytes (as a UTF-16 file does), is logged with the
+  // reason and remembered as unread: saves leave it alone. Call after ClearConquest.
+  void LoadConquest(const std::string& folder);
+  // Writes the six files into `folder` (created when missing). They replace the old ones only
+  // once all of them are written whole. A file that was unread at the load is not written: in
+  // the folder it was read from it is left alone and reported; into another folder (Save As) it
+  // is copied as it stands, and stands for the unread file from then on. Fails with the reasons.
+  sys::Status SaveConquest(const std::string& folder);
+
+  // The readers of one file each: log the path, then read the file into its map or list. A missing
+  // file is fine; one that cannot be read or is refused fails with the reason.
+  sys::Status LoadControlPointTemplates(const std::string& path);
+  sys::Status LoadObjectSpawnerTemplates(const std::string& path);
+  sys::Status LoadSoldierSpawnTemplates(const std::string& path);
+  sys::Status LoadConquestObjects(const std::string& path, InstanceList& list, ConquestKind kind);
+
+  // Reads the bytes of one file as its reader does (a UTF-8 byte order mark skipped); refused,
+  // adding nothing, when they hold a NUL byte.
+  sys::Status ReadConquestText(ConquestFile file, std::string_view bytes);
+  // The text the save writes for one file: CR LF line ends, numbers in the C locale with at most
+  // six significant digits. Templates in the order read or added, then the blocks of another
+  // kind as read; instances in list order.
+  std::string ConquestText(ConquestFile file) const;
+
+  // The lines of blocks of another kind (or without a name) in each template file, as read.
+  std::array<std::vector<std::string>, 3> foreignBlocks;
+
   // Lookups by name; null when the map has no entry.
   ControlPointTemplate* FindControlPointTemplate(const std::string& name) const;
   ObjectSpawnerTemplate* FindObjectSpawnerTemplate(const std::string& name) const;
@@ -81,23 +201,36 @@ class ConquestManager {
 
   // The spawnGroupId (or objectSpawnerId) of the control point nearest to `position`, in three
   // dimensions; -1 without control points. On equal distances the earlier in the list wins; a
-  // control point whose template is missing still counts as the nearest, and then answers -1
-  // unless an earlier one answered.
+  // control point whose template is missing is passed over. (Defined with the name makers.)
   std::int32_t NearestControlPointGroupId(math::Vec3 position) const;
   std::int32_t NearestControlPointSpawnerId(math::Vec3 position) const;
 
   ObjectManager& Objects() const { return objects_; }
 
-  std::unordered_map<std::string, std::unique_ptr<ControlPointTemplate>> controlPointTemplates;
+  TemplateMap<ControlPointTemplate> controlPointTemplates;
   InstanceList controlPoints;
-  std::unordered_map<std::string, std::unique_ptr<ObjectSpawnerTemplate>> objectSpawnerTemplates;
+  TemplateMap<ObjectSpawnerTemplate> objectSpawnerTemplates;
   InstanceList objectSpawners;
-  std::unordered_map<std::string, std::unique_ptr<SoldierSpawnTemplate>> soldierSpawnTemplates;
+  TemplateMap<SoldierSpawnTemplate> soldierSpawnTemplates;
   InstanceList soldierSpawns;
 
  private:
   template <class Field>
   std::int32_t Nearest(math::Vec3 position, Field field) const;
+
+  void ReadTemplateLines(ConquestFile file, std::string_view text, std::string& log);
+  void ReadInstanceLines(std::string_view text, InstanceList& list, ConquestKind kind,
+                         std::string& log);
+  // Reads into `list` when given, else into the file's own list.
+  sys::Status ReadText(ConquestFile file, std::string_view bytes, InstanceList* list);
+  sys::Status LoadFile(ConquestFile file, const std::string& path, InstanceList* list);
+
+  // A file that was there at the load but could not be read: where it is now, and why.
+  struct UnreadFile {
+    std::filesystem::path path;
+    std::string reason;
+  };
+  std::array<std::optional<UnreadFile>, kConquestFileCount> unread_;
 
   ObjectManager& objects_;
 };

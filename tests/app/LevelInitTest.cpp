@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "tests/app/LevelTestSupport.h"
 #include "tests/platform/image/TestImages.h"
@@ -225,6 +226,30 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "progress 100",
                                                  "line2 Initialization complete...",
                                                  "closed"}));
+}
+
+TEST_F(LevelInitTest, TheLevelsConquestFilesReplaceThoseOfTheLevelBefore) {
+  ConquestManager& conquest = GetConquestManager();
+  struct Cleared {
+    ConquestManager& conquest;
+    ~Cleared() { conquest.ClearConquest(); }
+  } cleared{conquest};
+  conquest.soldierSpawns.push_back(std::make_unique<ObjectInstance>());  // the level before's
+  WriteSettings("Fixture");
+  WriteFixtureLevel();
+  folder.WriteCrLf("levels/fixture/CONQUEST/controlpoints.con",
+                   {"Object.create Hill", "Object.absolutePosition 1/2/3"});
+  auto scene = NewScene();
+  scene->InitLevel(true);
+  ASSERT_EQ(conquest.controlPoints.size(), 1u);
+  EXPECT_EQ(conquest.controlPoints[0]->templateName, "hill");
+  EXPECT_TRUE(conquest.soldierSpawns.empty());
+  const std::string& text = log.Text();
+  EXPECT_NE(text.find("Loading conquest : " + scene->editorConfig.levelPath +
+                      "conquest/ControlPoints.con\n"
+                      "spawnmananger<-new hill\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {
@@ -587,6 +612,7 @@ TEST_F(LevelInitTest, ResizeKeepsEveryTileAndMapOnScreen) {
 
 TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   auto scene = LoadFixture();
+  scene->pendingControlPoint = std::make_unique<ControlPointTemplate>();  // armed, not placed
   const std::size_t before = log.Text().size();
   EXPECT_EQ(scene->Release(), 0);
   EXPECT_EQ(log.Text().substr(before),
@@ -611,6 +637,7 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   EXPECT_EQ(scene->sprite, nullptr);
   EXPECT_EQ(scene->font, nullptr);
   EXPECT_EQ(scene->heightmapQuad.texture, nullptr);
+  EXPECT_FALSE(scene->PlacementArmed()) << "what was armed goes with the level";
 }
 
 TEST_F(LevelInitTest, HeightmapReloadOutsideInitialisationRefillsTheTerrain) {

@@ -70,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 6},
                     NearestCase{
                         "a tie goes to the first", {{-5, {{1, 2}}}, {5, {{3, 4}}}}, 0, 1, 2},
-                    NearestCase{"a missing template is nearest but answers nothing",
+                    NearestCase{"a missing template neither answers nor hides a farther one",
                                 {{0, std::nullopt}, {20, {{3, 4}}}},
                                 1,
-                                -1,
-                                -1},
-                    NearestCase{"after a missing one the earlier answer stays",
-                                {{10, {{5, 6}}}, {1, std::nullopt}, {30, {{7, 8}}}},
+                                3,
+                                4},
+                    NearestCase{"a missing template nearer than both is passed over",
+                                {{30, {{7, 8}}}, {1, std::nullopt}, {10, {{5, 6}}}},
                                 0,
                                 5,
                                 6}));

@@ -234,4 +234,22 @@ TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"folder", "init.con"}));
 }
 
+TEST_F(WriteFileAtomicTest, AGroupReplacesItsFilesOnlyOnceAllAreWrittenWhole) {
+  const fs::path a = dir_.Write("A.con", "old a");
+  const fs::path b = dir_.Write("b.con", "old b");
+  // The second file's folder is missing: nothing is replaced, no temporary file stays.
+  const sys::FileContent failing[] = {
+      {dir_.path() / "a.con", "new a"}, {dir_.path() / "missing" / "c.con", "new c"}, {b, "new b"}};
+  EXPECT_FALSE(sys::WriteFilesAtomic(failing));
+  EXPECT_EQ(TempDir::Read(a), "old a");
+  EXPECT_EQ(TempDir::Read(b), "old b");
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"A.con", "b.con"}));
+
+  const sys::FileContent whole[] = {{dir_.path() / "a.con", "new a"}, {b, ""}};
+  ASSERT_TRUE(sys::WriteFilesAtomic(whole));
+  EXPECT_EQ(TempDir::Read(a), "new a") << "under its existing spelling";
+  EXPECT_EQ(TempDir::Read(b), "");
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"A.con", "b.con"}));
+}
+
 }  // namespace
