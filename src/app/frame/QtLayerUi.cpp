@@ -4,6 +4,8 @@
 
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
+#include "layers/dialogs/LayerDialogs.h"
+#include "platform/system/Log.h"
 
 bool QtLayerUi::Ask(std::string_view caption, std::string_view text) {
   Message message;
@@ -35,8 +37,40 @@ std::optional<std::uint32_t> QtLayerUi::ChooseColor(std::uint32_t rgb) {
   return static_cast<std::uint32_t>(dialog.selectedColor().rgb()) & 0x00FFFFFFu;
 }
 
-void QtLayerUi::OpenEditor(Layer& layer, Layer* parent) {
-  LoggingLayerUi().OpenEditor(layer, parent);
+void QtLayerUi::OpenEditor(Layer& layer, Layer* parent) { OpenLayerEditor(layer, parent, *this); }
+
+void QtLayerUi::ShowEditor(Layer& layer) { ShowLayerEditor(layer); }
+
+CMainFrame* QtLayerUi::Frame() const { return frame_ ? frame_() : nullptr; }
+
+EditorScene* QtLayerUi::Scene() const {
+  CMainFrame* frame = Frame();
+  return frame != nullptr ? frame->scene.get() : nullptr;
 }
 
-void QtLayerUi::ShowEditor(Layer&) {}
+QWidget* QtLayerUi::DialogOwner() { return Frame(); }
+
+ShadowLayer* QtLayerUi::Root() {
+  EditorScene* scene = Scene();
+  return scene != nullptr ? scene->colorSource.get() : nullptr;
+}
+
+TerrainLink QtLayerUi::Terrain() {
+  EditorScene* scene = Scene();
+  return scene != nullptr ? scene->LayerTerrain() : TerrainLink{};
+}
+
+void QtLayerUi::Preview(Layer& layer) {
+  GetLog().Line("Layer preview of ", layer.GetDisplayName(), " is not drawn yet.");
+}
+
+void QtLayerUi::LayerReplaced(const Layer&, Layer&) {}
+
+void QtLayerUi::ToolWindowClosed() {
+  EditorScene* scene = Scene();
+  if (scene == nullptr) return;
+  scene->toolWindowOpen = 0;
+  // The key that closed the window (Enter, Esc) is still down: forgotten, it does not act in the
+  // view once it is let go.
+  scene->ClearInput();
+}

@@ -3,14 +3,16 @@
 #include <functional>
 
 #include "layers/LayerUi.h"
+#include "layers/dialogs/LayerDialogHost.h"
 
 class CMainFrame;
+class EditorScene;
 
 // The layers' questions and colour chooser in the editor: questions and failures go to the
 // editor's message boxes (GetUi()), the chooser is Qt's colour dialog on the main frame, with the
-// frame's scene's modal-dialog flag set while it is open. The layer editor windows come with the
-// layer dialogs; until then a request for one is written to the log.
-class QtLayerUi final : public LayerUi {
+// frame's scene's modal-dialog flag set while it is open. The layer editor windows are the layer
+// dialogs' (layers/dialogs), which reach the frame's scene through this object as their host.
+class QtLayerUi final : public LayerUi, public LayerDialogHost {
  public:
   // `frame` gives the main frame (null: none) each time it is needed.
   explicit QtLayerUi(std::function<CMainFrame*()> frame) : frame_(std::move(frame)) {}
@@ -21,6 +23,18 @@ class QtLayerUi final : public LayerUi {
   void OpenEditor(Layer& layer, Layer* parent) override;
   void ShowEditor(Layer& layer) override;
 
+  // LayerDialogHost, on the frame's current scene.
+  QWidget* DialogOwner() override;
+  ShadowLayer* Root() override;
+  TerrainLink Terrain() override;
+  void Preview(Layer& layer) override;
+  void LayerReplaced(const Layer& old, Layer& now) override;
+  // Clears the scene's toolWindowOpen flag and the view's keys and buttons.
+  void ToolWindowClosed() override;
+
  private:
+  CMainFrame* Frame() const;
+  EditorScene* Scene() const;
+
   std::function<CMainFrame*()> frame_;
 };
