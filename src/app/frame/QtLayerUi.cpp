@@ -5,7 +5,6 @@
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
 #include "layers/dialogs/LayerDialogs.h"
-#include "platform/system/Log.h"
 
 bool QtLayerUi::Ask(std::string_view caption, std::string_view text) {
   Message message;
@@ -50,21 +49,10 @@ EditorScene* QtLayerUi::Scene() const {
 
 QWidget* QtLayerUi::DialogOwner() { return Frame(); }
 
-ShadowLayer* QtLayerUi::Root() {
-  EditorScene* scene = Scene();
-  return scene != nullptr ? scene->colorSource.get() : nullptr;
-}
-
 TerrainLink QtLayerUi::Terrain() {
   EditorScene* scene = Scene();
   return scene != nullptr ? scene->LayerTerrain() : TerrainLink{};
 }
-
-void QtLayerUi::Preview(Layer& layer) {
-  GetLog().Line("Layer preview of ", layer.GetDisplayName(), " is not drawn yet.");
-}
-
-void QtLayerUi::LayerReplaced(const Layer&, Layer&) {}
 
 void QtLayerUi::ToolWindowClosed() {
   EditorScene* scene = Scene();

@@ -25,10 +25,7 @@ class QtLayerUi final : public LayerUi, public LayerDialogHost {
 
   // LayerDialogHost, on the frame's current scene.
   QWidget* DialogOwner() override;
-  ShadowLayer* Root() override;
   TerrainLink Terrain() override;
-  void Preview(Layer& layer) override;
-  void LayerReplaced(const Layer& old, Layer& now) override;
   // Clears the scene's toolWindowOpen flag and the view's keys and buttons.
   void ToolWindowClosed() override;
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "layers/LayerFile.h"
-#include "layers/ShadowLayer.h"
+#include "layers/LayerProof.h"
 #include "layers/dialogs/LayerDialogHost.h"
 #include "layers/dialogs/LayerDialogs.h"
 #include "layers/dialogs/LayerSelectionDialog.h"
@@ -274,8 +274,7 @@ void LayerEditorWindow::OnSave() {
 void LayerEditorWindow::OnProof() {
   ApplyToLayer();
   // The preview shows the whole tree below the root, with this editor's values in effect.
-  ShadowLayer* root = host_.Root();
-  if (root != nullptr && root->child1) host_.Preview(*root->child1);
+  ProofColorTree();
 }
 
 void LayerEditorWindow::accept() {

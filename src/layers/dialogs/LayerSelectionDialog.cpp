@@ -168,7 +168,8 @@ void LayerSelectionDialog::reject() {
 }
 
 void LayerSelectionDialog::Replace(std::unique_ptr<Layer> layer) {
-  if (slot_) host_.LayerReplaced(*slot_, *layer);
+  // The old layer goes with its subtree; the preview looks the root's child up at each render,
+  // so it never draws a replaced one.
   slot_ = std::move(layer);
   Close();
 }

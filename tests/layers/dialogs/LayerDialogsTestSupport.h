@@ -18,23 +18,15 @@
 #include "layers/dialogs/LayerEditorWindow.h"
 #include "tests/layers/ScriptedLayerUi.h"
 
-// The editor around the layer windows, for tests: a root, a terrain, and a record of what the
-// windows asked of it.
+// The editor around the layer windows, for tests: a terrain, and how often the root's editor
+// closed.
 class TestHost final : public LayerDialogHost {
  public:
   QWidget* DialogOwner() override { return nullptr; }
-  ShadowLayer* Root() override { return root; }
   TerrainLink Terrain() override { return terrain; }
-  void Preview(Layer& layer) override { previews.push_back(&layer); }
-  void LayerReplaced(const Layer& old, Layer& now) override {
-    replaced.push_back({&old, &now});
-  }
   void ToolWindowClosed() override { ++toolWindowsClosed; }
 
-  ShadowLayer* root = nullptr;
   TerrainLink terrain;
-  std::vector<Layer*> previews;
-  std::vector<std::pair<const Layer*, Layer*>> replaced;
   int toolWindowsClosed = 0;
 };
 
