@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 #include "layers/LayerUi.h"
@@ -10,6 +11,10 @@ class CMainFrame;
 // editor's message boxes (GetUi()), the chooser is Qt's colour dialog on the main frame, with the
 // frame's scene's modal-dialog flag set while it is open. The layer editor windows come with the
 // layer dialogs; until then a request for one is written to the log.
+// The entries of a Qt file dialog's type list for `filters`: "<description> (<patterns>)", the
+// patterns separated by blanks.
+QStringList FileDialogFilters(std::span<const FileFilter> filters);
+
 class QtLayerUi final : public LayerUi {
  public:
   // `frame` gives the main frame (null: none) each time it is needed.
@@ -18,6 +23,8 @@ class QtLayerUi final : public LayerUi {
   bool Ask(std::string_view caption, std::string_view text) override;
   void ShowError(std::string_view caption, std::string_view text) override;
   std::optional<std::uint32_t> ChooseColor(std::uint32_t rgb) override;
+  // Qt's file dialog on the main frame, its types matching names without regard to case.
+  std::optional<std::string> ChooseImageFile(std::span<const FileFilter> filters) override;
   void OpenEditor(Layer& layer, Layer* parent) override;
   void ShowEditor(Layer& layer) override;
 
