@@ -15,6 +15,7 @@ void EditorScene::InvalidateDeviceObjects() {
   heightmap.OnLostDevice();
   terrainRenderer.OnLostDevice();
   materialMap.OnLostDevice();
+  layerProof.OnLostDevice();
   GetObjectRenderer().ReleaseDeviceObjects();
   if (font) font->OnLostDevice();
   if (sprite) sprite->OnLostDevice();
@@ -24,12 +25,15 @@ void EditorScene::RestoreDeviceObjects() {
   heightmap.OnResetDevice();
   materialMap.OnResetDevice();
   terrainRenderer.OnResetDevice();
+  // Draws the shown layer again, so the preview survives the reset.
+  layerProof.OnResetDevice();
   GetObjectRenderer().CreateDeviceObjects();
   if (font) font->OnResetDevice();
   if (sprite) sprite->OnResetDevice();
   // The tile images keep their textures: the tiles are managed and survive the reset.
   heightmapQuad.texture = heightmap.DisplayTexture();
   materialQuad.texture = materialMap.DisplayTexture();
+  proofQuad.texture = layerProof.Texture();
 }
 
 int EditorScene::Release() {
@@ -40,6 +44,8 @@ int EditorScene::Release() {
   materialMap.Release();
   GetLog().Line("Releasing texture map...");
   colorTexture.ReleaseTiles();
+  GetLog().Line("Releasing proofing layers...");
+  layerProof.Release();
   GetLog().Line("Releasing terrain renderer...");
   terrainRenderer.Release();
   GetLog().Line("Releasing system font...");

@@ -209,6 +209,7 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "line2 Loading material...",
                                                  "progress 75",
                                                  "line2 Loading ground textures...",
+                                                 "progress 95",
                                                  "line2 Loading terrain...",
                                                  "line2 Generating perlin noises...",
                                                  "line2 Initializing color sources...",
@@ -350,6 +351,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                                                  "line2 Loading material...",
                                                  "progress 75",
                                                  "line2 Loading ground textures...",
+                                                 "progress 95",
                                                  "line2 Loading terrain...",
                                                  "line2 Generating perlin noises...",
                                                  "line2 Initializing color sources...",
@@ -372,6 +374,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "Loading materialmap...",
                              "Loading textures...",
                              "texWidth=2 texHeight=1 ",
+                             "Creating proof quad",
                              "Initializing quad manager",
                              "Combat Area",
                              "100",
@@ -527,7 +530,8 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   EXPECT_EQ(scene->Release(), 0);
   EXPECT_EQ(log.Text().substr(before),
             "Releasing main scene...\nReleasing heightmap...\nReleasing material map...\n"
-            "Releasing texture map...\nReleasing terrain renderer...\nReleasing system font...\n"
+            "Releasing texture map...\nReleasing proofing layers...\nReleasing terrain "
+            "renderer...\nReleasing system font...\n"
             "Releasing quad manager...\nReleasing texture quads...\nReleasing color sources...\n");
   EXPECT_EQ(scene->heightmap.Width(), 0);
   EXPECT_EQ(scene->materialMap.Width(), 0);

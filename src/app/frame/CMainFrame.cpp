@@ -287,6 +287,8 @@ QAction* CMainFrame::ToolButton(int id) const {
 
 void CMainFrame::TearDown() {
   if (tornDown_) return;
+  // The tool windows hold parts of the scene that goes below.
+  CloseToolWindows();
   tornDown_ = true;
   // One order, which leaves nothing pointing at a window that is gone: first the signals that
   // reach the frame's parts from outside, then the layout is saved, then the view goes, whose

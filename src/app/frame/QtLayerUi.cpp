@@ -1,6 +1,8 @@
 #include "app/frame/QtLayerUi.h"
 
 #include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
 
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
@@ -34,6 +36,44 @@ std::optional<std::uint32_t> QtLayerUi::ChooseColor(std::uint32_t rgb) {
   if (scene != nullptr) scene->EndModalDialog();
   if (!chosen) return std::nullopt;
   return static_cast<std::uint32_t>(dialog.selectedColor().rgb()) & 0x00FFFFFFu;
+}
+
+QStringList FileDialogFilters(std::span<const FileFilter> filters) {
+  QStringList entries;
+  for (const FileFilter& filter : filters) {
+    QStringList patterns;
+    for (const QString& pattern :
+         QString::fromUtf8(filter.patterns.data(), static_cast<qsizetype>(filter.patterns.size()))
+             .split(';', Qt::SkipEmptyParts)) {
+      patterns << pattern.trimmed();
+    }
+    entries << QString::fromUtf8(filter.description.data(),
+                                 static_cast<qsizetype>(filter.description.size())) +
+                   " (" + patterns.join(' ') + ")";
+  }
+  return entries;
+}
+
+std::optional<std::string> QtLayerUi::ChooseImageFile(std::span<const FileFilter> filters) {
+  CMainFrame* frame = frame_ ? frame_() : nullptr;
+  EditorScene* scene = frame != nullptr ? frame->scene.get() : nullptr;
+  QFileDialog dialog(frame, "Open");
+  dialog.setObjectName("fileChooser");
+  // Qt's own dialog, the same on every desktop, whose type list can ignore case.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDirectory(QDir::current());
+  const QStringList entries = FileDialogFilters(filters);
+  dialog.setNameFilters(entries);
+  if (!entries.isEmpty()) dialog.selectNameFilter(entries.front());
+  // Files made on Windows keep their names' case: "grass.png" is a "*.PNG" file.
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (scene != nullptr) scene->BeginModalDialog();
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  if (scene != nullptr) scene->EndModalDialog();
+  if (!chosen) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
 }
 
 void QtLayerUi::OpenEditor(Layer& layer, Layer* parent) { OpenLayerEditor(layer, parent, *this); }
