@@ -45,6 +45,9 @@ class DialogLayerUi final : public LayerUi {
   std::optional<std::uint32_t> ChooseColor(std::uint32_t rgb) override {
     return script.ChooseColor(rgb);
   }
+  std::optional<std::string> ChooseImageFile(std::span<const FileFilter> filters) override {
+    return script.ChooseImageFile(filters);
+  }
   void OpenEditor(Layer& layer, Layer* parent) override {
     script.OpenEditor(layer, parent);
     OpenLayerEditor(layer, parent, host_);
