@@ -50,16 +50,15 @@ void BM_LoadPng1024(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPng1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-TextureFileLayer& Image1024() {
-  static TextureFileLayer layer = [] {
-    TextureFileLayer made;
-    made.width = made.height = kSide;
-    made.pixels.resize(static_cast<std::size_t>(kSide) * kSide);
-    for (std::size_t i = 0; i < made.pixels.size(); ++i) {
-      made.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+const TextureFileLayer& Image1024() {
+  static TextureFileLayer layer;
+  if (layer.pixels.empty()) {
+    layer.width = layer.height = kSide;
+    layer.pixels.resize(static_cast<std::size_t>(kSide) * kSide);
+    for (std::size_t i = 0; i < layer.pixels.size(); ++i) {
+      layer.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
     }
-    return made;
-  }();
+  }
   return layer;
 }
 

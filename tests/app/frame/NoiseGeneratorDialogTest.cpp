@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,8 +31,8 @@ class NoiseGeneratorTest : public FrameFixture {
     return Dialog()->findChild<Widget*>(id);
   }
   void Type(const char* id, const QString& text) {
-    QSpinBox* box = Control<QSpinBox>(id);
-    box->lineEdit()->setText(text);
+    QLineEdit* edit = Control<QSpinBox>(id)->findChild<QLineEdit*>();
+    edit->setText(text);
   }
   void Click(const char* id) { Control<QPushButton>(id)->click(); }
   // Lets the closed window delete itself.
