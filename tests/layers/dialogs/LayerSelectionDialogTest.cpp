@@ -60,6 +60,13 @@ class LayerSelectionTest : public testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(row)).center());
   }
+  // A double-click on row `row`: press, release, the second press and its release.
+  static void DoubleClick(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  }
   static void ShowLibrary(QWidget* dialog) { Control<QRadioButton>(dialog, 1040)->click(); }
   static int Row(QListWidget* list, const QString& text) {
     for (int row = 0; row < list->count(); ++row) {
@@ -325,8 +332,7 @@ TEST_F(LayerSelectionTest, DoubleClickIsOk) {
   LayerSelectionDialog* dialog = Open();
   QListWidget* kinds = Kinds(dialog);
   parent.child1.reset();
-  QTest::mouseDClick(kinds->viewport(), Qt::LeftButton, {},
-                     kinds->visualItemRect(kinds->item(0)).center());
+  DoubleClick(kinds, 0);
   ASSERT_NE(parent.child1, nullptr);
   EXPECT_EQ(dynamic_cast<PlainColorLayer&>(*parent.child1).color, 0xFFFFCC00u);
   EXPECT_FALSE(dialog->isVisible());
@@ -334,8 +340,7 @@ TEST_F(LayerSelectionTest, DoubleClickIsOk) {
   Library("Grass.txt", kGrass);
   dialog = Open();
   ShowLibrary(dialog);
-  QTest::mouseDClick(Items(dialog)->viewport(), Qt::LeftButton, {},
-                     Items(dialog)->visualItemRect(Items(dialog)->item(0)).center());
+  DoubleClick(Items(dialog), 0);
   EXPECT_EQ(parent.child1->GetDisplayName(), "Grass mix");
 }
 
