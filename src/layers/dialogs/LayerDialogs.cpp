@@ -18,7 +18,8 @@ std::vector<QDialog*>& OpenWindows() {
 }
 
 LayerEditorWindow* MakeEditor(Layer& layer, Layer* parent, LayerDialogHost& host) {
-  if (auto* root = dynamic_cast<ShadowLayer*>(&layer)) return new ShadowRootLayerDialog(*root, host);
+  if (auto* root = dynamic_cast<ShadowLayer*>(&layer))
+    return new ShadowRootLayerDialog(*root, host);
   if (auto* noise = dynamic_cast<NoiseSelectorLayer*>(&layer)) {
     return new NoiseLayerDialog(*noise, parent, host);
   }

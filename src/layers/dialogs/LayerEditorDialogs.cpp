@@ -47,8 +47,7 @@ constexpr int kBoxTextLimit = 1023;
 
 // ---- NoiseLayerDialog ----
 
-NoiseLayerDialog::NoiseLayerDialog(NoiseSelectorLayer& layer, Layer* parent,
-                                   LayerDialogHost& host)
+NoiseLayerDialog::NoiseLayerDialog(NoiseSelectorLayer& layer, Layer* parent, LayerDialogHost& host)
     : LayerEditorWindow(layer, parent, host, "NoiseLayerDialog", "Noise layer"), noise_(layer) {
   auto* column = new QVBoxLayout(this);
   column->addWidget(ChildrenGroup(true));
@@ -125,11 +124,10 @@ void TerrainSelectorDialog::ApplyToLayer() {
 
 HeightLayerDialog::HeightLayerDialog(HeightSelectorLayer& layer, Layer* parent,
                                      LayerDialogHost& host)
-    : TerrainSelectorDialog(layer, parent, host, "HeightLayerDialog", "Height layer",
-                            kHeightLower, kHeightUpper, 1072) {}
+    : TerrainSelectorDialog(layer, parent, host, "HeightLayerDialog", "Height layer", kHeightLower,
+                            kHeightUpper, 1072) {}
 
-SlopeLayerDialog::SlopeLayerDialog(SlopeSelectorLayer& layer, Layer* parent,
-                                   LayerDialogHost& host)
+SlopeLayerDialog::SlopeLayerDialog(SlopeSelectorLayer& layer, Layer* parent, LayerDialogHost& host)
     : TerrainSelectorDialog(layer, parent, host, "SlopeLayerDialog", "Slope layer", kSlopeLower,
                             kSlopeUpper, 1071) {}
 
@@ -137,8 +135,7 @@ SlopeLayerDialog::SlopeLayerDialog(SlopeSelectorLayer& layer, Layer* parent,
 
 StripeLayerDialog::StripeLayerDialog(StripeSelectorLayer& layer, Layer* parent,
                                      LayerDialogHost& host)
-    : LayerEditorWindow(layer, parent, host, "StripeLayerDialog", "Stripe layer"),
-      stripe_(layer) {
+    : LayerEditorWindow(layer, parent, host, "StripeLayerDialog", "Stripe layer"), stripe_(layer) {
   auto* column = new QVBoxLayout(this);
   column->addWidget(ChildrenGroup(true));
   QGridLayout* grid = nullptr;

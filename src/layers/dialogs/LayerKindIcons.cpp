@@ -68,8 +68,8 @@ void TextureFile(QPainter& p) {
 
 void NoiseSelector(QPainter& p) {
   // Blotches of grey: value noise between two colours.
-  constexpr std::array<int, 16> kGreys = {30,  200, 120, 240, 90,  160, 20,  180,
-                                          220, 60,  140, 100, 170, 250, 70,  40};
+  constexpr std::array<int, 16> kGreys = {30,  200, 120, 240, 90,  160, 20, 180,
+                                          220, 60,  140, 100, 170, 250, 70, 40};
   p.setPen(Qt::NoPen);
   for (int i = 0; i < 16; ++i) {
     p.setBrush(QColor(kGreys[i], kGreys[i], kGreys[i]));

@@ -88,7 +88,8 @@ std::optional<std::string> HeadLine(std::string_view head, int index) {
 }
 
 bool EndsWithTxt(const std::string& name) {
-  return name.size() >= 4 && sys::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".txt");
+  return name.size() >= 4 &&
+         sys::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".txt");
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ LayerSelectionDialog::LayerSelectionDialog(Layer& parent, std::unique_ptr<Layer>
   cancel->setObjectName("id2");
 
   for (std::size_t i = 0; i < kLayerKinds.size(); ++i) {
-    AddItem(*kinds_, QString::fromUtf8(kLayerKinds[i].text.data(),
-                                       static_cast<qsizetype>(kLayerKinds[i].text.size())),
+    AddItem(*kinds_,
+            QString::fromUtf8(kLayerKinds[i].text.data(),
+                              static_cast<qsizetype>(kLayerKinds[i].text.size())),
             static_cast<int>(i));
   }
   FillLibrary();
@@ -141,8 +142,8 @@ void LayerSelectionDialog::accept() {
     const LayerKindEntry& kind = kLayerKinds[static_cast<std::size_t>(kinds_->row(item))];
     std::unique_ptr<Layer> layer = MakeNewLayer(kind.keyword, host_.Terrain());
     if (!layer) {
-      GetLayerUi().ShowError("Error", "A new \"" + std::string(kind.text) +
-                                          "\" layer cannot be made in this editor.");
+      GetLayerUi().ShowError(
+          "Error", "A new \"" + std::string(kind.text) + "\" layer cannot be made in this editor.");
       return;
     }
     Replace(std::move(layer));
@@ -192,8 +193,8 @@ void LayerSelectionDialog::OnDelete() {
     if (deleted) {
       delete item;
     } else {
-      GetLayerUi().ShowError("Error", "The library item '" + name + "' was not deleted.\n\n" +
-                                          deleted.reason());
+      GetLayerUi().ShowError(
+          "Error", "The library item '" + name + "' was not deleted.\n\n" + deleted.reason());
     }
   }
   ok_->setEnabled(false);

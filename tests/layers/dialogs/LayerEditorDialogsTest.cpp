@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Field(&TerrainSelectorLayer::thresholdWidth)},
         SliderCase{"slope", 1058, 1060, 200, 2, 0.02, Field(&SelectorLayer::lowThreshold)},
         SliderCase{"slope", 1059, 1061, 200, 2, 0.02, Field(&SelectorLayer::highThreshold)},
-        SliderCase{"slope", 1064, 1065, 100, 1, 0.01,
-                   Field(&TerrainSelectorLayer::thresholdWidth)},
+        SliderCase{"slope", 1064, 1065, 100, 1, 0.01, Field(&TerrainSelectorLayer::thresholdWidth)},
         SliderCase{"stripe", 1058, 1060, 100, 1, 0.01, Field(&SelectorLayer::lowThreshold)},
         SliderCase{"stripe", 1059, 1061, 100, 1, 0.01, Field(&SelectorLayer::highThreshold)},
         SliderCase{"stripe", 1064, 1066, 500, 0, 1.0,
@@ -142,19 +141,40 @@ TEST_F(LayerEditorTest, EachKindOpensItsEditorWithItsTitleAndControls) {
   };
   const std::vector<int> common = {1046, 1048, 1, 2};
   const Case cases[] = {
-      {"noise", "NoiseLayerDialog", "Noise layer",
-       {1047, 1049, 1058, 1059, 1060, 1061, 1002, 1003, 1004, 1062, 1063, 1065}, {1066}},
-      {"height", "HeightLayerDialog", "Height layer",
-       {1047, 1049, 1058, 1059, 1064, 1065, 1066, 1002, 1062, 1063, 1072}, {1071}},
-      {"slope", "SlopeLayerDialog", "Slope layer",
-       {1047, 1049, 1058, 1059, 1064, 1065, 1066, 1002, 1062, 1063, 1071}, {1072}},
-      {"stripe", "StripeLayerDialog", "Stripe layer",
-       {1047, 1049, 1058, 1059, 1064, 1066, 1067, 1068, 1002, 1062, 1063, 1065}, {}},
-      {"adjust", "ColorAdjustLayerDialog", "Color adjust layer",
-       {1132, 1133, 1058, 1134, 1135, 1069, 1062, 1063, 1065}, {1047, 1049, 1002}},
-      {"transform", "TransformLayerDialog", "Transform layer",
-       {1114, 1115, 1136, 1120, 1121, 1062, 1063, 1065}, {1047, 1049, 1002}},
-      {"", "ShadowRootLayerDialog", "Shadow root layer", {1064, 1057, 1067, 1068, 1079, 1065},
+      {"noise",
+       "NoiseLayerDialog",
+       "Noise layer",
+       {1047, 1049, 1058, 1059, 1060, 1061, 1002, 1003, 1004, 1062, 1063, 1065},
+       {1066}},
+      {"height",
+       "HeightLayerDialog",
+       "Height layer",
+       {1047, 1049, 1058, 1059, 1064, 1065, 1066, 1002, 1062, 1063, 1072},
+       {1071}},
+      {"slope",
+       "SlopeLayerDialog",
+       "Slope layer",
+       {1047, 1049, 1058, 1059, 1064, 1065, 1066, 1002, 1062, 1063, 1071},
+       {1072}},
+      {"stripe",
+       "StripeLayerDialog",
+       "Stripe layer",
+       {1047, 1049, 1058, 1059, 1064, 1066, 1067, 1068, 1002, 1062, 1063, 1065},
+       {}},
+      {"adjust",
+       "ColorAdjustLayerDialog",
+       "Color adjust layer",
+       {1132, 1133, 1058, 1134, 1135, 1069, 1062, 1063, 1065},
+       {1047, 1049, 1002}},
+      {"transform",
+       "TransformLayerDialog",
+       "Transform layer",
+       {1114, 1115, 1136, 1120, 1121, 1062, 1063, 1065},
+       {1047, 1049, 1002}},
+      {"",
+       "ShadowRootLayerDialog",
+       "Shadow root layer",
+       {1064, 1057, 1067, 1068, 1079, 1065},
        {1047, 1062, 1063}},
   };
   for (const Case& c : cases) {
@@ -280,9 +300,9 @@ TEST_F(LayerEditorTest, ValuesOutsideARangeShowAtItsEnds) {
     float value;
     int position;
   };
-  const Case cases[] = {{1e30f, 100}, {kHuge, 100},  {-1e30f, 0}, {-kHuge, 0},
-                        {kNaN, 0},    {1.5f, 100},   {-0.2f, 0},  {0.999f, 100},
-                        {0.994f, 99}, {0.005f, 1},   {0.0049f, 0}};
+  const Case cases[] = {{1e30f, 100}, {kHuge, 100}, {-1e30f, 0}, {-kHuge, 0},
+                        {kNaN, 0},    {1.5f, 100},  {-0.2f, 0},  {0.999f, 100},
+                        {0.994f, 99}, {0.005f, 1},  {0.0049f, 0}};
   std::unique_ptr<Layer> layer = MakeLayer("noise", host.terrain);
   auto& noise = dynamic_cast<NoiseSelectorLayer&>(*layer);
   Open(noise);
@@ -338,11 +358,10 @@ TEST_F(LayerEditorTest, NoiseBoxesKeepAnyIntegerOnlyTheArrowsKeepToTheirRanges) 
     int steps;
     const char* to;
   };
-  const Step steps[] = {{seed, "100000", 1, "65535"}, {seed, "100000", -1, "65534"},
-                        {seed, "-7", -1, "0"},        {seed, "41", 1, "42"},
-                        {first, "9", 1, "9"},         {first, "1", -1, "1"},
-                        {first, "0", 1, "2"},         {count, "12abc", -2, "7"},
-                        {count, "", 1, "2"}};
+  const Step steps[] = {
+      {seed, "100000", 1, "65535"}, {seed, "100000", -1, "65534"}, {seed, "-7", -1, "0"},
+      {seed, "41", 1, "42"},        {first, "9", 1, "9"},          {first, "1", -1, "1"},
+      {first, "0", 1, "2"},         {count, "12abc", -2, "7"},     {count, "", 1, "2"}};
   for (const Step& s : steps) {
     s.box->SetText(s.from);
     s.box->stepBy(s.steps);
@@ -387,8 +406,9 @@ TEST_F(LayerEditorTest, TransformBoxesWriteTwoDecimalsAndReadLeadingNumbers) {
     const char* text;
     float value;
   };
-  const Case cases[] = {{"12.75", 12.75f}, {"  -4.5e1 turns", -45.0f}, {"abc", 0.0f},
-                        {"", 0.0f},        {"1e39", 0.0f},             {"7,5", 7.0f}};
+  const Case cases[] = {{"12.75", 12.75f}, {"  -4.5e1 turns", -45.0f},
+                        {"abc", 0.0f},     {"", 0.0f},
+                        {"1e39", 0.0f},    {"7,5", 7.0f}};
   for (const Case& c : cases) {
     Control<QLineEdit>(transform.editor, 1114)->setText(c.text);
     transform.editor->ApplyToLayer();

@@ -102,8 +102,9 @@ TEST_F(LayerSelectionTest, OpensOnTheKindsWithOkDisabled) {
   EXPECT_FALSE(Items(dialog)->isVisible());
   EXPECT_FALSE(Control<QPushButton>(dialog, 1041)->isEnabled());
   EXPECT_FALSE(Ok(dialog)->isEnabled());
-  const char* texts[] = {"Plain color",  "Texture file",    "Noise selector", "Height selector",
-                         "Slope selector", "Stripe selector", "Color adjust",  "Geometry transform"};
+  const char* texts[] = {"Plain color",     "Texture file",      "Noise selector",
+                         "Height selector", "Slope selector",    "Stripe selector",
+                         "Color adjust",    "Geometry transform"};
   ASSERT_EQ(Kinds(dialog)->count(), 8);
   for (int row = 0; row < 8; ++row) {
     QListWidgetItem* item = Kinds(dialog)->item(row);
@@ -234,66 +235,67 @@ TEST_P(NewKindTable, OkMakesTheKindWithItsNewValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NewKindTable,
-    testing::Values(
-        KindCase{"Plain color", "(Plain color)",
-                 [](Layer& l, const TestHost&) {
-                   EXPECT_EQ(dynamic_cast<PlainColorLayer&>(l).color, 0xFFFFCC00u);
-                 }},
-        KindCase{"Texture file", "(Texture file)",
-                 [](Layer& l, const TestHost&) {
-                   auto& texture = dynamic_cast<TextureFileLayer&>(l);
-                   EXPECT_EQ(texture.path, "");
-                   EXPECT_EQ(texture.width, 0);
-                   EXPECT_EQ(texture.Sample(3, 4), 0u);
-                 }},
-        KindCase{"Noise selector", "(Noise selector)",
-                 [](Layer& l, const TestHost&) {
-                   auto& noise = dynamic_cast<NoiseSelectorLayer&>(l);
-                   EXPECT_EQ(noise.lowThreshold, 0.0f);
-                   EXPECT_EQ(noise.highThreshold, 1.0f);
-                   BlackAndWhite(noise);
-                   Generated(noise.noise, 9);
-                 }},
-        KindCase{"Height selector", "(Height selector)",
-                 [](Layer& l, const TestHost& host) {
-                   Terrain(dynamic_cast<HeightSelectorLayer&>(l), host, 256.0f);
-                 }},
-        KindCase{"Slope selector", "(Slope selector)",
-                 [](Layer& l, const TestHost& host) {
-                   Terrain(dynamic_cast<SlopeSelectorLayer&>(l), host, 1.0f);
-                 }},
-        KindCase{"Stripe selector", "(Stripe selector)",
-                 [](Layer& l, const TestHost&) {
-                   auto& stripe = dynamic_cast<StripeSelectorLayer&>(l);
-                   EXPECT_EQ(stripe.lowThreshold, 0.0f);
-                   EXPECT_EQ(stripe.highThreshold, 0.75f);
-                   EXPECT_EQ(stripe.stripeCount, 300);
-                   EXPECT_EQ(stripe.strength, 5.0f);
-                   BlackAndWhite(stripe);
-                   Generated(stripe.noise, 8);
-                 }},
-        KindCase{"Color adjust", "(Color adjust)",
-                 [](Layer& l, const TestHost&) {
-                   auto& adjust = dynamic_cast<ColorAdjustLayer&>(l);
-                   EXPECT_EQ(adjust.saturation, 1.0f);
-                   EXPECT_EQ(adjust.contrast, 1.0f);
-                   EXPECT_EQ(adjust.brightness, 1.0f);
-                   ASSERT_NE(adjust.child1, nullptr);
-                   EXPECT_EQ(dynamic_cast<PlainColorLayer&>(*adjust.child1).color, 0xFFFFCC00u);
-                 }},
-        KindCase{"Geometry transform", "(Geometry transform)",
-                 [](Layer& l, const TestHost&) {
-                   auto& transform = dynamic_cast<TransformLayer&>(l);
-                   EXPECT_EQ(transform.translationX, 0.0f);
-                   EXPECT_EQ(transform.translationY, 0.0f);
-                   EXPECT_EQ(transform.rotation, 0.0f);
-                   EXPECT_EQ(transform.scaleX, 1.0f);
-                   EXPECT_EQ(transform.scaleY, 1.0f);
-                   EXPECT_TRUE(transform.matrix == math::Matrix{}) << "built: the identity";
-                   ASSERT_NE(transform.child1, nullptr);
-                   EXPECT_EQ(dynamic_cast<PlainColorLayer&>(*transform.child1).color,
-                             0xFFFFCC00u);
-                 }}),
+    testing::Values(KindCase{"Plain color", "(Plain color)",
+                             [](Layer& l, const TestHost&) {
+                               EXPECT_EQ(dynamic_cast<PlainColorLayer&>(l).color, 0xFFFFCC00u);
+                             }},
+                    KindCase{"Texture file", "(Texture file)",
+                             [](Layer& l, const TestHost&) {
+                               auto& texture = dynamic_cast<TextureFileLayer&>(l);
+                               EXPECT_EQ(texture.path, "");
+                               EXPECT_EQ(texture.width, 0);
+                               EXPECT_EQ(texture.Sample(3, 4), 0u);
+                             }},
+                    KindCase{"Noise selector", "(Noise selector)",
+                             [](Layer& l, const TestHost&) {
+                               auto& noise = dynamic_cast<NoiseSelectorLayer&>(l);
+                               EXPECT_EQ(noise.lowThreshold, 0.0f);
+                               EXPECT_EQ(noise.highThreshold, 1.0f);
+                               BlackAndWhite(noise);
+                               Generated(noise.noise, 9);
+                             }},
+                    KindCase{"Height selector", "(Height selector)",
+                             [](Layer& l, const TestHost& host) {
+                               Terrain(dynamic_cast<HeightSelectorLayer&>(l), host, 256.0f);
+                             }},
+                    KindCase{"Slope selector", "(Slope selector)",
+                             [](Layer& l, const TestHost& host) {
+                               Terrain(dynamic_cast<SlopeSelectorLayer&>(l), host, 1.0f);
+                             }},
+                    KindCase{"Stripe selector", "(Stripe selector)",
+                             [](Layer& l, const TestHost&) {
+                               auto& stripe = dynamic_cast<StripeSelectorLayer&>(l);
+                               EXPECT_EQ(stripe.lowThreshold, 0.0f);
+                               EXPECT_EQ(stripe.highThreshold, 0.75f);
+                               EXPECT_EQ(stripe.stripeCount, 300);
+                               EXPECT_EQ(stripe.strength, 5.0f);
+                               BlackAndWhite(stripe);
+                               Generated(stripe.noise, 8);
+                             }},
+                    KindCase{"Color adjust", "(Color adjust)",
+                             [](Layer& l, const TestHost&) {
+                               auto& adjust = dynamic_cast<ColorAdjustLayer&>(l);
+                               EXPECT_EQ(adjust.saturation, 1.0f);
+                               EXPECT_EQ(adjust.contrast, 1.0f);
+                               EXPECT_EQ(adjust.brightness, 1.0f);
+                               ASSERT_NE(adjust.child1, nullptr);
+                               EXPECT_EQ(dynamic_cast<PlainColorLayer&>(*adjust.child1).color,
+                                         0xFFFFCC00u);
+                             }},
+                    KindCase{"Geometry transform", "(Geometry transform)",
+                             [](Layer& l, const TestHost&) {
+                               auto& transform = dynamic_cast<TransformLayer&>(l);
+                               EXPECT_EQ(transform.translationX, 0.0f);
+                               EXPECT_EQ(transform.translationY, 0.0f);
+                               EXPECT_EQ(transform.rotation, 0.0f);
+                               EXPECT_EQ(transform.scaleX, 1.0f);
+                               EXPECT_EQ(transform.scaleY, 1.0f);
+                               EXPECT_TRUE(transform.matrix == math::Matrix{})
+                                   << "built: the identity";
+                               ASSERT_NE(transform.child1, nullptr);
+                               EXPECT_EQ(dynamic_cast<PlainColorLayer&>(*transform.child1).color,
+                                         0xFFFFCC00u);
+                             }}),
     [](const testing::TestParamInfo<KindCase>& info) {
       std::string name = info.param.text;
       std::replace(name.begin(), name.end(), ' ', '_');
@@ -428,17 +430,20 @@ TEST_F(LayerSelectionTest, AnItemThatCannotBeReadLeavesTheSlot) {
   };
   const Case cases[] = {
       {"vanished", [](const fs::path& f) { fs::remove(f); }},
-      {"a FIFO now", [](const fs::path& f) {
+      {"a FIFO now",
+       [](const fs::path& f) {
          fs::remove(f);
          mkfifo(f.c_str(), 0600);
        }},
-      {"a folder now", [](const fs::path& f) {
+      {"a folder now",
+       [](const fs::path& f) {
          fs::remove(f);
          fs::create_directories(f);
        }},
-      {"unknown keyword", [](const fs::path& f) {
-         std::ofstream(f, std::ios::binary) << CrLf({"layer.1.0", "noise", "", "0", "1", "1", "1",
-                                                      "9", "color", "-1", "Color", "-1"});
+      {"unknown keyword",
+       [](const fs::path& f) {
+         std::ofstream(f, std::ios::binary) << CrLf(
+             {"layer.1.0", "noise", "", "0", "1", "1", "1", "9", "color", "-1", "Color", "-1"});
        }},
   };
   for (const Case& c : cases) {
