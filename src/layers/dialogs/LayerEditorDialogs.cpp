@@ -93,7 +93,7 @@ TerrainSelectorDialog::TerrainSelectorDialog(TerrainSelectorLayer& layer, Layer*
   AddSlider(*grid, 1, {}, upper);
   column->addWidget(Group("Noise gradation", grid));
   auto* gradation = new QCheckBox("Use noise gradation", grid->parentWidget());
-  gradation->setObjectName("id1066");
+  gradation->setObjectName("1066");
   grid->addWidget(gradation, 0, 0, 1, 3);
   AddSlider(*grid, 1, "Threshold width", kWidth);
   AddNoiseBoxes(*grid, 2);
@@ -216,7 +216,7 @@ TransformLayerDialog::TransformLayerDialog(TransformLayer& layer, Layer* parent,
   auto box = [](QGridLayout& grid, int row, const char* caption, int id, const char* initial) {
     QWidget* owner = grid.parentWidget();
     auto* edit = new QLineEdit(initial, owner);
-    edit->setObjectName(QStringLiteral("id%1").arg(id));
+    edit->setObjectName(QString::number(id));
     if (caption[0] != '\0') grid.addWidget(new QLabel(caption, owner), row, 0);
     grid.addWidget(edit, row, 1);
   };
@@ -271,7 +271,7 @@ ShadowRootLayerDialog::ShadowRootLayerDialog(ShadowLayer& layer, LayerDialogHost
   AddSlider(*grid, 0, "Ambiant", kAmbient);
   AddSlider(*grid, 1, "Sun", kSun);
   auto* reset = new QPushButton("Reset to default", grid->parentWidget());
-  reset->setObjectName("id1079");
+  reset->setObjectName("1079");
   reset->setAutoDefault(false);
   connect(reset, &QPushButton::clicked, this, [this] {
     root_.ambient = 0.6f;

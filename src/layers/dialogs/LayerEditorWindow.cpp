@@ -22,7 +22,7 @@
 
 namespace {
 
-QString Name(int id) { return QStringLiteral("id%1").arg(id); }
+QString Name(int id) { return QString::number(id); }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 

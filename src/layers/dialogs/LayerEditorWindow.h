@@ -66,7 +66,7 @@ struct SliderSpec {
 // the layer's `editor`. It hides itself while a child's editor or the layer selection dialog is
 // open, and comes back, refreshed, through the layer's ShowEditor.
 //
-// Every control is named "id<control id>" ("id1058", "id1" for OK); a seed or octave box also
+// Every control is named by its control id ("1058", "1" for OK); a seed or octave box also
 // carries the id of its arrows as the property "spinId".
 //
 // OK applies the controls to the layer, then closes as Cancel does; Cancel (also Esc and the
@@ -95,7 +95,7 @@ class LayerEditorWindow : public QDialog {
   LayerEditorWindow(Layer& layer, Layer* parent, LayerDialogHost& host, const char* className,
                     const char* title);
 
-  // ---- Building the window; every control gets its "id<N>" name ----
+  // ---- Building the window; every control is named by its id ----
 
   // "Children layers" with "1st layer" and "2nd layer" (child buttons 1046, 1047, Edit 1048,
   // 1049), or for one child "Child layer" with "Single layer" (1046, 1048).
@@ -132,7 +132,7 @@ class LayerEditorWindow : public QDialog {
 
   template <class T = QWidget>
   T* Control(int id) const {
-    return findChild<T*>(QStringLiteral("id%1").arg(id));
+    return findChild<T*>(QString::number(id));
   }
 
   LayerDialogHost& host_;

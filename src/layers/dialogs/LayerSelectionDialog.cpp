@@ -52,19 +52,19 @@ LayerSelectionDialog::LayerSelectionDialog(Layer& parent, std::unique_ptr<Layer>
   RegisterLayerWindow(this);
 
   newRadio_ = new QRadioButton("New", this);
-  newRadio_->setObjectName("id1039");
+  newRadio_->setObjectName("1039");
   libraryRadio_ = new QRadioButton("Library", this);
-  libraryRadio_->setObjectName("id1040");
-  kinds_ = MakeList(this, "id1038");
-  library_ = MakeList(this, "id1043");
+  libraryRadio_->setObjectName("1040");
+  kinds_ = MakeList(this, "1038");
+  library_ = MakeList(this, "1043");
   delete_ = new QPushButton("Delete", this);
-  delete_->setObjectName("id1041");
+  delete_->setObjectName("1041");
   delete_->setAutoDefault(false);
   ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("id1");
+  ok_->setObjectName("1");
   ok_->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("id2");
+  cancel->setObjectName("2");
 
   for (std::size_t i = 0; i < kLayerKinds.size(); ++i) {
     AddItem(*kinds_,

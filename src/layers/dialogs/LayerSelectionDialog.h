@@ -17,8 +17,8 @@ class QRadioButton;
 // delete. Modeless; the editor that opened it stays hidden until it closes, and comes back through
 // its layer's ShowEditor, showing the new child. It deletes itself when it closes.
 //
-// Controls: radios "New" (id1039) and "Library" (id1040), the kind list (id1038) and the library
-// list (id1043) in one place, Delete (id1041), OK (id1), Cancel (id2). A library item keeps its
+// Controls, named by their ids: radios "New" (1039) and "Library" (1040), the kind list (1038) and
+// the library list (1043) in one place, Delete (1041), OK (1), Cancel (2). A library item keeps its
 // file in Qt::UserRole and its kind's place (LayerKindIndex, -1: none) in Qt::UserRole + 1.
 //
 // A click in a list enables OK, a double-click on an item is OK. OK with no item selected does

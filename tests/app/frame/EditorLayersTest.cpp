@@ -68,7 +68,7 @@ void LayOut(QDialog& dialog) {
 // The centre of control `id` in its window's client area.
 QPoint Centre(QDialog& dialog, int id) {
   LayOut(dialog);
-  QWidget* control = dialog.findChild<QWidget*>(QStringLiteral("id%1").arg(id));
+  QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
   EXPECT_NE(control, nullptr) << id;
   return control == nullptr ? QPoint() : control->mapTo(&dialog, control->rect().center());
 }
@@ -76,7 +76,7 @@ QPoint Centre(QDialog& dialog, int id) {
 // The centre of row `row` of the list `id`.
 QPoint RowCentre(QDialog& dialog, int id, int row) {
   LayOut(dialog);
-  auto* list = dialog.findChild<QListWidget*>(QStringLiteral("id%1").arg(id));
+  auto* list = dialog.findChild<QListWidget*>(QString::number(id));
   EXPECT_NE(list, nullptr);
   if (list == nullptr) return {};
   return list->viewport()->mapTo(&dialog, list->visualItemRect(list->item(row)).center());

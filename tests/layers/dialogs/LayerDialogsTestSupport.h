@@ -88,5 +88,5 @@ T* OpenWindow(const char* className) {
 
 template <class T = QWidget>
 T* Control(QWidget* window, int id) {
-  return window == nullptr ? nullptr : window->findChild<T*>(QStringLiteral("id%1").arg(id));
+  return window == nullptr ? nullptr : window->findChild<T*>(QString::number(id));
 }
