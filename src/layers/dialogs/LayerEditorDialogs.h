@@ -28,6 +28,8 @@ class TransformLayer;
 //   ShadowRootLayerDialog    1064 ambient (0..20, 0.05), 1057 sun (0..100, 0.05), 1079 reset
 
 class NoiseLayerDialog final : public LayerEditorWindow {
+  Q_OBJECT
+
  public:
   NoiseLayerDialog(NoiseSelectorLayer& layer, Layer* parent, LayerDialogHost& host);
   void SetLayer() override;
@@ -39,6 +41,8 @@ class NoiseLayerDialog final : public LayerEditorWindow {
 
 // The height and slope editors, which differ in their thresholds' range and scale.
 class TerrainSelectorDialog : public LayerEditorWindow {
+  Q_OBJECT
+
  public:
   void SetLayer() override;
   void ApplyToLayer() override;
@@ -53,16 +57,22 @@ class TerrainSelectorDialog : public LayerEditorWindow {
 };
 
 class HeightLayerDialog final : public TerrainSelectorDialog {
+  Q_OBJECT
+
  public:
   HeightLayerDialog(HeightSelectorLayer& layer, Layer* parent, LayerDialogHost& host);
 };
 
 class SlopeLayerDialog final : public TerrainSelectorDialog {
+  Q_OBJECT
+
  public:
   SlopeLayerDialog(SlopeSelectorLayer& layer, Layer* parent, LayerDialogHost& host);
 };
 
 class StripeLayerDialog final : public LayerEditorWindow {
+  Q_OBJECT
+
  public:
   StripeLayerDialog(StripeSelectorLayer& layer, Layer* parent, LayerDialogHost& host);
   void SetLayer() override;
@@ -73,6 +83,8 @@ class StripeLayerDialog final : public LayerEditorWindow {
 };
 
 class ColorAdjustLayerDialog final : public LayerEditorWindow {
+  Q_OBJECT
+
  public:
   ColorAdjustLayerDialog(ColorAdjustLayer& layer, Layer* parent, LayerDialogHost& host);
   void SetLayer() override;
@@ -83,6 +95,8 @@ class ColorAdjustLayerDialog final : public LayerEditorWindow {
 };
 
 class TransformLayerDialog final : public LayerEditorWindow {
+  Q_OBJECT
+
  public:
   TransformLayerDialog(TransformLayer& layer, Layer* parent, LayerDialogHost& host);
   void SetLayer() override;
@@ -97,6 +111,8 @@ class TransformLayerDialog final : public LayerEditorWindow {
 // The root's editor: no name and no Save; "Reset to default" writes ambient 0.6 and sun 0.4 into
 // the layer at once.
 class ShadowRootLayerDialog final : public LayerEditorWindow {
+  Q_OBJECT
+
  public:
   ShadowRootLayerDialog(ShadowLayer& layer, LayerDialogHost& host);
   void SetLayer() override;

@@ -26,6 +26,8 @@ std::string FormatFixed2(double value);
 // whatever integer is typed or set, inside the range or not; only the arrows keep to the range:
 // they step from the box's number taken into the range.
 class IntegerBox final : public QAbstractSpinBox {
+  Q_OBJECT
+
  public:
   IntegerBox(int minimum, int maximum, QWidget* parent);
 
@@ -73,6 +75,8 @@ struct SliderSpec {
 // window's close box) calls the parent's ShowEditor, or for the root's editor tells the host that
 // the tool window is gone, and deletes the window. Values applied by Save or Proof stay.
 class LayerEditorWindow : public QDialog {
+  Q_OBJECT
+
  public:
   ~LayerEditorWindow() override;
 

@@ -25,6 +25,8 @@ class QRadioButton;
 // nothing. A library item is read before anything changes: a file that cannot be read as a whole
 // tree is reported in an "Error" box and the slot and the dialog stay as they were.
 class LayerSelectionDialog final : public QDialog {
+  Q_OBJECT
+
  public:
   // `slot` is parent's child1 or child2.
   LayerSelectionDialog(Layer& parent, std::unique_ptr<Layer>& slot, LayerDialogHost& host);
