@@ -467,8 +467,15 @@ void StripeSelectorLayer::Write(sys::LineWriter& out) const {
   out.Line(Float(lowThreshold));
   out.Line(Float(highThreshold));
   out.Line(stripeCount);
-  // Written as a float but read as an integer: a hand-edited 5.5 reads back as 5.
-  out.Line(Float(strength));
+  // Read as an integer (a hand-edited 5.5 reads back as 5). A whole strength is written as an
+  // integer, the float form of those below a million, so that any strength read writes back
+  // as it was; only one set to a fraction in the editor takes the float form.
+  const std::int32_t whole = sys::TruncateToInt32(strength);
+  if (static_cast<float>(whole) == strength) {
+    out.Line(whole);
+  } else {
+    out.Line(Float(strength));
+  }
   WriteNoise(noise, out);
   WriteChildren(*this, out, 2);
 }

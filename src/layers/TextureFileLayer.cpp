@@ -64,6 +64,12 @@ sys::Status TextureFileLayer::Read(LayerReader& in) {
 
 std::uint32_t TextureFileLayer::Sample(int x, int y) const {
   if (pixels.empty()) return 0;
+  // Images of power-of-two sides (most tiles) wrap with a mask, which two's complement makes
+  // right for negative texels too.
+  if ((width & (width - 1)) == 0 && (height & (height - 1)) == 0) {
+    return pixels[static_cast<std::size_t>(y & (height - 1)) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x & (width - 1))];
+  }
   return pixels[static_cast<std::size_t>(Wrap(y, height)) * static_cast<std::size_t>(width) +
                 static_cast<std::size_t>(Wrap(x, width))];
 }

@@ -52,7 +52,9 @@ Kind& As(const std::unique_ptr<Layer>& layer) {
 // Every child that a kind uses is there, down the whole tree.
 bool Complete(const Layer& layer) {
   const std::string_view keyword = layer.Keyword();
-  const int uses = keyword == "color" ? 0 : keyword == "adjust" || keyword == "transform" ? 1 : 2;
+  const int uses = keyword == "color" || keyword == "texture"      ? 0
+                   : keyword == "adjust" || keyword == "transform" ? 1
+                                                                   : 2;
   if (uses >= 1 && (!layer.child1 || !Complete(*layer.child1))) return false;
   if (uses >= 2 && (!layer.child2 || !Complete(*layer.child2))) return false;
   return true;
@@ -333,6 +335,40 @@ TEST_F(LayerFileTest, ValuesMissingAtTheEndReadEmpty) {
   // Octaves outside what the generator uses are kept within 0 .. 10 by the generation.
   EXPECT_EQ(s.noise.firstOctave, 0);
   EXPECT_EQ(s.noise.octaveCount, 10);
+}
+
+TEST_F(LayerFileTest, EveryStripeStrengthReadWritesBackAsItWasRead) {
+  // The strength reads by the integer rule, so it is written in a form that rule reads back:
+  // a float form such as "2e+06" would read back as 2.
+  const struct {
+    const char* line;
+    float strength;
+    const char* written;
+  } cases[] = {{"5", 5.0f, "5"},
+               {"-200", -200.0f, "-200"},
+               {"2000000", 2000000.0f, "2000000"},
+               {"16777217", 16777216.0f, "16777216"},
+               {"99999999999", 2147483648.0f, "2147483647"},
+               {"-99999999999", -2147483648.0f, "-2147483648"}};
+  for (const auto& c : cases) {
+    const std::string text = Lines({"layer.1.0", "stripe", "s", "0", "1", "30", c.line, "1", "1",
+                                    "3", "color", "-1", "color", "0"});
+    auto read = Read(text);
+    ASSERT_TRUE(read.ok()) << read.reason();
+    EXPECT_EQ(As<StripeSelectorLayer>(*read).strength, c.strength) << c.line;
+    const std::string written = Written(**read);
+    EXPECT_NE(written.find("\r\n30\r\n" + std::string(c.written) + "\r\n"), std::string::npos)
+        << c.line << ": " << written;
+    auto again = Read(written);
+    ASSERT_TRUE(again.ok()) << again.reason();
+    EXPECT_EQ(Written(**again), written) << c.line;
+  }
+  // A fraction set in code keeps the float form; it reads back whole.
+  auto stripe = MakeNewLayer("stripe", terrain);
+  As<StripeSelectorLayer>(stripe).strength = 2.5f;
+  auto read = Read(Written(*stripe));
+  ASSERT_TRUE(read.ok()) << read.reason();
+  EXPECT_EQ(As<StripeSelectorLayer>(*read).strength, 2.0f);
 }
 
 TEST_F(LayerFileTest, SeedsReadModulo2To32) {

@@ -115,6 +115,22 @@ TEST_F(TextureFileLayerTest, SamplesTileTheImageFromTexelZero) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(row[i], layer.Sample(x + i, y)) << x + i;
   }
 
+  // Sides that are no powers of two wrap alike.
+  for (const auto& [w, h] : {std::pair{256, 128}, std::pair{300, 100}, std::pair{1, 7}}) {
+    TextureFileLayer other;
+    Code(other, w, h);
+    auto wrap = [](long long v, long long n) { return static_cast<int>(((v % n) + n) % n); };
+    for (const int x : {0, 1, -1, 299, 300, -300, 1000, INT_MIN, INT_MAX}) {
+      for (const int y : {0, -1, 99, 100, -7777, INT_MIN, INT_MAX}) {
+        ASSERT_EQ(other.Sample(x, y), Code(wrap(x, w), wrap(y, h)))
+            << w << "x" << h << " " << x << ", " << y;
+      }
+    }
+    std::vector<std::uint32_t> row(700);
+    other.SampleRow(-333, -5, 700, row.data());
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(row[i], other.Sample(-333 + i, -5));
+  }
+
   const auto fresh = MakeNewLayer("texture", {});
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->Sample(5, -7), 0u) << "a new layer has no image";
