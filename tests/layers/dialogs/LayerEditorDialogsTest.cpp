@@ -31,7 +31,14 @@ std::unique_ptr<Layer> MakeLayer(const std::string& keyword, const TerrainLink& 
 
 class LayerEditorTest : public testing::Test {
  protected:
+  // Windows close before the layers they edit go.
   void TearDown() override { DropLayerWindows(); }
+
+  // A layer for the test (see MakeLayer), kept until the test's windows are closed.
+  Layer* Make(const std::string& keyword) {
+    kept.push_back(MakeLayer(keyword, host.terrain));
+    return kept.back().get();
+  }
 
   // Opens the editor of `layer` as its kind's Edit does, with no parent.
   LayerEditorWindow& Open(Layer& layer) {
@@ -45,6 +52,7 @@ class LayerEditorTest : public testing::Test {
   TestHost host;
   DialogLayerUi ui{host};
   ScopedLayerUi installed{ui};
+  std::vector<std::unique_ptr<Layer>> kept;
 };
 
 // ---- Every slider at every position ----
@@ -76,7 +84,7 @@ class SliderTable : public LayerEditorTest, public testing::WithParamInterface<S
 
 TEST_P(SliderTable, EveryPositionAppliesAndShowsAgain) {
   const SliderCase& c = GetParam();
-  std::unique_ptr<Layer> layer = MakeLayer(c.keyword, host.terrain);
+  Layer* layer = Make(c.keyword);
   LayerEditorWindow& editor = Open(*layer);
   // A cheap noise grid: every apply generates it again.
   for (int id : {1002, 1003, 1004}) {
@@ -179,7 +187,7 @@ TEST_F(LayerEditorTest, EachKindOpensItsEditorWithItsTitleAndControls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);
-    std::unique_ptr<Layer> layer = MakeLayer(c.keyword, host.terrain);
+    Layer* layer = Make(c.keyword);
     LayerEditorWindow& editor = Open(*layer);
     EXPECT_EQ(editor.objectName(), c.className);
     EXPECT_EQ(editor.windowTitle(), c.title);
@@ -202,7 +210,7 @@ TEST_F(LayerEditorTest, EachKindOpensItsEditorWithItsTitleAndControls) {
 // ---- The cases of the editors' mappings ----
 
 TEST_F(LayerEditorTest, NoiseThresholdsShowAndApplyAsPositions) {
-  std::unique_ptr<Layer> layer = MakeLayer("noise", host.terrain);
+  Layer* layer = Make("noise");
   auto& noise = dynamic_cast<NoiseSelectorLayer&>(*layer);
   noise.lowThreshold = 0.25f;
   noise.highThreshold = 0.8f;
@@ -221,7 +229,7 @@ TEST_F(LayerEditorTest, NoiseThresholdsShowAndApplyAsPositions) {
 }
 
 TEST_F(LayerEditorTest, HeightThresholdsShowRawPositions) {
-  std::unique_ptr<Layer> fresh = MakeLayer("height", host.terrain);
+  Layer* fresh = Make("height");
   auto& height = dynamic_cast<HeightSelectorLayer&>(*fresh);
   ASSERT_EQ(height.highThreshold, 256.0f) << "a new height selector";
   Open(height);
@@ -243,7 +251,7 @@ TEST_F(LayerEditorTest, HeightThresholdsShowRawPositions) {
 }
 
 TEST_F(LayerEditorTest, StripeKeepsItsThresholdsCountAndStrength) {
-  std::unique_ptr<Layer> layer = MakeLayer("stripe", host.terrain);
+  Layer* layer = Make("stripe");
   auto& stripe = dynamic_cast<StripeSelectorLayer&>(*layer);
   stripe.lowThreshold = 0.2f;
   stripe.highThreshold = 0.6f;
@@ -303,7 +311,7 @@ TEST_F(LayerEditorTest, ValuesOutsideARangeShowAtItsEnds) {
   const Case cases[] = {{1e30f, 100}, {kHuge, 100}, {-1e30f, 0}, {-kHuge, 0},
                         {kNaN, 0},    {1.5f, 100},  {-0.2f, 0},  {0.999f, 100},
                         {0.994f, 99}, {0.005f, 1},  {0.0049f, 0}};
-  std::unique_ptr<Layer> layer = MakeLayer("noise", host.terrain);
+  Layer* layer = Make("noise");
   auto& noise = dynamic_cast<NoiseSelectorLayer&>(*layer);
   Open(noise);
   for (const Case& c : cases) {
@@ -316,7 +324,7 @@ TEST_F(LayerEditorTest, ValuesOutsideARangeShowAtItsEnds) {
   noise.editor->ApplyToLayer();
   EXPECT_EQ(noise.lowThreshold, 1.0f) << "replaced by the end's value";
 
-  std::unique_ptr<Layer> stripeLayer = MakeLayer("stripe", host.terrain);
+  Layer* stripeLayer = Make("stripe");
   auto& stripe = dynamic_cast<StripeSelectorLayer&>(*stripeLayer);
   stripe.stripeCount = std::numeric_limits<std::int32_t>::min();
   stripe.strength = kNaN;
@@ -333,7 +341,7 @@ TEST_F(LayerEditorTest, ValuesOutsideARangeShowAtItsEnds) {
 // ---- Noise boxes ----
 
 TEST_F(LayerEditorTest, NoiseBoxesKeepAnyIntegerOnlyTheArrowsKeepToTheirRanges) {
-  std::unique_ptr<Layer> layer = MakeLayer("noise", host.terrain);
+  Layer* layer = Make("noise");
   auto& noise = dynamic_cast<NoiseSelectorLayer&>(*layer);
   noise.noise.seed = 100000;
   noise.noise.firstOctave = 2;
@@ -389,7 +397,7 @@ TEST_F(LayerEditorTest, NoiseBoxesKeepAnyIntegerOnlyTheArrowsKeepToTheirRanges) 
 // ---- Transform boxes ----
 
 TEST_F(LayerEditorTest, TransformBoxesWriteTwoDecimalsAndReadLeadingNumbers) {
-  std::unique_ptr<Layer> layer = MakeLayer("transform", host.terrain);
+  Layer* layer = Make("transform");
   auto& transform = dynamic_cast<TransformLayer&>(*layer);
   transform.translationX = 10.5f;
   transform.translationY = -3.0f;
@@ -421,7 +429,7 @@ TEST_F(LayerEditorTest, TransformBoxesWriteTwoDecimalsAndReadLeadingNumbers) {
   EXPECT_NEAR(transform.matrix(3, 1), 14.0f, 1e-5f);
 
   // A new transform's window starts from its initial texts, then shows the layer's values.
-  std::unique_ptr<Layer> fresh = MakeLayer("transform", host.terrain);
+  Layer* fresh = Make("transform");
   Open(*fresh);
   EXPECT_EQ(Control<QLineEdit>(fresh->editor, 1114)->text(), "0.00");
   EXPECT_EQ(Control<QLineEdit>(fresh->editor, 1120)->text(), "1.00");
@@ -453,7 +461,7 @@ TEST_F(LayerEditorTest, LabelsAndBoxesReadTheSameUnderACommaLocale) {
   std::snprintf(probe, sizeof probe, "%.2f", 10.5);
   ASSERT_STREQ(probe, "10,50") << "the locale writes decimal commas";
 
-  std::unique_ptr<Layer> layer = MakeLayer("adjust", host.terrain);
+  Layer* layer = Make("adjust");
   auto& adjust = dynamic_cast<ColorAdjustLayer&>(*layer);
   adjust.brightness = 0.35f;
   Open(adjust);
@@ -461,7 +469,7 @@ TEST_F(LayerEditorTest, LabelsAndBoxesReadTheSameUnderACommaLocale) {
   adjust.editor->accept();
   EXPECT_EQ(adjust.brightness, 7 * 0.05f);
 
-  std::unique_ptr<Layer> moved = MakeLayer("transform", host.terrain);
+  Layer* moved = Make("transform");
   auto& transform = dynamic_cast<TransformLayer&>(*moved);
   transform.translationX = 10.5f;
   transform.scaleY = 0.75f;
