@@ -13,6 +13,8 @@
 #include "layers/LayerKinds.h"
 #include "layers/LayerProof.h"
 #include "layers/ShadowLayer.h"
+#include "objects/ConquestManager.h"
+#include "objects/ObjectInstance.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Sprite.h"
 #include "platform/gfx/Types.h"
@@ -27,11 +29,8 @@
 #include "terrain/PerlinNoise.h"
 #include "terrain/TerrainColorTexture.h"
 
-class ControlPointTemplate;
-class ObjectInstance;
 class ObjectManager;
 class ProgressWindow;
-class SoldierSpawnTemplate;
 
 // A screen-space vertex of the view's line overlays (cursor cross, map arrow): position in
 // pixels, rhw, colour 0xAARRGGBB; 20 bytes.
@@ -253,11 +252,16 @@ class EditorScene : public Scene {
   float dragAmount = 0.0f;
   std::uint8_t dragging = 0;
   math::Vec3 dragStart;
+  // What a command armed for placement; the next left click on the terrain in Object mode
+  // places it. The scene owns what is armed until it is placed (the template or instance then
+  // goes to the Conquest data) or disarmed (it is destroyed).
   std::string pendingTemplate;  // empty: none armed
-  ControlPointTemplate* pendingControlPoint = nullptr;
-  ObjectInstance* pendingSpawner = nullptr;
-  SoldierSpawnTemplate* pendingSoldierSpawn = nullptr;
+  std::unique_ptr<ControlPointTemplate> pendingControlPoint;
+  std::unique_ptr<ObjectInstance> pendingSpawner;
+  std::unique_ptr<SoldierSpawnTemplate> pendingSoldierSpawn;
   std::uint8_t pendingForest = 0;
+  // The next left release in Object mode places nothing, unless the view saw its button go down
+  // after the flag was set (the modal bracket already forgets the click that closed a dialog).
   std::uint8_t ignoreNextClick = 0;
   std::uint8_t dialogJustClosed = 0;
   std::int32_t lastTexelX = -1;
@@ -378,6 +382,29 @@ class EditorScene : public Scene {
   // Recolours the whole colour texture from the root, the level's current sun copied into it
   // first, under a progress window. Does not mark the level changed (the command does).
   void FillColorTexture();
+  // ---- Object mode (SceneObjectMode.cpp, ForestPlanter.cpp) ----
+
+  // The update's branch of Object mode, once per pass while the cursor is in the view: with
+  // nothing armed, picking and selecting, raising the selection (wheel, Page keys) and the
+  // right-button drags that move, rotate or scale it; with something armed, placing it where the
+  // terrain is clicked. Every change marks the level; the status line tells what is going on.
+  void UpdateObjectMode(std::int32_t dt, const CursorPick& pick);
+  // Whether anything is armed for placement.
+  bool PlacementArmed() const;
+  // Disarms every kind of placement; what was armed is destroyed.
+  void DisarmPlacement();
+  // Arms the static object `templateName`, disarming every other kind.
+  void ArmStaticObject(const std::string& templateName);
+  // Plants PlanterNumber trees around the world point (x, z): each farther than PlanterSpread
+  // from the trees before it, sunk PlanterDepth into the ground, with a random heading and a
+  // template drawn by the planter's weights. The new trees become the selection. A tree that
+  // draws no template name is not planted; the search for places gives up after
+  // kMaxPlanterCandidates candidates. Marks the level changed when a tree was planted.
+  void PlantForest(float x, float z);
+  static constexpr std::int64_t kMaxPlanterCandidates = 10'000'000;
+
+  // The ground point of the move drag's previous pass, world x and z; (-1, -1) unset.
+  math::Vec2 moveGroundPrevious{-1.0f, -1.0f};
 
   // ---- Height and Material modes (SceneHeightMaterial.cpp) ----
 
@@ -396,7 +423,7 @@ class EditorScene : public Scene {
   // bottom} in back-buffer pixels, `color` 0xAARRGGBB. Every text of a frame goes through here.
   virtual void DrawOverlayText(const std::string& text, const gfx::Rect& rect,
                                gfx::TextFormat format, std::uint32_t color);
-  // The objects' part of the frame: the material and the sun (light 0), the lit pass and the
-  // selection's veil, lighting off again.
+  // The objects' part of the frame: the material and the sun (light 0), the lit pass, the
+  // selection's veil and the Conquest markers, lighting off again.
   void DrawObjectPasses(gfx::Device& device);
 };

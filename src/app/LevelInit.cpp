@@ -5,6 +5,7 @@
 #include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "config/UserPrompt.h"
+#include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "objects/render/ObjectRenderer.h"
 #include "platform/system/Log.h"
@@ -419,6 +420,16 @@ void EditorScene::LoadGameObjects(ProgressWindow& progress) {
   progress.SetLine2("Loading static objects instances...");
   // A file that is there but cannot be read is logged; saving then leaves it alone.
   objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
+
+  // The Conquest objects of the previous level go; a level starts with none of its own.
+  GetConquestManager().ClearConquest();
+  progress.SetProgress(50);
+  progress.SetLine2("Loading conquest objects...");
+
+  // Picking reads every placed object's triangles.
+  progress.SetProgress(70);
+  progress.SetLine2("Generating collision meshes...");
+  objectManager->GenerateCollision();
 }
 
 void EditorScene::LoadHeightmap() {

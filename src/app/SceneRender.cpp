@@ -99,6 +99,9 @@ void EditorScene::DrawObjectPasses(gfx::Device& device) {
   ObjectRenderer& renderer = GetObjectRenderer();
   renderer.DrawObjects(cameraPos.x, cameraPos.y, cameraPos.z);
   renderer.DrawSelection(cameraPos.x, cameraPos.y, cameraPos.z);
+  renderer.DrawControlPoints(cameraPos.x, cameraPos.y, cameraPos.z);
+  renderer.DrawObjectSpawners(cameraPos.x, cameraPos.y, cameraPos.z);
+  renderer.DrawSoldierSpawns(cameraPos.x, cameraPos.y, cameraPos.z);
   device.SetLighting(false);
 }
 

@@ -335,6 +335,8 @@ int EditorScene::Update(std::uint32_t elapsedMs) {
       UpdateMaterialMode(pick);
     } else if (editMode == EditMode::Texture) {
       UpdateTextureMode(pick);
+    } else if (editMode == EditMode::Object) {
+      UpdateObjectMode(static_cast<std::int32_t>(dt), pick);
     }
 
     if (KeyReleased(key::Q)) FlyToCursor(*this, pick, fx, fz);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/EditorScene.h"
 #include "config/UserPrompt.h"
 
 namespace {
@@ -107,4 +108,64 @@ void ScriptedUi::AskForFolders(EditorConfig& config) {
   std::function<void(EditorConfig&)> change = std::move(folderAnswers_.front());
   folderAnswers_.pop_front();
   if (change) change(config);
+}
+
+std::optional<std::string> Ui::AskObjectTemplate(const ObjectManager&, const AddObjectOptions&) {
+  return std::nullopt;
+}
+
+bool Ui::EditObjectProperties(EditorScene&, ObjectInstance&) { return false; }
+
+bool Ui::EditForestPlanter(EditorScene&) { return false; }
+
+std::optional<std::string> ScriptedUi::AskObjectTemplate(const ObjectManager&,
+                                                         const AddObjectOptions& options) {
+  dialogs.emplace_back("addObject");
+  templateRequests.push_back(options);
+  return Next(templateAnswers_);
+}
+
+namespace {
+
+template <class Form>
+std::function<void(Form&)> NextEdit(std::deque<std::function<void(Form&)>>& answers) {
+  if (answers.empty()) return nullptr;
+  std::function<void(Form&)> edit = std::move(answers.front());
+  answers.pop_front();
+  return edit;
+}
+
+}  // namespace
+
+bool ScriptedUi::EditObjectProperties(EditorScene& scene, ObjectInstance& instance) {
+  dialogs.emplace_back("objectProperties");
+  auto edit = NextEdit(propertiesAnswers_);
+  if (!edit || scene.objectManager == nullptr) return false;
+  ObjectPropertiesForm form = ObjectPropertiesForm::Of(instance);
+  edit(form);
+  auto applied = ApplyObjectProperties(form, instance, *scene.objectManager);
+  if (!applied) {
+    ShowMessage(Message{.caption = "Object properties",
+                        .text = applied.reason(),
+                        .icon = MessageIcon::Warning,
+                        .ownedByFrame = true});
+    return false;
+  }
+  return *applied;
+}
+
+bool ScriptedUi::EditForestPlanter(EditorScene& scene) {
+  dialogs.emplace_back("forestPlanter");
+  auto edit = NextEdit(planterAnswers_);
+  if (!edit) return false;
+  ForestPlanterForm form = ForestPlanterForm::Of(scene);
+  edit(form);
+  if (sys::Status stored = ApplyForestPlanter(form, scene); !stored) {
+    ShowMessage(Message{.caption = "Forest planter",
+                        .text = stored.reason(),
+                        .icon = MessageIcon::Warning,
+                        .ownedByFrame = true});
+    return false;
+  }
+  return true;
 }

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "app/EditorTypes.h"
+#include "app/ObjectForms.h"
 
 class EditorConfig;
+class EditorScene;
+class ObjectInstance;
+class ObjectManager;
 
 // The editor's questions to the user, behind one seam: the main frame installs the real message
 // boxes, tests install scripted answers. Scene logic asks through GetUi() and never opens a
@@ -58,6 +62,16 @@ class Ui {
   // Directories dialog on `config`, whose OK stores, expands and saves the folders. Without
   // dialogs the request is logged and nothing changes.
   virtual void AskForFolders(EditorConfig& config);
+
+  // The object dialogs, modal; the callers set the scene's modalDialogOpen around them (a dialog
+  // opened from another runs inside its caller's). Without dialogs each answers as cancelled.
+  // "Add object": the name of the template chosen among those of `objects`.
+  virtual std::optional<std::string> AskObjectTemplate(const ObjectManager& objects,
+                                                       const AddObjectOptions& options);
+  // "Object properties" on `instance` (a static object) of `scene`: whether OK changed it.
+  virtual bool EditObjectProperties(EditorScene& scene, ObjectInstance& instance);
+  // "Forest planter" on the scene's planter settings: whether OK stored them.
+  virtual bool EditForestPlanter(EditorScene& scene);
 };
 
 // The installed UI. With none installed, messages go to the standard error stream and get the
@@ -99,6 +113,25 @@ class ScriptedUi : public Ui {
     folderAnswers_.push_back(std::move(change));
   }
   void AskForFolders(EditorConfig& config) override;
+  // The object dialogs ("addObject", "objectProperties", "forestPlanter"): the next scripted
+  // answer of their kind; none: as if cancelled. A form answer edits the texts the dialog would
+  // show, then OK stores them as the dialog does; a refusal is shown as the dialog shows it, and
+  // counts as cancelled.
+  void AnswerObjectTemplate(std::optional<std::string> name) {
+    templateAnswers_.push_back(std::move(name));
+  }
+  void AnswerObjectProperties(std::function<void(ObjectPropertiesForm&)> edit) {
+    propertiesAnswers_.push_back(std::move(edit));
+  }
+  void AnswerForestPlanter(std::function<void(ForestPlanterForm&)> edit) {
+    planterAnswers_.push_back(std::move(edit));
+  }
+  std::optional<std::string> AskObjectTemplate(const ObjectManager& objects,
+                                               const AddObjectOptions& options) override;
+  bool EditObjectProperties(EditorScene& scene, ObjectInstance& instance) override;
+  bool EditForestPlanter(EditorScene& scene) override;
+  // The options each "Add object" was asked with.
+  std::vector<AddObjectOptions> templateRequests;
 
   std::vector<Message> shown;
   std::vector<std::string> dialogs;
@@ -112,6 +145,9 @@ class ScriptedUi : public Ui {
   std::deque<std::optional<NewLevelChoice>> newAnswers_;
   std::deque<std::optional<std::string>> saveAsAnswers_;
   std::deque<std::function<void(EditorConfig&)>> folderAnswers_;
+  std::deque<std::optional<std::string>> templateAnswers_;
+  std::deque<std::function<void(ObjectPropertiesForm&)>> propertiesAnswers_;
+  std::deque<std::function<void(ForestPlanterForm&)>> planterAnswers_;
 };
 
 // Installs a UI for the lifetime of a scope.

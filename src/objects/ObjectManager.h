@@ -18,6 +18,8 @@
 #include "platform/system/TextFile.h"
 #include "render/MeshLibrary.h"
 
+class ConquestManager;
+
 // The placed objects of the level and the game's object templates. It owns the static objects
 // and refers to the selected ones; the Conquest objects belong to the Conquest data, whose three
 // lists it visits after the static objects when it picks, deletes and builds collision. It reads
@@ -49,6 +51,10 @@ class ObjectManager {
   // The template of a lower-cased name, or null; adds nothing.
   ObjectTemplate* LookupByName(const std::string& name) const;
   std::size_t TemplateCount() const { return templates_.size(); }
+  // Every template by name, in no particular order (the Add object dialog lists them).
+  const std::unordered_map<std::string, std::unique_ptr<ObjectTemplate>>& Templates() const {
+    return templates_;
+  }
   // Changes whenever a template is stored.
   std::uint64_t Generation() const { return generation_; }
   // LookupByName of the instance's template name, kept with the instance until a template is
@@ -125,8 +131,12 @@ class ObjectManager {
   // The Conquest data's control points, object spawners and soldier spawns, in that order,
   // attached by it; null until then.
   std::array<InstanceList*, 3> conquestLists{};
-  // Builds an instance's collision triangles and box; set by the object renderer.
+  // The Conquest data that attached its lists; null until then.
+  ConquestManager* conquest = nullptr;
+  // Builds an instance's collision triangles and box; set by the object renderer, whose address
+  // is then the owner (it takes the builder back when it goes).
   std::function<void(ObjectInstance&)> collisionBuilder;
+  const void* collisionBuilderOwner = nullptr;
   // Called with a control point's template name when the last control point of that template is
   // deleted; set by the Conquest data, which then drops the template.
   std::function<void(const std::string& templateName)> controlPointTemplateReleased;

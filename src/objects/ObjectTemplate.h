@@ -14,6 +14,10 @@ ObjectManager& GetObjectManager();
 // How deep a walk through a template's children goes (committing, drawing, collision); a chain of
 // children deeper than this is cut there.
 inline constexpr int kMaxTemplateDepth = 32;
+// How many templates one walk through a tree visits at most (drawing, collision): a template that
+// names the same wide child many times over, level after level, would otherwise take a walk
+// whose length grows with the width to the power of the depth.
+inline constexpr int kMaxTemplateVisits = 4096;
 
 // An object template of the game's "objects.con" and "physics.con" files: a type word, an
 // optional geometry template and an ordered list of child templates, each with an offset.

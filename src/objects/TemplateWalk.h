@@ -21,8 +21,8 @@ enum class TemplateChildren { Drawn, Collided };
 // matrix that places its geometry: the parent's, moved by the template's own offset and rotation
 // (and, for a child, first by its entry in the parent's child offsets). Children are looked up by
 // name in `objects`; names that are not found are skipped. A template already on the path from
-// the root (one that contains itself) is not entered again, and the walk goes no deeper than
-// kMaxTemplateDepth.
+// the root (one that contains itself) is not entered again, the walk goes no deeper than
+// kMaxTemplateDepth, and it stops after kMaxTemplateVisits templates.
 template <class Visit>
 void WalkTemplate(const ObjectManager& objects, const ObjectTemplate& root,
                   const math::Matrix& matrix, TemplateChildren rule, Visit&& visit);
@@ -37,6 +37,7 @@ struct Walker {
   TemplateChildren rule;
   Visit& visit;
   std::array<const ObjectTemplate*, kMaxTemplateDepth> path{};
+  int visits = 0;
 
   bool OnPath(const ObjectTemplate* t, int depth) const {
     for (int i = 0; i < depth; ++i) {
@@ -58,6 +59,7 @@ struct Walker {
   }
 
   void Walk(const ObjectTemplate& t, math::Matrix matrix, int depth) {
+    if (++visits > kMaxTemplateVisits) return;
     path[static_cast<std::size_t>(depth)] = &t;
     BuildWorldMatrix(matrix, &t.position, &t.rotation, nullptr);
     visit(t, static_cast<const math::Matrix&>(matrix));
@@ -69,7 +71,9 @@ struct Walker {
       return;
     }
     if (rule == TemplateChildren::Drawn && t.IsKit()) return;
-    for (std::size_t i = 0; i < t.children.size(); ++i) Child(t, i, matrix, depth + 1);
+    for (std::size_t i = 0; i < t.children.size() && visits < kMaxTemplateVisits; ++i) {
+      Child(t, i, matrix, depth + 1);
+    }
   }
 };
 

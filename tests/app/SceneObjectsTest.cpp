@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "objects/render/ObjectRenderer.h"
 #include "render/MeshLibrary.h"
@@ -244,13 +245,13 @@ TEST_F(SceneObjectsTest, DeviceResetMakesTheObjectBuffersAgain) {
 TEST_F(SceneObjectsTest, DeleteMarksTheLevelAndCloneKeepsTheHeightAboveTheGround) {
   WriteLevel("Village");
   Start("Village");
-  InstanceList points;
-  InstanceList spawners;
-  Objects().conquestLists = {&points, &spawners, nullptr};
-  struct Detach {
-    ObjectManager& objects;
-    ~Detach() { objects.conquestLists = {}; }
-  } detach{Objects()};
+  ConquestManager& conquest = GetConquestManager();
+  struct Cleared {
+    ConquestManager& conquest;
+    ~Cleared() { conquest.ClearConquest(); }
+  } cleared{conquest};
+  InstanceList& points = conquest.controlPoints;
+  InstanceList& spawners = conquest.objectSpawners;
   points.push_back(std::make_unique<ObjectInstance>());
   points.back()->isControlPoint = true;
   spawners.push_back(std::make_unique<ObjectInstance>());
@@ -303,27 +304,29 @@ TEST_F(SceneObjectsTest, DeleteMarksTheLevelAndCloneKeepsTheHeightAboveTheGround
 TEST_F(SceneObjectsTest, TeamPreviewSwapsAndRebuildsTheSpawnersCollision) {
   WriteLevel("Village");
   Start("Village");
-  InstanceList spawners;
-  spawners.push_back(std::make_unique<ObjectInstance>());
-  spawners.push_back(nullptr);
-  Objects().conquestLists = {nullptr, &spawners, nullptr};
-  std::vector<int> previewsBuilt;
-  Objects().collisionBuilder = [&](ObjectInstance&) {
-    previewsBuilt.push_back(GetObjectRenderer().teamPreview);
-  };
-  struct Detach {
-    ObjectManager& objects;
-    ~Detach() {
-      objects.conquestLists = {};
-      objects.collisionBuilder = nullptr;
-    }
-  } detach{Objects()};
+  ConquestManager& conquest = GetConquestManager();
+  struct Cleared {
+    ConquestManager& conquest;
+    ~Cleared() { conquest.ClearConquest(); }
+  } cleared{conquest};
+  auto spawnerTemplate = std::make_unique<ObjectSpawnerTemplate>();
+  spawnerTemplate->team1Template = "house";  // 6 high
+  spawnerTemplate->team2Template = "rock";   // the cube, 1 high
+  conquest.objectSpawnerTemplates["tanks"] = std::move(spawnerTemplate);
+  conquest.objectSpawners.push_back(std::make_unique<ObjectInstance>());
+  conquest.objectSpawners.push_back(nullptr);
+  ObjectInstance& spawner = *conquest.objectSpawners[0];
+  spawner.isObjectSpawner = true;
+  spawner.templateName = "tanks";
+  spawner.UpdateCollision();
+  ASSERT_FLOAT_EQ(spawner.boundsMax.y, 6.0f);
 
   scene->ToggleTeamPreview();
   EXPECT_EQ(GetObjectRenderer().teamPreview, 2);
+  EXPECT_FLOAT_EQ(spawner.boundsMax.y, 1.0f) << "picked as the object now shown";
   scene->ToggleTeamPreview();
   EXPECT_EQ(GetObjectRenderer().teamPreview, 1);
-  EXPECT_EQ(previewsBuilt, (std::vector<int>{2, 1}));
+  EXPECT_FLOAT_EQ(spawner.boundsMax.y, 6.0f);
   EXPECT_EQ(scene->dirty, 0) << "a preview is no change of the level";
 }
 

@@ -114,6 +114,17 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void OnMoveObject();
   void OnRotateObject();
   void OnScaleObject();
+  // ---- Object commands (ObjectCommands.cpp) ----
+  // Create static object: "Add object" on the game's templates; its choice is armed for
+  // placement (every other kind disarmed), Cancel leaves no template armed.
+  void OnCreateStaticObject();
+  // Forest planter: the planter's settings in their dialog; OK arms planting, Cancel disarms it.
+  void OnForestPlanter();
+  // Object properties (also the Return key): with exactly one static object selected, its
+  // properties dialog; the level is marked changed when OK changed the object. Nothing for
+  // Conquest objects, nor for none or several selected.
+  void OnObjectProperties();
+
   // The choice of a brush popup (ids 101 to 116), read by the kind of the popup shown last.
   void OnPopupChoice(int id);
   // The address of a help page (HelpContents, HelpKeyboard, HelpBugTracking): the

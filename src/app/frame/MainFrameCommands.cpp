@@ -141,8 +141,18 @@ void CMainFrame::OnCommand(int id) {
       s.CloneSelection();
       break;
     case DeleteSelected:
-      // The object tool bar's button deletes without marking the level changed.
-      if (s.objectManager != nullptr) s.objectManager->DeleteSelected();
+      // Deleting objects changes the level, whichever button asks for it.
+      s.DeleteSelection();
+      break;
+    case CreateStaticObject:
+      OnCreateStaticObject();
+      break;
+    case ForestPlanter:
+      OnForestPlanter();
+      break;
+    case ObjectProperties:
+    case EditProperties:
+      OnObjectProperties();
       break;
     case TeamPreview:
       s.ToggleTeamPreview();

@@ -1,9 +1,11 @@
 #include "app/frame/QtUi.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "app/frame/DirectoriesDialog.h"
 #include "app/frame/LevelDialogs.h"
+#include "app/frame/ObjectDialogs.h"
 #include "app/frame/SplashDialog.h"
 
 namespace {
@@ -84,4 +86,26 @@ void QtUi::AskForFolders(EditorConfig& config) {
   WaitUntilSplashGone();
   DirectoriesDialog dialog(config, frame_ ? frame_() : nullptr);
   dialog.exec();
+}
+
+QWidget* QtUi::Owner() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return frame_ ? frame_() : nullptr;
+}
+
+std::optional<std::string> QtUi::AskObjectTemplate(const ObjectManager& objects,
+                                                   const AddObjectOptions& options) {
+  AddObjectDialog dialog(objects, options, Owner());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.result;
+}
+
+bool QtUi::EditObjectProperties(EditorScene& scene, ObjectInstance& instance) {
+  ObjectPropertiesDialog dialog(scene, instance, Owner());
+  return dialog.exec() == QDialog::Accepted && dialog.changed;
+}
+
+bool QtUi::EditForestPlanter(EditorScene& scene) {
+  ForestPlanterDialog dialog(scene, Owner());
+  return dialog.exec() == QDialog::Accepted;
 }

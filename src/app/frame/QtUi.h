@@ -21,7 +21,14 @@ class QtUi final : public Ui {
   // Waits for the splash to go (handling events meanwhile), then runs the Directories dialog on
   // `config`.
   void AskForFolders(EditorConfig& config) override;
+  // The object dialogs, on the dialog that is up (a Select... button's) or else the frame.
+  std::optional<std::string> AskObjectTemplate(const ObjectManager& objects,
+                                               const AddObjectOptions& options) override;
+  bool EditObjectProperties(EditorScene& scene, ObjectInstance& instance) override;
+  bool EditForestPlanter(EditorScene& scene) override;
 
  private:
+  QWidget* Owner() const;
+
   std::function<QWidget*()> frame_;
 };

@@ -574,6 +574,41 @@ QIcon CommandIcon(int commandId) {
   return draw ? Icon(draw) : QIcon();
 }
 
+QIcon TemplateKindIcon(int kind) {
+  switch (kind) {
+    case 0:  // a simple object
+      return Icon([](QPainter& p) { Cube(p, QColor(200, 160, 90)); });
+    case 1:  // a bundle of parts
+      return Icon([](QPainter& p) {
+        p.save();
+        p.translate(-1.5, 1.5);
+        p.scale(0.7, 0.7);
+        Cube(p, QColor(150, 170, 200));
+        p.restore();
+        p.translate(5, -1);
+        p.scale(0.7, 0.7);
+        Cube(p, QColor(200, 160, 90));
+      });
+    case 2:  // something a player drives
+      return Icon([](QPainter& p) {
+        p.setPen(Pen(kInk, 1.0));
+        p.setBrush(QColor(110, 130, 80));
+        p.drawRoundedRect(QRectF(1.5, 8, 13, 4.5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(4.5, 4.5, 6, 4), 1.2, 1.2);
+        p.setPen(Pen(kInk, 1.6));
+        p.drawLine(QPointF(10.5, 6.5), QPointF(15, 5));
+        p.setPen(Pen(kInk, 1.0));
+        p.setBrush(QColor(60, 60, 60));
+        for (qreal x : {4.0, 8.0, 12.0}) p.drawEllipse(QPointF(x, 13), 1.6, 1.6);
+      });
+    default:  // any other type
+      return Icon([](QPainter& p) {
+        Page(p);
+        Letter(p, "?", kInk);
+      });
+  }
+}
+
 QIcon WindowIcon() {
   QIcon icon;
   for (int size : {16, 32, 64}) icon.addPixmap(LandscapeTile(size, size / 6.0));

@@ -36,6 +36,18 @@ void Log::Write(std::string_view text) {
   file_.flush();
 }
 
+void Log::Block(std::string_view lines) {
+  if (lines.empty()) return;
+  std::lock_guard lock(mutex_);
+  if (capture_) {
+    capture_->append(lines);
+    return;
+  }
+  if (!file_.is_open() || !file_) return;
+  file_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  file_.flush();
+}
+
 Log& GetLog() {
   // Never destroyed, so code that logs from other objects' destructors at exit still finds
   // it; every line is already flushed, so nothing is lost when the process ends.

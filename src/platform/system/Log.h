@@ -40,6 +40,10 @@ class Log {
     }
   }
 
+  // Several lines at once: `lines` holds whole lines, each ended with '\n', written and flushed
+  // together (lines from other threads never fall between them).
+  void Block(std::string_view lines);
+
   // While a capture is set, lines are appended to it (each with its '\n') instead of the
   // file. Returns the capture it replaced. See LogCapture.
   std::string* SetCapture(std::string* capture);

@@ -252,12 +252,12 @@ TEST_F(MainFrameCommandsTest, ObjectCommandsReachTheSelection) {
   } released{objects};
   for (int i = 0; i < 2; ++i) objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
 
-  // The object tool bar's button deletes without marking the level.
+  // The object tool bar's button marks the level as the Edit menu's Delete does.
   objects.selection = {objects.staticObjects[0].get()};
   Scene().dirty = 0;
   Click(DeleteSelected);
   EXPECT_EQ(objects.staticObjects.size(), 1u);
-  EXPECT_EQ(Scene().dirty, 0);
+  EXPECT_EQ(Scene().dirty, 1);
 
   objects.selection = {objects.staticObjects[0].get()};
   frame->OnCommand(EditClone);

@@ -71,6 +71,7 @@ class ObjectRendererTest : public RecordingEngineTest {
   }
 
   FreshObjects fresh;
+  ConquestManager conquest{fresh.objects};
   MeshRenderer meshes{fresh.meshes};
   ObjectRenderer renderer{fresh.objects, meshes};
 };
@@ -124,6 +125,33 @@ TEST_F(ObjectRendererTest, LitPassDrawsEachObjectsTreeNearTheCamera) {
   EXPECT_FALSE(draws[5].state.render.alphaBlendEnable);
   EXPECT_EQ(draws[5].state.render.alphaRef, 102u);
   ExpectPassEnded();
+}
+
+TEST_F(ObjectRendererTest, SpawnerShowsTheObjectOfThePreviewedTeam) {
+  auto spawner = std::make_unique<ObjectSpawnerTemplate>();
+  spawner->name = "tanks";
+  spawner->team1Template = "house";
+  spawner->team2Template = "rock";
+  conquest.objectSpawnerTemplates["tanks"] = std::move(spawner);
+  fresh.objects.LookupByName("house")->Commit(fresh.objects);
+  for (const char* name : {"tanks", "house"}) {
+    conquest.objectSpawners.push_back(std::make_unique<ObjectInstance>());
+    conquest.objectSpawners.back()->isObjectSpawner = true;
+    conquest.objectSpawners.back()->templateName = name;
+  }
+  const struct {
+    int preview;
+    std::vector<std::uint64_t> textures;  // of the first spawner, then the second
+  } cases[] = {{1, {Wall(), Checker(), Wall(), Checker()}},  // the house, then its own template
+               {2, {Arrow(), Wall(), Checker()}},            // the rock has nothing: the cube
+               {0, {Arrow(), Wall(), Checker()}}};
+  for (const auto& c : cases) {
+    renderer.teamPreview = c.preview;
+    const auto draws = Run([&] { renderer.DrawObjects(0, 0, 0); });
+    std::vector<std::uint64_t> textures;
+    for (const gfx::RecordedDraw& draw : draws) textures.push_back(draw.textures[0].id);
+    EXPECT_EQ(textures, c.textures) << "preview " << c.preview;
+  }
 }
 
 TEST_F(ObjectRendererTest, ViewDistanceIsSquaredWithoutOverflow) {

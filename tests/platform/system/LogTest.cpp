@@ -26,7 +26,10 @@ TEST(LogTest, EachLineIsWrittenAndFlushedAtOnce) {
 
   ASSERT_TRUE(log.Open(file));
   log.Line("fresh");
-  EXPECT_EQ(TempDir::Read(file), "fresh\n");
+  log.Block("OI->Position.x=1\nOI->Position.z=2\n");
+  EXPECT_EQ(TempDir::Read(file), "fresh\nOI->Position.x=1\nOI->Position.z=2\n");
+  ASSERT_TRUE(log.Open(file));
+  log.Line("fresh");
   log.Close();
   log.Line("after close");
   EXPECT_EQ(TempDir::Read(file), "fresh\n");

@@ -1,0 +1,103 @@
+#include "objects/ConquestManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "objects/ObjectManager.h"
+
+ConquestManager::ConquestManager(ObjectManager& objects) : objects_(objects) {
+  objects_.conquest = this;
+  objects_.conquestLists = {&controlPoints, &objectSpawners, &soldierSpawns};
+  objects_.controlPointTemplateReleased = [this](const std::string& name) {
+    controlPointTemplates.erase(name);
+  };
+}
+
+ConquestManager::~ConquestManager() {
+  if (objects_.conquest != this) return;
+  ClearConquest();
+  objects_.conquest = nullptr;
+  objects_.conquestLists = {};
+  objects_.controlPointTemplateReleased = nullptr;
+}
+
+void ConquestManager::ClearConquest() {
+  // The selection refers to objects without owning them: none of these may stay in it.
+  for (const InstanceList* list : {&controlPoints, &objectSpawners, &soldierSpawns}) {
+    for (const auto& instance : *list) std::erase(objects_.selection, instance.get());
+  }
+  controlPointTemplates.clear();
+  controlPoints.clear();
+  objectSpawnerTemplates.clear();
+  objectSpawners.clear();
+  soldierSpawnTemplates.clear();
+  soldierSpawns.clear();
+}
+
+namespace {
+
+template <class Map>
+auto Find(const Map& map, const std::string& name) {
+  auto found = map.find(name);
+  return found != map.end() ? found->second.get() : nullptr;
+}
+
+}  // namespace
+
+ControlPointTemplate* ConquestManager::FindControlPointTemplate(const std::string& name) const {
+  return Find(controlPointTemplates, name);
+}
+
+ObjectSpawnerTemplate* ConquestManager::FindObjectSpawnerTemplate(const std::string& name) const {
+  return Find(objectSpawnerTemplates, name);
+}
+
+SoldierSpawnTemplate* ConquestManager::FindSoldierSpawnTemplate(const std::string& name) const {
+  return Find(soldierSpawnTemplates, name);
+}
+
+template <class Field>
+std::int32_t ConquestManager::Nearest(math::Vec3 position, Field field) const {
+  float best = 3.4028235e38f;
+  std::int32_t result = -1;
+  for (const auto& point : controlPoints) {
+    if (!point) continue;
+    const math::Vec3 d = point->position - position;
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(distance < best)) continue;
+    best = distance;
+    if (const ControlPointTemplate* t = FindControlPointTemplate(point->templateName)) {
+      result = t->*field;
+    }
+  }
+  return result;
+}
+
+std::int32_t ConquestManager::NearestControlPointGroupId(math::Vec3 position) const {
+  return Nearest(position, &ControlPointTemplate::spawnGroupId);
+}
+
+std::int32_t ConquestManager::NearestControlPointSpawnerId(math::Vec3 position) const {
+  return Nearest(position, &ControlPointTemplate::objectSpawnerId);
+}
+
+void ControlPointLinks::Build(const ConquestManager& conquest, By by) {
+  ends_.clear();
+  for (const auto& point : conquest.controlPoints) {
+    if (!point) continue;
+    const ControlPointTemplate* t = conquest.FindControlPointTemplate(point->templateName);
+    if (t == nullptr) continue;
+    const std::int32_t id = by == By::ObjectSpawnerId ? t->objectSpawnerId : t->spawnGroupId;
+    ends_[id] = End{point->position, t->radius};
+  }
+}
+
+const ControlPointLinks::End* ControlPointLinks::Find(std::int32_t id) const {
+  auto found = ends_.find(id);
+  return found != ends_.end() ? &found->second : nullptr;
+}
+
+ConquestManager& GetConquestManager() {
+  static ConquestManager manager(GetObjectManager());
+  return manager;
+}
