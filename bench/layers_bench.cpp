@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layers/LayerKinds.h"
+#include "layers/LayerProof.h"
 #include "layers/ShadowLayer.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/RecordingBackend.h"
@@ -245,6 +246,44 @@ BENCHMARK(BM_PaintSquare500TypicalTree)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PaintBell15DefaultTree)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The layer preview of the typical tree: 512 x 512 texels sampled and copied into the shown
+// texture, on 1 and 8 threads; both must give the image of one thread.
+void BM_PreviewTypicalTree(benchmark::State& state) {
+  BenchLevel level(true);
+  LayerProof proof;
+  proof.Create(level.device.get());
+  proof.SetRoot(level.root.get());
+  proof.SetThreads(1);
+  proof.Render();
+  const std::vector<std::uint8_t> one = proof.Texture()->Pixels().levels.front().bytes;
+  proof.SetThreads(static_cast<int>(state.range(0)));
+  for (auto _ : state) proof.Render();
+  if (proof.Texture()->Pixels().levels.front().bytes != one) {
+    state.SkipWithError("the preview differs from the one of one thread");
+  }
+}
+BENCHMARK(BM_PreviewTypicalTree)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The noise generator's Proof: the proof layer's noise generated from the dialog's values (the
+// height noise's defaults) and previewed, on the machine's threads.
+void BM_NoiseGeneratorProof(benchmark::State& state) {
+  BenchLevel level(false);
+  NoiseSelectorLayer proofLayer;
+  proofLayer.lowThreshold = 0.0f;
+  proofLayer.highThreshold = 1.0f;
+  proofLayer.child1 = Plain(0xFF000000u);
+  proofLayer.child2 = Plain(0xFFFFFFFFu);
+  LayerProof proof;
+  proof.Create(level.device.get());
+  proof.ShowLayer(&proofLayer);
+  for (auto _ : state) {
+    proofLayer.noise = {512, 9, 1, static_cast<int>(NoiseInterpolation::Cosine), 1, {}};
+    proofLayer.noise.Generate();
+    proof.Render();
+  }
+}
+BENCHMARK(BM_NoiseGeneratorProof)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

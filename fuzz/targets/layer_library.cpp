@@ -20,7 +20,9 @@ namespace {
 // Every child that a kind uses is there, down the whole tree.
 bool Complete(const Layer& layer) {
   const std::string_view keyword = layer.Keyword();
-  const int uses = keyword == "color" ? 0 : keyword == "adjust" || keyword == "transform" ? 1 : 2;
+  const int uses = keyword == "color" || keyword == "texture"      ? 0
+                   : keyword == "adjust" || keyword == "transform" ? 1
+                                                                   : 2;
   if (uses >= 1 && (!layer.child1 || !Complete(*layer.child1))) return false;
   if (uses >= 2 && (!layer.child2 || !Complete(*layer.child2))) return false;
   return true;

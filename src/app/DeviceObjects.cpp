@@ -16,6 +16,7 @@ void EditorScene::InvalidateDeviceObjects() {
   terrainRenderer.OnLostDevice();
   materialMap.OnLostDevice();
   minimap.OnLostDevice();
+  layerProof.OnLostDevice();
   GetObjectRenderer().ReleaseDeviceObjects();
   if (font) font->OnLostDevice();
   if (sprite) sprite->OnLostDevice();
@@ -26,6 +27,8 @@ void EditorScene::RestoreDeviceObjects() {
   materialMap.OnResetDevice();
   terrainRenderer.OnResetDevice();
   minimap.OnResetDevice();
+  // Draws the shown layer again, so the preview survives the reset.
+  layerProof.OnResetDevice();
   GetObjectRenderer().CreateDeviceObjects();
   if (font) font->OnResetDevice();
   if (sprite) sprite->OnResetDevice();
@@ -33,6 +36,7 @@ void EditorScene::RestoreDeviceObjects() {
   heightmapQuad.texture = heightmap.DisplayTexture();
   materialQuad.texture = materialMap.DisplayTexture();
   minimapQuad.texture = minimap.DisplayTexture();
+  proofQuad.texture = layerProof.Texture();
 }
 
 int EditorScene::Release() {
@@ -45,6 +49,8 @@ int EditorScene::Release() {
   materialMap.Release();
   GetLog().Line("Releasing texture map...");
   colorTexture.ReleaseTiles();
+  GetLog().Line("Releasing proofing layers...");
+  layerProof.Release();
   GetLog().Line("Releasing minimap generator...");
   minimap.Release();
   GetLog().Line("Releasing terrain renderer...");

@@ -11,6 +11,7 @@
 #include "config/EditorConfig.h"
 #include "config/LevelConfig.h"
 #include "layers/LayerKinds.h"
+#include "layers/LayerProof.h"
 #include "layers/ShadowLayer.h"
 #include "objects/ConquestManager.h"
 #include "objects/ObjectInstance.h"
@@ -220,6 +221,7 @@ class EditorScene : public Scene {
   std::uint8_t showMap = 0;
   std::uint8_t mouseLook = 0;
   std::uint8_t toolWindowOpen = 0;  // a modeless tool window has the user's attention
+  std::uint8_t toolWindowSeen = 0;  // ReadInput saw toolWindowOpen set and not yet cleared
   std::uint8_t minimapPreview = 0;
   std::uint8_t roadTool = 0;
   std::uint8_t snapToGrid = 0;
@@ -366,6 +368,10 @@ class EditorScene : public Scene {
   std::unique_ptr<ShadowLayer> colorSource;
   // The noise selector whose noise the noise generator's preview shows.
   std::unique_ptr<NoiseSelectorLayer> proofLayer;
+  // The layer preview that proofQuad draws while a tool window is open: made by level
+  // initialisation, showing the tree below the root (or the proof layer after the noise
+  // generator's Proof); dropped and made again around a device reset, released with the level.
+  LayerProof layerProof;
   // Where the layers that read the terrain find it: the heightmap and the colour tiles' width.
   TerrainLink LayerTerrain() const;
   // Makes the root with its "(Default)" child and the proof layer (logging "createnormalshawdow",

@@ -258,6 +258,12 @@ int EditorScene::InitLevel(bool atStartup) {
     colorTexture.LoadTiles();
   }
 
+  progress->SetProgress(95);
+  GetLog().Line("Creating proof quad");
+  if (sys::Status made = layerProof.Create(device); !made) {
+    GetLog().Line("No layer preview : ", made.reason());
+  }
+
   GetLog().Line("Initializing quad manager");
   sprite = device != nullptr ? std::make_unique<gfx::Sprite>(*device) : nullptr;
 
@@ -332,6 +338,7 @@ int EditorScene::InitLevel(bool atStartup) {
   materialQuad.texture = materialMap.DisplayTexture();
   minimapQuad.texture = minimap.DisplayTexture();
   minimapQuad.flipVertical = false;
+  proofQuad.texture = layerProof.Texture();
   // The tile images cut the same square into a grid of the tiles; tile row 0 at the bottom.
   tileQuads.assign(static_cast<std::size_t>(kTileSlots) * kTileSlots, ScreenQuad());
   const int tilesX = colorTexture.TilesX();

@@ -11,6 +11,16 @@ bool EditorScene::ShiftHeld() const {
 }
 
 int EditorScene::ReadInput() {
+  // The key that closed a tool window (Enter, Esc) may still be down in the keyboard once the
+  // window has gone, and would act in the view when released (Esc hides the map): the first pass
+  // after the close lets go of every key, as when a modal window closes.
+  if (toolWindowOpen) {
+    toolWindowSeen = 1;
+  } else if (toolWindowSeen) {
+    toolWindowSeen = 0;
+    if (devices && devices->keyboard) devices->keyboard->Clear();
+  }
+
   keysPrev = keys;
 
   // Without devices (or before they exist) every key and button reads up and nothing moves.

@@ -71,6 +71,11 @@ void EditorScene::BuildColorSources() {
   proofLayer->child1 = Plain(0xFF000000u);
   proofLayer->child2 = Plain(0xFFFFFFFFu);
   GetLog().Line("prooflayer");
+  // The preview shows the tree below the root until a Proof asks for something else; it is drawn
+  // now so that a tool window opened before any Proof shows the level's colours.
+  layerProof.SetRoot(colorSource.get());
+  layerProof.ShowTree();
+  layerProof.Render();
   GetLog().Line("colorsource");
 }
 

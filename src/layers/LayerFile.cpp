@@ -5,6 +5,7 @@
 
 #include "layers/LayerKinds.h"
 #include "layers/LayerUi.h"
+#include "layers/TextureFileLayer.h"
 #include "platform/system/Numbers.h"
 #include "platform/system/Path.h"
 
@@ -104,6 +105,7 @@ std::unique_ptr<Layer> CreateLayer(std::string_view keyword, const TerrainLink& 
   if (keyword == "stripe") return std::make_unique<StripeSelectorLayer>();
   if (keyword == "adjust") return std::make_unique<ColorAdjustLayer>();
   if (keyword == "transform") return std::make_unique<TransformLayer>();
+  if (keyword == "texture") return std::make_unique<TextureFileLayer>();
   return nullptr;
 }
 

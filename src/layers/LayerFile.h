@@ -79,10 +79,9 @@ class LayerReader {
 };
 
 // A new layer of the kind that `keyword` names ("color", "noise", "height", "slope", "stripe",
-// "adjust", "transform"), with an empty name and no children, or null for any other text: the
-// comparison is exact, so "Color" or "color " give none. Image layers ("texture") are not made
-// here. Height and slope layers read the terrain of `terrain`. The layer is used only after Read
-// or SetNewValues has filled it.
+// "adjust", "transform", "texture"), with an empty name and no children, or null for any other
+// text: the comparison is exact, so "Color" or "color " give none. Height and slope layers read
+// the terrain of `terrain`. The layer is used only after Read or SetNewValues has filled it.
 std::unique_ptr<Layer> CreateLayer(std::string_view keyword, const TerrainLink& terrain);
 
 // CreateLayer, then the values of a new layer (SetNewValues); null for a keyword CreateLayer

@@ -50,9 +50,10 @@ class SelectorLayer : public Layer {
   float highThreshold = 0.0f;
   PerlinNoise noise;
 
- protected:
   // The grid of a selector: side 512, cosine, from the seed and octaves it holds.
   void GenerateNoise();
+
+ protected:
   // A new selector's grid (seed 0, so the clock's; first octave 1) and its children, black and
   // white.
   void SetNewSelector(int octaveCount);

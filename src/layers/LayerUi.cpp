@@ -34,6 +34,11 @@ std::optional<std::uint32_t> LoggingLayerUi::ChooseColor(std::uint32_t) {
   return std::nullopt;
 }
 
+std::optional<std::string> LayerUi::ChooseImageFile(std::span<const FileFilter>) {
+  GetLog().Line("No file chooser: the image stays as it was.");
+  return std::nullopt;
+}
+
 void LoggingLayerUi::OpenEditor(Layer& layer, Layer*) {
   GetLog().Line("No layer editor for ", layer.GetDisplayName());
 }

@@ -2,9 +2,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 class Layer;
+
+// One entry of a file chooser's list of types: what the list shows, and the patterns it stands
+// for, each ending in ';' ("*.BMP;*.GIF;"). Patterns match names without regard to case.
+struct FileFilter {
+  std::string_view description;
+  std::string_view patterns;
+};
 
 // What the layers need from the user interface. The layers link no window library: the main
 // frame installs an implementation with real message boxes, the colour chooser and the layer
@@ -24,6 +33,12 @@ class LayerUi {
   // (0x00RRGGBB). The chosen colour as 0x00RRGGBB, or nothing when it was cancelled. The editor's
   // modal-dialog flag is set just before it opens and cleared as soon as it returns.
   virtual std::optional<std::uint32_t> ChooseColor(std::uint32_t rgb) = 0;
+
+  // The file chooser for opening one existing file, modal, with `filters` in their order (the
+  // first selected) and no read-only check box. The chosen file's full path, or nothing when it
+  // was cancelled. The editor's modal-dialog flag is set just before it opens and cleared as soon
+  // as it returns. Without a chooser of its own an implementation answers as a cancelled one.
+  virtual std::optional<std::string> ChooseImageFile(std::span<const FileFilter> filters);
 
   // Makes the modeless editor window of `layer`, remembers `parent` in it (null for the root's
   // editor), stores it in the layer's `editor`, shows it and fills its controls from the layer.

@@ -218,6 +218,7 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "line2 Loading material...",
                                                  "progress 75",
                                                  "line2 Loading ground textures...",
+                                                 "progress 95",
                                                  "line2 Loading terrain...",
                                                  "line2 Loading water...",
                                                  "line2 Generating perlin noises...",
@@ -431,6 +432,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                                                  "line2 Loading material...",
                                                  "progress 75",
                                                  "line2 Loading ground textures...",
+                                                 "progress 95",
                                                  "line2 Loading terrain...",
                                                  "line2 Loading water...",
                                                  "line2 Generating perlin noises...",
@@ -456,6 +458,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "Loading materialmap...",
                              "Loading textures...",
                              "texWidth=2 texHeight=1 ",
+                             "Creating proof quad",
                              "Initializing quad manager",
                              "Initializing minimap generator",
                              "Combat Area",
@@ -617,7 +620,7 @@ TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   EXPECT_EQ(scene->Release(), 0);
   EXPECT_EQ(log.Text().substr(before),
             "Releasing main scene...\nReleasing sky...\nReleasing heightmap...\n"
-            "Releasing material map...\nReleasing texture map...\n"
+            "Releasing material map...\nReleasing texture map...\nReleasing proofing layers...\n"
             "Releasing minimap generator...\nReleasing terrain renderer...\nReleasing water...\n"
             "Releasing system font...\nReleasing quad manager...\nReleasing texture quads...\n"
             "Releasing color sources...\n");

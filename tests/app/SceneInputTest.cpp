@@ -163,13 +163,37 @@ TEST_P(SceneInputSilenceTest, NoKeyNoMotionButButtonsAreTracked) {
   scene->ReadInput();
   EXPECT_TRUE(scene->ButtonHeld(0));
   EXPECT_FALSE(scene->ButtonPressed(0));
-  EXPECT_TRUE(scene->KeyPressed(key::W)) << "a key still down is new to the view";
+  if (GetParam() == Silencer::ToolWindow) {
+    EXPECT_FALSE(scene->KeyHeld(key::W)) << "the keys held as a tool window closes are let go";
+  } else {
+    EXPECT_TRUE(scene->KeyPressed(key::W)) << "a key still down is new to the view";
+  }
   EXPECT_EQ(scene->cursorX, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFlag, SceneInputSilenceTest,
                          testing::Values(Silencer::ToolWindow, Silencer::ModalDialog,
                                          Silencer::DialogJustClosed));
+
+TEST_F(SceneInputTest, TheKeyThatClosesAToolWindowDoesNotActInTheView) {
+  MakeFlatLevel();
+  for (const std::uint8_t closing : {key::Escape, key::Return}) {
+    scene->showMap = 1;
+    scene->toolWindowOpen = 1;
+    Pass();
+    // The press reaches the window, which closes at once; the release comes afterwards.
+    Down(closing);
+    scene->toolWindowOpen = 0;
+    Pass();
+    Up(closing);
+    Pass();
+    EXPECT_EQ(scene->showMap, 1) << int{closing};
+    EXPECT_FALSE(scene->KeyReleased(closing));
+    // Later presses act again.
+    Tap(key::Escape);
+    EXPECT_EQ(scene->showMap, 0) << int{closing};
+  }
+}
 
 TEST_F(SceneInputTest, DialogJustClosedSilencesOnePassOnly) {
   scene->dialogJustClosed = 1;

@@ -52,7 +52,9 @@ Kind& As(const std::unique_ptr<Layer>& layer) {
 // Every child that a kind uses is there, down the whole tree.
 bool Complete(const Layer& layer) {
   const std::string_view keyword = layer.Keyword();
-  const int uses = keyword == "color" ? 0 : keyword == "adjust" || keyword == "transform" ? 1 : 2;
+  const int uses = keyword == "color" || keyword == "texture"      ? 0
+                   : keyword == "adjust" || keyword == "transform" ? 1
+                                                                   : 2;
   if (uses >= 1 && (!layer.child1 || !Complete(*layer.child1))) return false;
   if (uses >= 2 && (!layer.child2 || !Complete(*layer.child2))) return false;
   return true;
@@ -264,7 +266,8 @@ TEST_F(LayerFileTest, CreateLayerTakesExactlyTheKeywordsOfItsKinds) {
       {"color ", nullptr},
       {" color", nullptr},
       {"", nullptr},
-      {"texture", nullptr},  // image layers are not made here
+      {"texture", "(Texture file)"},
+      {"Texture", nullptr},
   };
   for (const auto& c : cases) {
     std::unique_ptr<Layer> layer = CreateLayer(c.keyword, terrain);
@@ -415,8 +418,9 @@ TEST_F(LayerFileTest, HostileFilesAreRefusedWithTheLineAndWhatWasThere) {
        Lines({"layer.1.0", "adjust", "a", "1", "1", "1", "noise", "b", "0", "1", "1", "1", "1",
               "color", "-1", "Color", "-1"}),
        "line 16: \"Color\" is not a kind of layer"},
-      {"image layer", Lines({"layer.1.0", "texture", "$editorPath/a.png"}),
-       "line 2: \"texture\" is not a kind of layer"},
+      {"image layer without its path line",
+       Lines({"layer.1.0", "noise", "n", "0", "1", "1", "1", "1", "texture"}),
+       "line 9: the file ends where a layer should begin"},
       {"missing child block", Lines({"layer.1.0", "noise", "n", "0", "1", "1", "1", "1", "color"}),
        "line 9: the file ends where a layer should begin"},
       {"infinite threshold", Lines({"layer.1.0", "noise", "n", "1e999", "1"}),

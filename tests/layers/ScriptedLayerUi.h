@@ -13,9 +13,10 @@
 
 // Answers the layers' questions and colour chooser from a script, for tests: each question takes
 // the next scripted answer (No when the script has run out), each chooser the next colour
-// (cancelled when none is left). Everything shown is noted in `events`, in order: "ask <caption>:
-// <text>", "error <caption>: <text>", "choose <rgb in hex>", "open <display name> parent <display
-// name or none>", "show <display name>". `onChoose` runs while the chooser is "open".
+// (cancelled when none is left), each file chooser the next file. Everything shown is noted in
+// `events`, in order: "ask <caption>: <text>", "error <caption>: <text>", "choose <rgb in hex>",
+// "choose file [<type>] ...", "open <display name> parent <display name or none>", "show <display
+// name>". `onChoose` runs while the chooser is "open".
 class ScriptedLayerUi final : public LayerUi {
  public:
   bool Ask(std::string_view caption, std::string_view text) override {
@@ -38,6 +39,16 @@ class ScriptedLayerUi final : public LayerUi {
     colors.pop_front();
     return color;
   }
+  std::optional<std::string> ChooseImageFile(std::span<const FileFilter> filters) override {
+    std::string event = "choose file";
+    for (const FileFilter& filter : filters) event += " [" + std::string(filter.description) + "]";
+    events.push_back(event);
+    if (onChoose) onChoose();
+    if (files.empty()) return std::nullopt;
+    std::optional<std::string> file = files.front();
+    files.pop_front();
+    return file;
+  }
   void OpenEditor(Layer& layer, Layer* parent) override {
     events.push_back("open " + layer.GetDisplayName() + " parent " +
                      (parent ? parent->GetDisplayName() : std::string("none")));
@@ -46,6 +57,7 @@ class ScriptedLayerUi final : public LayerUi {
 
   std::deque<bool> answers;
   std::deque<std::optional<std::uint32_t>> colors;
+  std::deque<std::optional<std::string>> files;
   std::vector<std::string> events;
   std::function<void()> onChoose;
 };

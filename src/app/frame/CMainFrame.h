@@ -83,6 +83,16 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // modal-dialog flag set while it runs. The open level keeps its folder until it is saved under
   // a new name or another level is opened, so that no save splits it across two folders.
   void OnDirectories();
+  // "Set noise parameters": the noise generator on the scene's height noise, with its preview
+  // shown at once. "Change color source" (and E in Texture mode): the root layer's editor. Both
+  // only while no tool window is open; they set the scene's toolWindowOpen flag, which the window
+  // clears when it closes (ToolWindows.cpp).
+  void OnNoiseParameters();
+  void OnChangeColorSource();
+  // Closes the open tool windows as their Cancel would, the visible one first (a layer editor's
+  // Cancel brings its parent back, which is closed in turn), until the scene's toolWindowOpen
+  // flag is clear, so no window is left holding parts of a level that is let go.
+  void CloseToolWindows();
   // The Tools menu shown in the menu bar; null until level initialisation has set one.
   QMenu* ToolsMenuWidget() const { return toolsMenu_; }
 

@@ -198,6 +198,12 @@ void CMainFrame::OnCommand(int id) {
       // The click has toggled the button already: the tool follows its new state.
       if (QAction* button = ToolButton(RoadTool)) s.SetRoadTool(button->isChecked());
       break;
+    case NoiseParameters:
+      OnNoiseParameters();
+      break;
+    case ChangeColorSource:
+      OnChangeColorSource();
+      break;
     case TextureEntireMap:
       if (ShowFrameMessage("Warning", kFillQuestion, MessageIcon::Question,
                            MessageButtons::YesNo) == MessageAnswer::Yes) {

@@ -67,6 +67,11 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path);
 // one; the rest of the file is not read.
 Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count);
 
+// Reads a whole regular file (case-insensitively resolved) of at most `maxBytes` bytes, for files
+// that a user names: a folder, a device (/dev/zero), a FIFO or a socket is refused without being
+// read or waited on, and so is a file larger than `maxBytes`, before anything is allocated.
+Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes);
+
 // Replaces the file at ResolveForWrite(path) with `bytes`: they go to a temporary file in
 // the same folder, which is renamed over the target. On any failure the old file is left
 // whole, the temporary file is removed, and the reason is returned. An existing target keeps

@@ -1,0 +1,265 @@
+// The colour-source editors as a person uses them: on a level with one blank colour tile, F2 and
+// E open the root's editor; its child button opens the layer selection, where a double-click on
+// "Noise selector" replaces the "(Default)" colour; Edit opens the noise layer's editor, whose
+// upper threshold goes to 0 (white everywhere); OK twice; a stroke on the 2D map and Ctrl+S save
+// a tile painted grey, not sand, where the brush went. Needs the display label (a virtual
+// display).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QLayout>
+#include <QListWidget>
+
+#include "layers/LayerFile.h"
+#include "layers/LayerKinds.h"
+#include "layers/ShadowLayer.h"
+#include "layers/dialogs/LayerDialogHost.h"
+#include "layers/dialogs/LayerEditorDialogs.h"
+#include "layers/dialogs/LayerSelectionDialog.h"
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+#include "tests/app/frame/Desktop.h"
+#include "tests/support/RawHeights.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktop::Child;
+using desktop::ClickAt;
+using desktop::HoldKeys;
+using desktop::Output;
+using desktop::ScreenRect;
+using desktop::StartEditor;
+using desktop::StartWindowManager;
+using desktop::ViewOnScreen;
+using desktop::WaitFor;
+using desktop::WaitForMaximisedFrame;
+using desktop::WaitForWindow;
+using desktop::WindowOnScreen;
+
+constexpr int kTileWidth = 1024;
+
+// The layer windows built in this process, on the same display with the same fonts and style as
+// the editor builds them, tell where their controls lie; none of them goes on the screen.
+class ModelHost final : public LayerDialogHost {
+ public:
+  QWidget* DialogOwner() override { return nullptr; }
+  TerrainLink Terrain() override { return {}; }
+  void ToolWindowClosed() override {}
+};
+
+// Laid out as when it is shown, but never put on the screen.
+void LayOut(QDialog& dialog) {
+  if (dialog.isVisible()) return;
+  dialog.setAttribute(Qt::WA_DontShowOnScreen);
+  dialog.show();
+  QCoreApplication::processEvents();
+}
+
+// The centre of control `id` in its window's client area.
+QPoint Centre(QDialog& dialog, int id) {
+  LayOut(dialog);
+  QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
+  EXPECT_NE(control, nullptr) << id;
+  return control == nullptr ? QPoint() : control->mapTo(&dialog, control->rect().center());
+}
+
+// The centre of row `row` of the list `id`.
+QPoint RowCentre(QDialog& dialog, int id, int row) {
+  LayOut(dialog);
+  auto* list = dialog.findChild<QListWidget*>(QString::number(id));
+  EXPECT_NE(list, nullptr);
+  if (list == nullptr) return {};
+  return list->viewport()->mapTo(&dialog, list->visualItemRect(list->item(row)).center());
+}
+
+// The window titled `title` once it is on the screen, and where a point of its client area is.
+struct OnScreen {
+  std::string window;
+  ScreenRect rect;
+  int X(const QPoint& p) const { return rect.x + p.x(); }
+  int Y(const QPoint& p) const { return rect.y + p.y(); }
+};
+
+std::optional<OnScreen> Window(const std::string& title) {
+  const std::string window = WaitForWindow(title, 10s);
+  if (window.empty()) return std::nullopt;
+  std::this_thread::sleep_for(400ms);
+  const std::optional<ScreenRect> rect = WindowOnScreen(window);
+  if (!rect) return std::nullopt;
+  return OnScreen{window, *rect};
+}
+
+void Click(const OnScreen& on, const QPoint& p) {
+  ClickAt(on.X(p), on.Y(p));
+  std::this_thread::sleep_for(400ms);
+}
+
+// A screenshot kept in the build folder, to be looked at.
+void Screenshot(const std::string& name) {
+  const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-layers-" + name + ".png";
+  Output("import -window root '" + shot + "'");
+}
+
+image::Bitmap TileTexels(const fs::path& file) {
+  const std::string bytes = TempDir::Read(file);
+  auto pixels =
+      image::ReadDds(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!pixels || pixels->format != image::Format::DXT1) return {};
+  return image::DecodeDxt1(pixels->levels[0]);
+}
+
+TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+
+  TempDir root;
+  const fs::path work = root.path() / "run";
+  const fs::path config = root.path() / "config";
+  fs::create_directories(config);
+  root.Write("run/init.con", "editor.path.level " + (root.path() / "levels").string() +
+                                 "/\r\neditor.openLevel Sand\r\n");
+  root.Write("levels/Sand/init.con",
+             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+             "GeometryTemplate.yScale 0.6\r\n"
+             "GeometryTemplate.worldSize 256\r\n"
+             "GeometryTemplate.waterLevel 1\r\n"
+             "game.SetActiveCombatArea 0 0 256 256\r\n");
+  root.Write("levels/Sand/Heightmap.raw", RawHeights(64, [](int, int) { return 12000; }));
+  root.Write("levels/Sand/Materialmap.raw", std::string(64 * 64, '\x0A'));
+  const std::vector<std::uint8_t> blank =
+      image::WriteDds(image::MakeImage(image::Format::DXT1, kTileWidth, kTileWidth, 0));
+  const fs::path tile = root.Write("levels/Sand/textures/Tx00x00.dds", blank);
+
+  // Where the controls lie, from the same windows built here.
+  ModelHost host;
+  ShadowLayer modelRoot{TerrainLink{}};
+  auto sand = std::make_unique<PlainColorLayer>();
+  sand->name = "(Default)";
+  modelRoot.child1 = std::move(sand);
+  ShadowRootLayerDialog rootModel(modelRoot, host);
+  rootModel.SetLayer();
+  std::unique_ptr<Layer> modelNoise = MakeNewLayer("noise", {});
+  NoiseLayerDialog noiseModel(dynamic_cast<NoiseSelectorLayer&>(*modelNoise), &modelRoot, host);
+  noiseModel.SetLayer();
+  LayerSelectionDialog selectionModel(modelRoot, modelRoot.child1, host);
+
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
+  std::optional<Child> editor;
+  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
+  const std::string window = WaitForMaximisedFrame(60s);
+  ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  std::this_thread::sleep_for(1500ms);
+  Output("xdotool windowactivate --sync " + window);
+  const std::optional<ScreenRect> view = ViewOnScreen();
+  ASSERT_TRUE(view.has_value()) << "the view's window was not found";
+
+  // Texture mode, then E: the root's editor.
+  HoldKeys("F2", 500ms);
+  HoldKeys("e", 400ms);
+  std::optional<OnScreen> rootEditor = Window("Shadow root layer");
+  ASSERT_TRUE(rootEditor.has_value()) << "E did not open the root's editor";
+  Screenshot("0-root");
+
+  // The child button: the layer selection; a double-click on "Noise selector".
+  Click(*rootEditor, Centre(rootModel, 1046));
+  const std::optional<OnScreen> selection = Window("Layer selection");
+  Screenshot("1-selection");
+  ASSERT_TRUE(selection.has_value()) << "the child button did not open the layer selection";
+  const QPoint noiseRow = RowCentre(selectionModel, 1038, 2);
+  Output("xdotool mousemove --sync " + std::to_string(selection->X(noiseRow)) + " " +
+         std::to_string(selection->Y(noiseRow)) + " click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Layer selection", 100ms).empty(); }, 10s))
+      << "the double-click did not choose";
+
+  // Edit: the noise layer's editor; its upper threshold to 0.
+  rootEditor = Window("Shadow root layer");
+  ASSERT_TRUE(rootEditor.has_value()) << "the root's editor did not come back";
+  Click(*rootEditor, Centre(rootModel, 1048));
+  const std::optional<OnScreen> noiseEditor = Window("Noise layer");
+  ASSERT_TRUE(noiseEditor.has_value()) << "Edit did not open the noise layer's editor";
+  Click(*noiseEditor, Centre(noiseModel, 1059));
+  HoldKeys("Home", 200ms);
+  Screenshot("2-noise");
+
+  // OK twice: the noise layer's editor, then the root's.
+  Click(*noiseEditor, Centre(noiseModel, 1));
+  rootEditor = Window("Shadow root layer");
+  ASSERT_TRUE(rootEditor.has_value()) << "OK did not bring the root's editor back";
+  Click(*rootEditor, Centre(rootModel, 1));
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 10s))
+      << "OK did not close the root's editor";
+
+  // A stroke on the 2D map of the colour tiles, then Ctrl+S: map pixels (100, 200) to (110, 200)
+  // are texels (200, 400) to (220, 400).
+  Output("xdotool windowactivate --sync " + window);
+  HoldKeys("Tab", 500ms);
+  auto at = [&](int mapX, int mapY) {
+    return std::to_string(view->x + 10 + mapX) + " " + std::to_string(view->y + 522 - mapY);
+  };
+  Output("xdotool mousemove --sync " + at(100, 200));
+  std::this_thread::sleep_for(300ms);
+  Output("xdotool mousedown 1");
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mousemove --sync " + at(110, 200));
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mouseup 1");
+  std::this_thread::sleep_for(300ms);
+  HoldKeys("ctrl+s", 500ms);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string now = TempDir::Read(tile);
+        return now.size() == blank.size() && !std::equal(now.begin(), now.end(), blank.begin());
+      },
+      15s))
+      << "Ctrl+S wrote no painted tile";
+
+  // The tile differs from black only where the brush went, and there in a grey (the white child
+  // of the new noise selector, lit), not in the sand of the "(Default)" colour.
+  const image::Bitmap texels = TileTexels(tile);
+  ASSERT_EQ(texels.width, kTileWidth);
+  int painted = 0;
+  for (int y = 0; y < kTileWidth; ++y) {
+    for (int x = 0; x < kTileWidth; ++x) {
+      const std::uint32_t texel = texels.At(x, y);
+      if ((texel & 0x00FFFFFFu) == 0) continue;
+      ++painted;
+      ASSERT_TRUE(x >= 192 && x <= 228 && y >= 392 && y <= 408) << "painted at " << x << "," << y;
+      const int r = (texel >> 16) & 0xFF, g = (texel >> 8) & 0xFF, b = texel & 0xFF;
+      ASSERT_LE(std::abs(r - b), 16)
+          << "not grey at " << x << "," << y << ": " << std::hex << texel;
+      ASSERT_LE(std::abs(r - g), 16)
+          << "not grey at " << x << "," << y << ": " << std::hex << texel;
+    }
+  }
+  EXPECT_GT(painted, 100);
+  Screenshot("3-painted");
+
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::this_thread::sleep_for(1000ms);
+  Output("xdotool key n");
+  const std::optional<int> code = editor->Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+  const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+}
+
+}  // namespace
+
+// The model windows need an application; without a display the test skips.
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
