@@ -411,10 +411,12 @@ void EditorScene::LoadGameObjects(ProgressWindow& progress) {
   // A file that is there but cannot be read is logged; saving then leaves it alone.
   objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
 
-  // The Conquest objects of the previous level go; a level starts with none of its own.
-  GetConquestManager().ClearConquest();
+  // The Conquest objects of the previous level go before the level's own are read.
+  ConquestManager& conquest = GetConquestManager();
+  conquest.ClearConquest();
   progress.SetProgress(50);
   progress.SetLine2("Loading conquest objects...");
+  conquest.LoadConquest(editorConfig.levelPath + kConquestFolder);
 
   // Picking reads every placed object's triangles.
   progress.SetProgress(70);

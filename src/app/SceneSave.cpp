@@ -7,6 +7,7 @@
 
 #include "app/EditorScene.h"
 #include "app/Ui.h"
+#include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Clock.h"
@@ -50,6 +51,10 @@ bool IsSavedFile(const fs::path& relative) {
   if (name == "heightmap.raw" || name == "materialmap.raw" || name == "staticobjects.con") {
     return true;
   }
+  // The Conquest files are written, or carried by their writer when they could not be read.
+  for (const char* conquestFile : kConquestFileNames) {
+    if (name == std::string(kConquestFolder) + "/" + sys::ToLowerAscii(conquestFile)) return true;
+  }
   // "textures/txCCxRR.dds"
   return name.size() == 20 && name.starts_with("textures/tx") && name.ends_with(".dds") &&
          name[13] == 'x';
@@ -78,24 +83,6 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
   }
   if (ec)
     reasons.push_back("cannot list the level folder " + sys::Quoted(from) + ": " + ec.message());
-}
-
-// Copies the level's Conquest files from `from` into `to`, where `to` has none of its own. The
-// editor does not read or write Conquest objects yet, so a level saved under a new name takes
-// them along unchanged instead of losing them.
-void CarryConquestFiles(const std::string& from, const std::string& to,
-                        std::vector<std::string>& reasons) {
-  auto conquest = sys::ResolveExisting(fs::path(from) / "conquest");
-  std::error_code ec;
-  if (!conquest || !fs::is_directory(*conquest, ec)) return;
-  for (const fs::directory_entry& entry : fs::directory_iterator(*conquest, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    const fs::path target = fs::path(to) / "conquest" / entry.path().filename();
-    if (sys::IsFile(target)) continue;
-    if (sys::Status copied = sys::CopyFile(entry.path(), target); !copied) {
-      reasons.push_back(copied.reason());
-    }
-  }
 }
 
 // How many failures a save report lists before it counts the rest.
@@ -188,9 +175,18 @@ sys::Status WritePart(EditorScene& scene, int part) {
       return scene.colorTexture.SaveTiles();
     case LevelPart::MaterialMap:
       return scene.materialMap.SaveRaw();
-    case LevelPart::Objects:
-      return GetObjectManager().WriteStaticObjects(scene.editorConfig.levelPath +
-                                                   "staticObjects.con");
+    case LevelPart::Objects: {
+      // The static objects, then the Conquest files; a failure of either fails the part, and
+      // neither stops the other.
+      sys::Status statics =
+          GetObjectManager().WriteStaticObjects(scene.editorConfig.levelPath + "staticObjects.con");
+      sys::Status conquest =
+          GetConquestManager().SaveConquest(scene.editorConfig.levelPath + kConquestFolder);
+      if (statics && conquest) return {};
+      if (statics) return conquest;
+      if (conquest) return statics;
+      return sys::Fail(statics.reason() + "\n" + conquest.reason());
+    }
     default:
       return {};
   }
@@ -224,10 +220,6 @@ bool EditorScene::SaveAll(bool recovery) {
   } else if (!isNamed && !AskLevelName(*this)) {
     return false;
   }
-  // Save As from a level that has a folder of its own moves the level to a new one.
-  const bool movedFromFolder =
-      !recovery && editorConfig.levelPath != levelFolder && sys::IsFolder(levelFolder);
-
   std::vector<std::string> reasons;
   const std::string configPath = editorConfig.levelPath + kConfigName;
   if (sys::Status made = MakeLevelFolders(editorConfig.levelPath, true); !made) {
@@ -241,7 +233,6 @@ bool EditorScene::SaveAll(bool recovery) {
         }
       }
     }
-    if (movedFromFolder) CarryConquestFiles(levelFolder, editorConfig.levelPath, reasons);
     if (sys::Status updated = levelConfig.UpdateFile(configPath); !updated) {
       reasons.push_back(updated.reason());
     }

@@ -31,6 +31,8 @@ void ConquestManager::ClearConquest() {
   objectSpawners.clear();
   soldierSpawnTemplates.clear();
   soldierSpawns.clear();
+  for (auto& lines : foreignBlocks) lines.clear();
+  for (auto& file : unread_) file.reset();
 }
 
 namespace {

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "objects/ObjectInstance.h"
 #include "platform/math/Vector.h"
+#include "platform/system/Result.h"
 
 class ObjectManager;
 
@@ -121,6 +126,26 @@ class TemplateMap {
   std::unordered_map<std::string, iterator> index_;
 };
 
+// The folder of a level that holds its Conquest files. Loading, saving and the backups use this
+// one spelling, found on disk without regard to case, so that with two spellings on disk edits
+// always go where they are read.
+inline constexpr char kConquestFolder[] = "conquest";
+
+// The six Conquest files, in the order they are read and written.
+enum class ConquestFile : int {
+  ControlPointTemplates,
+  ControlPoints,
+  ObjectSpawnerTemplates,
+  ObjectSpawners,
+  SoldierSpawnTemplates,
+  SoldierSpawns,
+};
+inline constexpr int kConquestFileCount = 6;
+inline constexpr std::array<const char*, kConquestFileCount> kConquestFileNames = {
+    "ControlPointTemplates.con", "ControlPoints.con",         "ObjectSpawnTemplates.con",
+    "ObjectSpawns.con",          "SoldierSpawnTemplates.con", "SoldierSpawns.con",
+};
+
 // The level's Conquest setup: three template maps and the placed control points, object spawners
 // and soldier spawns, which it owns. The maps compare names with case; a lookup of a missing name
 // finds nothing and adds nothing. It attaches its three lists to an object manager, which picks,
@@ -137,6 +162,37 @@ class ConquestManager {
   // Destroys every template and instance. The selection must not refer to a Conquest instance
   // then; the ones it still holds are taken out of it first.
   void ClearConquest();
+
+  // ---- Files ----
+
+  // Reads the six files from `folder` (found without regard to case; a missing folder or file
+  // adds nothing), logging "Loading conquest : " and the path before each. A file that is there
+  // but cannot be read, or that holds NUL bytes (as a UTF-16 file does), is logged with the
+  // reason and remembered as unread: saves leave it alone. Call after ClearConquest.
+  void LoadConquest(const std::string& folder);
+  // Writes the six files into `folder` (created when missing). They replace the old ones only
+  // once all of them are written whole. A file that was unread at the load is not written: in
+  // the folder it was read from it is left alone and reported; into another folder (Save As) it
+  // is copied as it stands, and stands for the unread file from then on. Fails with the reasons.
+  sys::Status SaveConquest(const std::string& folder);
+
+  // The readers of one file each: log the path, then read the file into its map or list. A missing
+  // file is fine; one that cannot be read or is refused fails with the reason.
+  sys::Status LoadControlPointTemplates(const std::string& path);
+  sys::Status LoadObjectSpawnerTemplates(const std::string& path);
+  sys::Status LoadSoldierSpawnTemplates(const std::string& path);
+  sys::Status LoadConquestObjects(const std::string& path, InstanceList& list, ConquestKind kind);
+
+  // Reads the bytes of one file as its reader does (a UTF-8 byte order mark skipped); refused,
+  // adding nothing, when they hold a NUL byte.
+  sys::Status ReadConquestText(ConquestFile file, std::string_view bytes);
+  // The text the save writes for one file: CR LF line ends, numbers in the C locale with at most
+  // six significant digits. Templates in the order read or added, then the blocks of another
+  // kind as read; instances in list order.
+  std::string ConquestText(ConquestFile file) const;
+
+  // The lines of blocks of another kind (or without a name) in each template file, as read.
+  std::array<std::vector<std::string>, 3> foreignBlocks;
 
   // Lookups by name; null when the map has no entry.
   ControlPointTemplate* FindControlPointTemplate(const std::string& name) const;
@@ -161,6 +217,20 @@ class ConquestManager {
  private:
   template <class Field>
   std::int32_t Nearest(math::Vec3 position, Field field) const;
+
+  void ReadTemplateLines(ConquestFile file, std::string_view text, std::string& log);
+  void ReadInstanceLines(std::string_view text, InstanceList& list, ConquestKind kind,
+                         std::string& log);
+  // Reads into `list` when given, else into the file's own list.
+  sys::Status ReadText(ConquestFile file, std::string_view bytes, InstanceList* list);
+  sys::Status LoadFile(ConquestFile file, const std::string& path, InstanceList* list);
+
+  // A file that was there at the load but could not be read: where it is now, and why.
+  struct UnreadFile {
+    std::filesystem::path path;
+    std::string reason;
+  };
+  std::array<std::optional<UnreadFile>, kConquestFileCount> unread_;
 
   ObjectManager& objects_;
 };

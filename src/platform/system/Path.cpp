@@ -178,9 +178,11 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
   return bytes;
 }
 
-Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  const fs::path target = ResolveForWrite(path);
-  if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
+namespace {
+
+// `bytes` written whole into a new hidden file beside `target`, with the permissions of an
+// existing target; the temporary file's path, or the reason (and no file left behind).
+Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
   // A hidden name unique to this process and call, created exclusively so that nothing
@@ -226,7 +228,54 @@ Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return abandon(ErrnoText(errno));
-  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(ErrnoText(errno));
+  return temp;
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  const fs::path target = ResolveForWrite(path);
+  if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
+  auto temp = WriteTemporary(target, bytes);
+  if (!temp) return temp.error();
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
+    const std::string why = ErrnoText(errno);
+    ::unlink(temp->c_str());
+    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
+  }
+  return {};
+}
+
+Status WriteFilesAtomic(std::span<const FileContent> files) {
+  std::vector<std::pair<fs::path, fs::path>> written;  // target, temporary
+  auto removeTemporaries = [&] {
+    for (const auto& [target, temp] : written) ::unlink(temp.c_str());
+  };
+  for (const FileContent& file : files) {
+    const fs::path target = ResolveForWrite(file.path);
+    if (!target.has_filename()) {
+      removeTemporaries();
+      return Fail(Quoted(file.path.string()) + " names no file");
+    }
+    auto temp = WriteTemporary(
+        target,
+        std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
+    if (!temp) {
+      removeTemporaries();
+      return temp.error();
+    }
+    written.emplace_back(target, *temp);
+  }
+  std::string failures;
+  for (const auto& [target, temp] : written) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      const std::string why = ErrnoText(errno);
+      ::unlink(temp.c_str());
+      if (!failures.empty()) failures += '\n';
+      failures += "cannot write " + Quoted(target.string()) + ": " + why;
+    }
+  }
+  if (!failures.empty()) return Fail(failures);
   return {};
 }
 

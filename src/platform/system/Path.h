@@ -71,6 +71,19 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path);
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes);
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes);
 
+// One file of a group that WriteFilesAtomic writes.
+struct FileContent {
+  fs::path path;
+  std::string_view bytes;
+};
+
+// Writes every file of `files` to a temporary file beside it first; only once all of them are
+// written whole does each replace its target (as WriteFileAtomic does). When one cannot be
+// written, none of the targets is touched and the temporary files are removed. A replacement
+// that fails after that (which only a file system gone wrong does) is reported with the others
+// done. The folders must exist.
+Status WriteFilesAtomic(std::span<const FileContent> files);
+
 // As above, with the content written by `write` to a binary stream in the classic locale.
 // Returning false from `write` abandons the file (the old one stays) with a generic reason;
 // a stream that failed does the same.

@@ -1,0 +1,71 @@
+// libFuzzer: -max_len=4096
+//
+// The six Conquest readers: the input is read as each of the six files in turn (a file of
+// templates of each kind and of placed objects of each kind), then all six are loaded from a
+// level folder that holds the input under each name. Property: what is written back reads again
+// to the same text; a refused input (NUL bytes) adds nothing; the folder load reads what the
+// in-memory reads read.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/support/FuzzSupport.h"
+#include "objects/ConquestManager.h"
+#include "objects/GeometryTemplate.h"
+#include "objects/ObjectManager.h"
+#include "render/MeshLibrary.h"
+#include "render/TextureLibrary.h"
+
+namespace {
+
+// The libraries a Conquest manager reaches through its object manager; nothing is ever found in
+// them, so reading commits no template.
+struct Objects {
+  TextureLibrary textures;
+  MeshLibrary meshes{textures};
+  GeometryTemplateRegistry geometries;
+  ObjectManager objects{geometries, meshes};
+};
+
+Objects& GetObjects() {
+  static Objects* objects = new Objects;  // left to the process's end
+  return *objects;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  ObjectManager& objects = GetObjects().objects;
+  const bool refused = input.find('\0') != std::string_view::npos;
+
+  std::string texts[kConquestFileCount];
+  for (int k = 0; k < kConquestFileCount; ++k) {
+    const auto file = static_cast<ConquestFile>(k);
+    std::string once;
+    {
+      ConquestManager read(objects);
+      FUZZ_CHECK(read.ReadConquestText(file, input).ok() == !refused);
+      once = read.ConquestText(file);
+      if (refused) {
+        ConquestManager empty(objects);
+        FUZZ_CHECK(once == empty.ConquestText(file));
+      }
+    }
+    ConquestManager again(objects);
+    FUZZ_CHECK(again.ReadConquestText(file, once).ok());
+    FUZZ_CHECK(again.ConquestText(file) == once);
+    texts[k] = std::move(once);
+  }
+
+  const fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  for (const char* name : kConquestFileNames) {
+    scratch.Write(std::string("level/CONQUEST/") + name, input);
+  }
+  ConquestManager loaded(objects);
+  loaded.LoadConquest(scratch.Path("level/conquest").string());
+  for (int k = 0; k < kConquestFileCount; ++k) {
+    FUZZ_CHECK(loaded.ConquestText(static_cast<ConquestFile>(k)) == texts[k]);
+  }
+  return 0;
+}
