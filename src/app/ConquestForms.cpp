@@ -206,6 +206,13 @@ int ChoiceOfId(const std::vector<ControlPointChoice>& choices, const ConquestMan
   return -1;
 }
 
+int NearestChoice(const std::vector<ControlPointChoice>& choices) {
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i].nearest) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // ---- Soldier spawn ----
 
 void InitNewSoldierSpawn(SoldierSpawnTemplate& t, const ConquestManager& conquest) {
@@ -222,8 +229,8 @@ SoldierSpawnForm SoldierSpawnForm::Of(const SoldierSpawnTemplate& t, const Objec
   form.name = t.name;
   form.spawnId = std::to_string(t.spawnId);
   form.paratrooper = t.spawnAsParaTrooper;
-  form.choice = instance == nullptr ? (choices.empty() ? -1 : 0)
-                                    : ChoiceOfId(choices, conquest, t.group, false);
+  form.choice =
+      instance == nullptr ? NearestChoice(choices) : ChoiceOfId(choices, conquest, t.group, false);
   if (form.choice >= 0) {
     form.controlPoint = choices[static_cast<std::size_t>(form.choice)].text;
   } else {
@@ -313,7 +320,7 @@ ObjectSpawnerForm ObjectSpawnerForm::Of(const ObjectInstance& spawner, bool isNe
   if (isNew) {
     form.templateName = templateName;
     form.owner = SpawnerOwner::ControlPoint;
-    form.choice = choices.empty() ? -1 : 0;
+    form.choice = NearestChoice(choices);
     return form;
   }
   form.templateName = spawner.templateName;

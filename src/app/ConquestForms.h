@@ -85,6 +85,10 @@ struct ControlPointChoice {
 // to case (equal texts in list order).
 std::vector<ControlPointChoice> ControlPointChoices(const ConquestManager& conquest);
 
+// The "(Nearest)" entry, which new spawners and soldier spawns start on (a control point whose
+// name sorts before it, an unnamed one say, is never chosen unasked); -1 without one.
+int NearestChoice(const std::vector<ControlPointChoice>& choices);
+
 // The entry of the control point whose template carries `id` (spawnGroupId, or objectSpawnerId
 // with `bySpawnerId`), the last such point in list order; -1 when none does.
 int ChoiceOfId(const std::vector<ControlPointChoice>& choices, const ConquestManager& conquest,
@@ -104,7 +108,7 @@ struct SoldierSpawnForm {
   std::string controlPoint;
   int choice = -1;
 
-  // For a new spawn (`instance` null) the first entry; for a placed one the entry of its
+  // For a new spawn (`instance` null) "(Nearest)"; for a placed one the entry of its
   // group's control point, else "#" and the group as an unsigned number.
   static SoldierSpawnForm Of(const SoldierSpawnTemplate& t, const ObjectInstance* instance,
                              const std::vector<ControlPointChoice>& choices,
@@ -136,7 +140,7 @@ struct ObjectSpawnerForm {
   SpawnerOwner owner = SpawnerOwner::ControlPoint;
   int choice = -1;  // the combo box's selected entry; -1 none
 
-  // A new spawner (`isNew`): `templateName`, a control point, the first entry. A placed one: its
+  // A new spawner (`isNew`): `templateName`, a control point, "(Nearest)". A placed one: its
   // template; its team for good when its osId is unset, else its osId's control point.
   static ObjectSpawnerForm Of(const ObjectInstance& spawner, bool isNew,
                               const std::string& templateName,

@@ -224,6 +224,12 @@ TEST_F(ConquestFormsTest, ChoicesListNearestAndThePlacedPointsWithoutRegardToCas
   EXPECT_EQ(choices[2].spawnGroupId, 12);
   EXPECT_EQ(choices[3].objectSpawnerId, 4) << "each entry carries its own control point";
 
+  // New objects start on "(Nearest)", whatever sorts before it.
+  SoldierSpawnTemplate spawn;
+  EXPECT_EQ(SoldierSpawnForm::Of(spawn, nullptr, choices, conquest).controlPoint, "(Nearest)");
+  ObjectInstance spawner;
+  EXPECT_EQ(ObjectSpawnerForm::Of(spawner, true, "tanks", choices, conquest).choice, 1);
+
   EXPECT_EQ(ChoiceOfId(choices, conquest, 14, false), 3);
   EXPECT_EQ(ChoiceOfId(choices, conquest, 2, true), 2);
   EXPECT_EQ(ChoiceOfId(choices, conquest, 99, false), -1);
