@@ -1,6 +1,6 @@
 // Writes the seeds of the binary fuzz targets with the editor's own writers: DDS files of every
 // format the reader takes, colour-texture tiles, raw height and material maps, and the image
-// files of the tests' fixtures. Run from the ordinary build:
+// files and game meshes of the tests' fixtures. Run from the ordinary build:
 //   build/release/fuzz/make_seeds fuzz/corpus
 // The text targets' seeds are small scripts kept as they are.
 #include <cstdint>
@@ -153,6 +153,15 @@ void FixtureImages(const fs::path& fixtures) {
   }
 }
 
+// The game meshes of the objects' fixture, for the collision target.
+void FixtureMeshes(const fs::path& meshes) {
+  for (const char* name : {"Buildings/House.sm", "vegetation/Pine.sm"}) {
+    std::ifstream in(meshes / name, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    Write("mesh_collision", "seed-" + fs::path(name).filename().string(), bytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,5 +174,6 @@ int main(int argc, char** argv) {
   TileSeeds();
   RawSeeds();
   FixtureImages(fs::path(MORVANTA_FIXTURES) / "platform" / "image");
+  FixtureMeshes(fs::path(MORVANTA_FIXTURES) / "objects" / "game" / "StandardMesh");
   return 0;
 }

@@ -53,7 +53,12 @@ int EditorScene::Release() {
   GetLog().Line("Releasing texture quads...");
   tileQuads.clear();
   tileQuads.shrink_to_fit();
-  // The static objects go with the level; the Conquest objects stay until the next level.
+  GetLog().Line("Releasing color sources...");
+  colorTexture.SetSource(nullptr);
+  colorSource.reset();
+  // What was armed for placement goes with the level, and so do the static objects; the Conquest
+  // objects stay until the next level.
+  DisarmPlacement();
   if (objectManager != nullptr) objectManager->DeleteAll();
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "app/SceneFrame.h"
 #include "config/EditorConfig.h"
 #include "config/LevelConfig.h"
+#include "layers/LayerKinds.h"
+#include "layers/ShadowLayer.h"
 #include "objects/ConquestManager.h"
 #include "objects/ObjectInstance.h"
 #include "platform/gfx/Font.h"
@@ -371,6 +373,33 @@ class EditorScene : public Scene {
 
   // The ground point of the move drag's previous pass, world x and z; (-1, -1) unset.
   math::Vec2 moveGroundPrevious{-1.0f, -1.0f};
+
+  // ---- Colour sources and Texture mode (SceneTexture.cpp) ----
+
+  // The root of the colour-source tree, which the colour texture samples: made by level
+  // initialisation with one child, the plain colour "(Default)", and destroyed with its tree when
+  // the level is released. Null before and after.
+  std::unique_ptr<ShadowLayer> colorSource;
+  // The noise selector whose noise the noise generator's preview shows.
+  std::unique_ptr<NoiseSelectorLayer> proofLayer;
+  // Where the layers that read the terrain find it: the heightmap and the colour tiles' width.
+  TerrainLink LayerTerrain() const;
+  // Makes the root with its "(Default)" child and the proof layer (logging "createnormalshawdow",
+  // "createplaincolor", "prooflayer" and "colorsource"), and hands the root to the colour
+  // texture.
+  void BuildColorSources();
+  // The update's branch of Texture mode, once per pass while the cursor is in the view: the
+  // texture brush's opacity (Shift) and size (Ctrl, or the road tool) on the wheel, the status
+  // line, and while the left button is held one paint at every new texel under the cursor.
+  void UpdateTextureMode(const CursorPick& pick);
+  // Switches the road tool on (the camera's pitch and mouse look saved, looking straight down in
+  // mouse look, the root in road mode with no previous road point) or off (both restored, the
+  // root out of road mode); the frame's road button follows. Switching to the state it is in
+  // changes nothing, so a second switch-on keeps the pitch saved by the first.
+  void SetRoadTool(bool on);
+  // Recolours the whole colour texture from the root, the level's current sun copied into it
+  // first, under a progress window. Does not mark the level changed (the command does).
+  void FillColorTexture();
 
   // ---- Height and Material modes (SceneHeightMaterial.cpp) ----
 

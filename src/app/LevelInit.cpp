@@ -316,6 +316,9 @@ int EditorScene::InitLevel(bool atStartup) {
   flightActive = 0;
   statusText.clear();
 
+  progress->SetLine2("Initializing color sources...");
+  BuildColorSources();
+
   progress->SetLine2("Generating brushes...");
   Brush& brush = colorTexture.TextureBrush();
   brush.size = textureSize;
@@ -444,6 +447,8 @@ void EditorScene::LoadHeightmap() {
   if (!loading) {
     terrainRenderer.RebuildPatches(nullptr);
     heightmapQuad.texture = heightmap.DisplayTexture();
+    // A reloaded map starts with no normals; the colour texture's lighting reads them.
+    heightmap.ComputeNormals();
   }
 }
 

@@ -23,6 +23,8 @@ class SceneFrame {
   virtual void UpdateDetailsCheck(bool on) = 0;
   virtual void UpdateObjectsCheck(bool on) = 0;
   virtual void UpdateMapCheck(bool on) = 0;
+  // The main tool bar's road button, pressed while the road tool is on.
+  virtual void UpdateRoadCheck(bool on) = 0;
   // Whether the object tool bar's Snap to grid button is pressed.
   virtual bool IsSnapToGrid() const = 0;
 

@@ -211,11 +211,7 @@ int EditorScene::Update(std::uint32_t elapsedMs) {
 
   // Escape: out of the road tool first, then out of mouse look, else the map goes.
   if (KeyReleased(key::Escape)) {
-    if (roadTool) {
-      pitch = savedPitch;
-      roadTool = 0;
-      mouseLook = savedMouseLook;
-    }
+    if (roadTool) SetRoadTool(false);
     if (mouseLook) {
       mouseLook = 0;
     } else if (showMap) {
@@ -241,6 +237,9 @@ int EditorScene::Update(std::uint32_t elapsedMs) {
     levelConfig.sunDirection = {pick.rayDirection.x, pick.rayDirection.y, pick.rayDirection.z};
     dirty = 1;
   }
+
+  // R: the road tool on or off.
+  if (KeyReleased(key::R)) SetRoadTool(!roadTool);
 
   // Ctrl+S saves the part of the mode (the minimap while its preview shows), Ctrl+Shift+S the
   // whole level; at most once in five seconds, so a held key saves once.
@@ -336,6 +335,8 @@ int EditorScene::Update(std::uint32_t elapsedMs) {
       UpdateMaterialMode(pick);
     } else if (editMode == EditMode::Object) {
       UpdateObjectMode(static_cast<std::int32_t>(dt), pick);
+    } else if (editMode == EditMode::Texture) {
+      UpdateTextureMode(pick);
     }
 
     if (KeyReleased(key::Q)) FlyToCursor(*this, pick, fx, fz);

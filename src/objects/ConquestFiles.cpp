@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "config/ConfigScript.h"
 #include "objects/ConquestManager.h"
@@ -598,7 +599,8 @@ sys::Status ConquestManager::SaveConquest(const std::string& folder) {
   for (int k = 0; k < kConquestFileCount; ++k) {
     const fs::path path = sys::ResolveForWrite(target / kConquestFileNames[k]);
     if (std::optional<UnreadFile>& unread = unread_[k]) {
-      if (path == unread->path) {
+      std::error_code ec;
+      if (path == unread->path || fs::equivalent(path, unread->path, ec)) {
         failures.push_back(sys::Quoted(path.string()) +
                            " was not saved: it could not be read when the level was loaded (" +
                            unread->reason + "), so it was left as it is");

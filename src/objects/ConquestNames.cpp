@@ -114,17 +114,23 @@ std::int32_t NextSoldierSpawnId(const ConquestManager& conquest) {
 template <class Field>
 std::int32_t ConquestManager::Nearest(math::Vec3 position, Field field) const {
   float best = 3.4028235e38f;
+  float bestSquared = std::numeric_limits<float>::infinity();
   std::int32_t result = -1;
   for (const auto& point : controlPoints) {
     if (!point) continue;
+    const math::Vec3 d = point->position - position;
+    const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+    // The square root never falls as its argument grows, so a point farther by its square than
+    // the best so far cannot come nearer by the root: the root is taken only for the few that can.
+    if (squared > bestSquared) continue;
+    const float distance = std::sqrt(squared);
+    if (!(distance < best)) continue;  // on a tie the earlier one stays
     // A control point without its template has no ids to give: it is passed over, so that it
     // neither answers nor hides a farther one that can.
     const ControlPointTemplate* t = FindControlPointTemplate(point->templateName);
     if (t == nullptr) continue;
-    const math::Vec3 d = point->position - position;
-    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(distance < best)) continue;  // on a tie the earlier one stays
     best = distance;
+    bestSquared = squared;
     result = t->*field;
   }
   return result;

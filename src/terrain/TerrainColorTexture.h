@@ -6,9 +6,23 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/system/Result.h"
+#include "platform/system/WorkerPool.h"
 #include "terrain/Brush.h"
+#include "terrain/ColorSource.h"
 
 class Heightmap;
+
+// What the fill of the whole colour texture reports while it works: a title, the current step and
+// the share done. The caller shows it in a progress window and closes that when the fill returns.
+class FillProgress {
+ public:
+  virtual void SetLine1(const std::string& text) = 0;
+  virtual void SetLine2(const std::string& text) = 0;
+  virtual void SetProgress(int percent) = 0;  // 0 .. 100
+
+ protected:
+  ~FillProgress() = default;
+};
 
 // The terrain's colour texture, kept as a grid of square DXT1 tiles, one file per tile in the
 // level's textures folder ("Tx%.2ux%.2u.dds" with the tile's column and row). The terrain is cut
@@ -20,8 +34,8 @@ class Heightmap;
 // scratch in system memory, so a device reset needs nothing here.
 //
 // Level initialisation sets the folder, the offsets and the heightmap, calls InitScratch, then
-// CreateTiles (new level) or LoadTiles (existing level). Main thread only; SaveTiles spreads its
-// work over threads itself.
+// CreateTiles (new level) or LoadTiles (existing level). Main thread only; SaveTiles, PaintAt
+// and FillAll spread their work over threads themselves, with the same bytes for any count.
 class TerrainColorTexture {
  public:
   static constexpr int kSlotsPerSide = 16;  // N
@@ -74,6 +88,37 @@ class TerrainColorTexture {
   // Releases the scratch texture and every tile.
   void ReleaseTiles();
 
+  // ---- Painting and filling from the colour source ----
+
+  // The colour source that painting and filling sample (the root of the layer tree); not owned.
+  void SetSource(ColorSource* source) { source_ = source; }
+  ColorSource* Source() const { return source_; }
+
+  // The threads PaintAt and FillAll use (0, the default: one per processor).
+  void SetThreads(int threads);
+
+  // Blends the source's colours into the texels under the texture brush, each by its kernel
+  // weight: v = c + k (s - c) per channel, packed as the colour arithmetic packs. The footprint
+  // is size x size texels from the global texel (x, y), or centred on it (size / 2 texels left
+  // and up) for every shape but Dot. Each footprint texel is sampled at its own global
+  // coordinates, not wrapped, and written into the tile of its block: the map wraps over its
+  // side, so a stroke across the east edge of a full grid continues in its first column, while
+  // texels whose block has no tile (beyond an island grid) are dropped. Only blocks where a texel
+  // changes are encoded again; the mip levels are rebuilt in the rectangles above those blocks
+  // (whole from level 7 on). Tiles in a format that cannot be encoded are left alone. Nothing
+  // without a source, a brush kernel or tiles.
+  void PaintAt(int x, int y);
+
+  // Recolours every texel of every tile from the source: level 0 from the source, the lower
+  // levels box-filtered from it, every level encoded in the tile's format; each tile is built
+  // whole before it replaces the old one. The tiles are built on the threads, one tile to a
+  // thread at a time, and reported on the calling thread in rows and columns as they are done:
+  // line 1 "Filling terrain texture:", then for tile n of total "Block n/total\n" and, for a tile
+  // that exists, "Block n/total\nColoring..." until it is built, then "...Filtering..." (logging
+  // "filtering") and "...Compressing..."; the progress is n * 100 / total after tile n. Tiles
+  // that do not exist, or whose format cannot be encoded, are counted and skipped. Not undoable.
+  void FillAll(FillProgress& progress);
+
   // Maps a global texel (x, y) of the whole map (W = (heightmap width / 64) * tileWidth texels per
   // side, wrapping) to a tile slot `index` and a texel within it. A texel before the grid's first
   // column or row gives a negative x or y; one beyond the grid a slot that holds no tile. Without
@@ -101,6 +146,14 @@ class TerrainColorTexture {
 
  private:
   int MapBlocks() const;
+  sys::WorkerPool& Pool();
+  struct PaintRun;
+  static std::vector<PaintRun> SplitFootprint(int start, int size, int mapTexels, int tileWidth,
+                                              int tileOffset, int tileCount);
+  void PaintRect(gfx::Texture& tile, const PaintRun& columns, const PaintRun& rows, int anchorX,
+                 int anchorY);
+  struct FillScratch;
+  void FillTile(gfx::Texture& tile, int column, int row, FillScratch& scratch) const;
 
   gfx::Device* device_ = nullptr;
   std::string folder_;
@@ -113,4 +166,7 @@ class TerrainColorTexture {
   std::unique_ptr<gfx::Texture> scratch_;
   const Heightmap* heightmap_ = nullptr;
   Brush brush_;
+  ColorSource* source_ = nullptr;
+  int threads_ = 0;
+  std::unique_ptr<sys::WorkerPool> pool_;  // made at the first large paint
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/ConquestManager.h"
 #include "tests/app/LevelTestSupport.h"
 #include "tests/platform/image/TestImages.h"
 
@@ -215,10 +216,35 @@ TEST_F(LevelInitTest, StartWithoutALevelInTheSettingsCreatesABlank512Level) {
                                                  "line2 Loading ground textures...",
                                                  "line2 Loading terrain...",
                                                  "line2 Generating perlin noises...",
+                                                 "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
                                                  "progress 100",
                                                  "line2 Initialization complete...",
                                                  "closed"}));
+}
+
+TEST_F(LevelInitTest, TheLevelsConquestFilesReplaceThoseOfTheLevelBefore) {
+  ConquestManager& conquest = GetConquestManager();
+  struct Cleared {
+    ConquestManager& conquest;
+    ~Cleared() { conquest.ClearConquest(); }
+  } cleared{conquest};
+  conquest.soldierSpawns.push_back(std::make_unique<ObjectInstance>());  // the level before's
+  WriteSettings("Fixture");
+  WriteFixtureLevel();
+  folder.WriteCrLf("levels/fixture/CONQUEST/controlpoints.con",
+                   {"Object.create Hill", "Object.absolutePosition 1/2/3"});
+  auto scene = NewScene();
+  scene->InitLevel(true);
+  ASSERT_EQ(conquest.controlPoints.size(), 1u);
+  EXPECT_EQ(conquest.controlPoints[0]->templateName, "hill");
+  EXPECT_TRUE(conquest.soldierSpawns.empty());
+  const std::string& text = log.Text();
+  EXPECT_NE(text.find("Loading conquest : " + scene->editorConfig.levelPath +
+                      "conquest/ControlPoints.con\n"
+                      "spawnmananger<-new hill\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {
@@ -327,6 +353,16 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
   EXPECT_FLOAT_EQ(scene->cameraPos.z, 400.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.y, FixtureSample(100, 100) * 0.5f / 256.0f + 20.0f);
 
+  // The colour sources: the lit root over "(Default)", with the level's sun, reading the map at
+  // the width of the loaded tiles.
+  ASSERT_NE(scene->colorSource, nullptr);
+  EXPECT_EQ(scene->colorTexture.Source(), scene->colorSource.get());
+  EXPECT_EQ(scene->colorSource->terrain.heightmap, &scene->heightmap);
+  EXPECT_EQ(scene->colorSource->terrain.tileWidth, 64);
+  EXPECT_FLOAT_EQ(scene->colorSource->sunDirection.y, 0.9f);
+  ASSERT_NE(scene->colorSource->child1, nullptr);
+  EXPECT_EQ(scene->colorSource->child1->GetDisplayName(), "(Default)");
+
   EXPECT_EQ(*progress, (std::vector<std::string>{"opened",
                                                  "line1 Loading level (Fixture):",
                                                  "progress 0",
@@ -349,6 +385,7 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                                                  "line2 Loading ground textures...",
                                                  "line2 Loading terrain...",
                                                  "line2 Generating perlin noises...",
+                                                 "line2 Initializing color sources...",
                                                  "line2 Generating brushes...",
                                                  "progress 100",
                                                  "line2 Initialization complete...",
@@ -377,6 +414,10 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
                              "Loading terrain...",
                              "offset :1 0",
                              "Loading perlins.",
+                             "createnormalshawdow",
+                             "createplaincolor",
+                             "prooflayer",
+                             "colorsource",
                              "Initialization complete."}));
 }
 
@@ -515,20 +556,24 @@ TEST_F(LevelInitTest, ResizeKeepsEveryTileAndMapOnScreen) {
 
 TEST_F(LevelInitTest, ReleaseFreesTheLevelsPartsWithItsLogLines) {
   auto scene = LoadFixture();
+  scene->pendingControlPoint = std::make_unique<ControlPointTemplate>();  // armed, not placed
   const std::size_t before = log.Text().size();
   EXPECT_EQ(scene->Release(), 0);
   EXPECT_EQ(log.Text().substr(before),
             "Releasing main scene...\nReleasing heightmap...\nReleasing material map...\n"
             "Releasing texture map...\nReleasing terrain renderer...\nReleasing system font...\n"
-            "Releasing quad manager...\nReleasing texture quads...\n");
+            "Releasing quad manager...\nReleasing texture quads...\nReleasing color sources...\n");
   EXPECT_EQ(scene->heightmap.Width(), 0);
   EXPECT_EQ(scene->materialMap.Width(), 0);
   EXPECT_EQ(scene->colorTexture.Tile(0, 0), nullptr);
   EXPECT_TRUE(scene->terrainRenderer.patchBuffers.empty());
   EXPECT_TRUE(scene->tileQuads.empty());
+  EXPECT_EQ(scene->colorSource, nullptr) << "the colour-source tree goes with the level";
+  EXPECT_EQ(scene->colorTexture.Source(), nullptr);
   EXPECT_EQ(scene->sprite, nullptr);
   EXPECT_EQ(scene->font, nullptr);
   EXPECT_EQ(scene->heightmapQuad.texture, nullptr);
+  EXPECT_FALSE(scene->PlacementArmed()) << "what was armed goes with the level";
 }
 
 TEST_F(LevelInitTest, HeightmapReloadOutsideInitialisationRefillsTheTerrain) {
@@ -542,6 +587,9 @@ TEST_F(LevelInitTest, HeightmapReloadOutsideInitialisationRefillsTheTerrain) {
     return v;
   }();
   EXPECT_FLOAT_EQ(vertex.y, 30000.0f * 0.5f / 256.0f);
+  // The colour texture's lighting and slopes read the reloaded map's normals and shade.
+  EXPECT_EQ(scene->heightmap.Normals()[77].y, 1.0f);
+  EXPECT_EQ(scene->heightmap.Shade()[77], 1.0f);
 }
 
 }  // namespace

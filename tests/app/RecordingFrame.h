@@ -21,6 +21,7 @@ class RecordingFrame final : public SceneFrame {
   void UpdateDetailsCheck(bool on) override { checks.push_back(on ? "details 1" : "details 0"); }
   void UpdateObjectsCheck(bool on) override { checks.push_back(on ? "objects 1" : "objects 0"); }
   void UpdateMapCheck(bool on) override { checks.push_back(on ? "map 1" : "map 0"); }
+  void UpdateRoadCheck(bool on) override { checks.push_back(on ? "road 1" : "road 0"); }
   bool IsSnapToGrid() const override { return snap; }
   void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) override {
     toolsMenus.push_back(std::move(menu));

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/frame/CommandIds.h"
+#include "objects/ConquestNames.h"
 #include "objects/render/ObjectRenderer.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/CRand.h"
 #include "platform/system/Log.h"
 #include "tests/app/RecordingFrame.h"
@@ -440,6 +442,56 @@ TEST_F(ObjectModeTest, ConquestObjectsArePlacedOnceWithTheirTemplates) {
   EXPECT_EQ(Selection(), std::vector<ObjectInstance*>{conquest.soldierSpawns[0].get()});
   EXPECT_FALSE(scene->PlacementArmed());
   EXPECT_TRUE(fresh.objects.staticObjects.empty());
+}
+
+TEST_F(ObjectModeTest, ConquestObjectsPlacedInALoadedLevelSaveAndReloadBoundAsPlaced) {
+  conquest.LoadConquest(std::string(MORVANTA_FIXTURES) + "/conquest/level/conquest");
+  const std::size_t points = conquest.controlPoints.size();
+  const std::size_t spawners = conquest.objectSpawners.size();
+  const std::size_t spawns = conquest.soldierSpawns.size();
+
+  // A new control point, as the dialog makes one, far from the level's own.
+  auto cp = std::make_unique<ControlPointTemplate>();
+  cp->controlPointName = MakeUniqueControlPointName(conquest, "UnnamedControl");
+  cp->name = MakeUniqueControlPointTemplateName(conquest, cp->controlPointName + "Template");
+  cp->objectSpawnerId = cp->spawnGroupId = NextControlPointId(conquest);
+  cp->isNew = true;
+  const std::string name = cp->name;
+  const std::int32_t id = cp->objectSpawnerId;
+  EXPECT_EQ(id, 8) << "past the level's ids 4 and 7";
+  scene->pendingControlPoint = std::move(cp);
+  Click(200, 200);
+  auto spawner = std::make_unique<ObjectInstance>();
+  spawner->templateName = "tankspawner";
+  spawner->osId = kNearestControlPointId;
+  scene->pendingSpawner = std::move(spawner);
+  Click(190, 200);
+  auto spawn = std::make_unique<SoldierSpawnTemplate>();
+  spawn->name = MakeUniqueSoldierSpawnTemplateName(conquest, "UnnamedSpawn");
+  spawn->spawnId = NextSoldierSpawnId(conquest);
+  spawn->group = kNearestControlPointId;
+  scene->pendingSoldierSpawn = std::move(spawn);
+  Click(200, 190);
+
+  const std::string saved = (folder.path() / "saved" / kConquestFolder).string();
+  ASSERT_TRUE(conquest.SaveConquest(saved).ok());
+  FreshObjects freshAgain;
+  ConquestManager again(freshAgain.objects);
+  again.LoadConquest(saved);
+  ASSERT_EQ(again.controlPoints.size(), points + 1);
+  ASSERT_EQ(again.objectSpawners.size(), spawners + 1);
+  ASSERT_EQ(again.soldierSpawns.size(), spawns + 1);
+  const ControlPointTemplate* point = again.FindControlPointTemplate(sys::ToLowerAscii(name));
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->controlPointName, "UnnamedControl");
+  EXPECT_EQ(point->spawnGroupId, id);
+  EXPECT_EQ(again.objectSpawners.back()->osId, id) << "bound to the nearest, the new point";
+  const SoldierSpawnTemplate* soldiers =
+      again.FindSoldierSpawnTemplate(again.soldierSpawns.back()->templateName);
+  ASSERT_NE(soldiers, nullptr);
+  EXPECT_EQ(soldiers->group, id);
+  EXPECT_EQ(soldiers->spawnId, 4) << "past the level's spawn id 3";
+  EXPECT_NEAR(again.controlPoints.back()->position.x, 200.0f, 1e-3f);
 }
 
 TEST_F(ObjectModeTest, ForestStaysArmedForEveryClick) {

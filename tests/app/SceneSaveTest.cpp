@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/LevelConfig.h"
+#include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
 #include "platform/system/Log.h"
@@ -135,22 +136,29 @@ TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
 }
 
-TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndTakesTheConquestFilesAlong) {
+TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndCarriesConquestFilesNotRead) {
   MakeLevel();
   folder.Write("levels/Kappa/init.con", "run init/terrain\r\n");
   folder.Write("levels/Kappa/staticObjects.con", "Object.create tree\r\n");
-  folder.Write("levels/Kappa/Conquest/ControlPoints.con", "rem points\r\n");
-  folder.Write("levels/Kappa/Conquest/SoldierSpawns.con", "rem spawns\r\n");
+  folder.Write("levels/Kappa/Conquest/ControlPoints.con", "rem points\r\nObject.create flag\r\n");
+  const std::string unread("rem spawns\r\n\0\0", 15);
+  folder.Write("levels/Kappa/Conquest/SoldierSpawns.con", unread);
   scene->SetLevelName("Kappa");
   scene->isNamed = 0;  // as the Save As command leaves it
-  // The level's static object, as its load read it.
+  // The level's static object and Conquest files, as its load read them.
   ObjectManager& objects = GetObjectManager();
+  ConquestManager& conquest = GetConquestManager();
   struct Released {
     ObjectManager& objects;
-    ~Released() { objects.DeleteAll(); }
-  } released{objects};
+    ConquestManager& conquest;
+    ~Released() {
+      objects.DeleteAll();
+      conquest.ClearConquest();
+    }
+  } released{objects, conquest};
   objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
   objects.staticObjects.back()->templateName = "tree";
+  conquest.LoadConquest(scene->editorConfig.levelPath + kConquestFolder);
 
   ui.AnswerSaveAs(std::string("Lambda"));
   ASSERT_TRUE(scene->SaveAll(false));
@@ -158,10 +166,19 @@ TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndTakesTheConquestFile
   EXPECT_EQ(TempDir::Read(copy / "staticObjects.con"),
             "rem\r\nrem ***  ***\r\nrem\r\nObject.create tree\r\nObject.absolutePosition 0/0/0\r\n"
             "Object.Rotation 0/0/0\r\n");
-  EXPECT_EQ(TempDir::Read(copy / "conquest/ControlPoints.con"), "rem points\r\n");
-  EXPECT_EQ(TempDir::Read(copy / "conquest/SoldierSpawns.con"), "rem spawns\r\n");
+  EXPECT_EQ(TempDir::Read(copy / "conquest/ControlPoints.con"),
+            "rem\r\nrem ***  ***\r\nrem\r\nObject.create flag\r\nObject.absolutePosition 0/0/0\r\n")
+      << "written from what was read";
+  EXPECT_EQ(TempDir::Read(copy / "conquest/SoldierSpawns.con"), unread) << "carried as it was";
+  EXPECT_TRUE(fs::exists(copy / "conquest/ObjectSpawnTemplates.con"));
   EXPECT_EQ(TempDir::Read(LevelFolder("Kappa") / "staticObjects.con"), "Object.create tree\r\n")
       << "the old level keeps its files";
+
+  // Saved again in its new folder, the file that could not be read is left alone and reported.
+  EXPECT_FALSE(scene->SaveLevelPart(3));
+  EXPECT_EQ(TempDir::Read(copy / "conquest/SoldierSpawns.con"), unread);
+  ASSERT_FALSE(ui.shown.empty());
+  EXPECT_NE(ui.shown.back().text.find("SoldierSpawns.con"), std::string::npos);
 }
 
 // ---- Part and full saves ----

@@ -318,6 +318,73 @@ TEST_F(ConquestFilesTest, AnUnclosedCommentAndAFileOfNulBytesAreLogged) {
   EXPECT_TRUE(conquest.soldierSpawns.empty());
 }
 
+// ---- Hostile files ----
+
+// Reads `text` as each of the six files; what is written back reads again to the same text, and a
+// refused text adds nothing.
+void ExpectStableAsEveryFile(ObjectManager& objects, std::string_view text,
+                             const std::string& what) {
+  const bool refused = text.find('\0') != std::string_view::npos;
+  for (int k = 0; k < kConquestFileCount; ++k) {
+    const auto file = static_cast<ConquestFile>(k);
+    ConquestManager read(objects);
+    ASSERT_EQ(read.ReadConquestText(file, text).ok(), !refused) << what << " as " << k;
+    const std::string once = read.ConquestText(file);
+    if (refused) {
+      ConquestManager empty(objects);
+      EXPECT_EQ(once, empty.ConquestText(file)) << what << " as " << k;
+    }
+    ConquestManager again(objects);
+    ASSERT_TRUE(again.ReadConquestText(file, once).ok());
+    ASSERT_EQ(again.ConquestText(file), once) << what << " as " << k;
+  }
+}
+
+TEST_F(ConquestFilesTest, EveryPrefixOfTheFixtureFilesReadsAsEachFileAndWritesBackStable) {
+  sys::LogCapture log;
+  for (const char* name : kConquestFileNames) {
+    const std::string text = ReadAll(kFixture / "level" / "Conquest" / name);
+    for (std::size_t size = 0; size <= text.size(); ++size) {
+      ExpectStableAsEveryFile(fresh.objects, std::string_view(text).substr(0, size),
+                              std::string(name) + " cut at " + std::to_string(size));
+    }
+  }
+}
+
+TEST_F(ConquestFilesTest, HostileFilesReadWithoutFault) {
+  sys::LogCapture log;
+  std::string manyBlocks;
+  for (int k = 0; k < 100000; ++k) manyBlocks += "ObjectTemplate.create SpawnPoint same\r\n";
+  const std::string megabyteLine = "Object.create " + std::string(1 << 20, 'x') + "\r\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"NUL bytes", std::string("ObjectTemplate.create ControlPoint a\0\r\n", 39)},
+      {"a line of a megabyte", megabyteLine},
+      {"a key and a megabyte of value",
+       "ObjectTemplate.create ObjectSpawner a\r\nObjectTemplate.setObjectTemplate 1 " +
+           std::string(1 << 20, 'y')},
+      {"huge and odd numbers",
+       CrLf({"ObjectTemplate.create ControlPoint a", "ObjectTemplate.radius 1e999",
+             "ObjectTemplate.team -99999999999999999999999999999999999999999",
+             "ObjectTemplate.spawnGroupId 1/2", "Object.create b",
+             "Object.absolutePosition 1e999/nan/-inf", "Object.rotation 1e38/-1e38/3e38",
+             "Object.geometry.scale 1/2", "Object.setOSId 4294967295"})},
+      {"bare keys", CrLf({"ObjectTemplate.create", "ObjectTemplate.create ControlPoint",
+                          "ObjectTemplate.create SpawnPoint x", "ObjectTemplate.setGroup",
+                          "ObjectTemplate.setSpawnId", "Object.create", "Object.absolutePosition",
+                          "Object.setTeam", "ObjectTemplate.setTeamGeometry",
+                          "ObjectTemplate.setObjectTemplate"})},
+      {"an unclosed comment", CrLf({"ObjectTemplate.create ObjectSpawner a", "beginrem",
+                                    "rem inside", "ObjectTemplate.create ObjectSpawner b"})},
+      {"100,000 blocks of one name", manyBlocks},
+      {"line ends of every kind", "Object.create a\rObject.create b\n\r\nObject.create c\r\r\n"},
+  };
+  for (const auto& [what, text] : files) ExpectStableAsEveryFile(fresh.objects, text, what);
+
+  ConquestManager many(fresh.objects);
+  ASSERT_TRUE(many.ReadConquestText(ConquestFile::SoldierSpawnTemplates, manyBlocks).ok());
+  EXPECT_EQ(many.soldierSpawnTemplates.size(), 1u);
+}
+
 // ---- Folders and files that cannot be read ----
 
 TEST_F(ConquestFilesTest, OneFolderWhateverItsSpellingIsReadAndWrittenInPlace) {

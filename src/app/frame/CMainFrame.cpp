@@ -15,6 +15,7 @@
 #include "app/frame/CommandIds.h"
 #include "app/frame/FrameResources.h"
 #include "app/frame/LoadingDialog.h"
+#include "app/frame/QtLayerUi.h"
 #include "app/frame/RenderView.h"
 #include "app/frame/ToolIcons.h"
 #include "platform/system/Log.h"
@@ -43,6 +44,7 @@ CMainFrame::~CMainFrame() {
   delete viewContainer_;
   viewContainer_ = nullptr;
   engine.SetScene(nullptr);
+  if (layerUi_ && &GetLayerUi() == layerUi_.get()) SetLayerUi(nullptr);
 }
 
 bool CMainFrame::OnCreate() {
@@ -88,6 +90,10 @@ bool CMainFrame::OnCreate() {
   // own), and the engine drives the scene only once it is ready.
   if (!IsProgressWindowFactoryInstalled()) {
     SetProgressWindowFactory([] { return std::make_unique<LoadingDialog>(); });
+  }
+  if (!IsLayerUiInstalled()) {
+    layerUi_ = std::make_unique<QtLayerUi>([this] { return this; });
+    SetLayerUi(layerUi_.get());
   }
   StartScene(true);
   BuildPopups();
@@ -239,6 +245,10 @@ void CMainFrame::UpdateDetailsCheck(bool on) { MenuAction(command::ShowDetails)-
 void CMainFrame::UpdateObjectsCheck(bool on) { MenuAction(command::ShowObjects)->setChecked(on); }
 
 void CMainFrame::UpdateMapCheck(bool on) { MenuAction(command::ShowMap)->setChecked(on); }
+
+void CMainFrame::UpdateRoadCheck(bool on) {
+  if (QAction* button = ToolButton(command::RoadTool)) button->setChecked(on);
+}
 
 void CMainFrame::UpdateMinimapCheck(bool on) {
   MenuAction(command::MinimapPreview)->setChecked(on);

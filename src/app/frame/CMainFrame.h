@@ -13,6 +13,7 @@
 #include "render/Engine.h"
 
 class QAction;
+class QtLayerUi;
 class QMenu;
 class QToolBar;
 class QWindow;
@@ -61,6 +62,7 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateDetailsCheck(bool on) override;
   void UpdateObjectsCheck(bool on) override;
   void UpdateMapCheck(bool on) override;
+  void UpdateRoadCheck(bool on) override;
   void UpdateMinimapCheck(bool on);
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
@@ -199,4 +201,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // The Tools menu: its model (what the items run) and the menu built from it.
   std::shared_ptr<const ToolsMenu> toolsModel_;
   QMenu* toolsMenu_ = nullptr;
+
+  // The layers' questions and colour chooser, installed by OnCreate unless a test installed its
+  // own.
+  std::unique_ptr<QtLayerUi> layerUi_;
 };

@@ -17,8 +17,9 @@ using namespace command;
 // The documentation site when the profile names none.
 constexpr char kDefaultHelpSite[] = "https://morvanta.org";
 
-// Looking straight down: -pi/2 in single precision.
-constexpr float kStraightDown = -1.5707964f;
+constexpr char kFillQuestion[] =
+    "This action will paint the entire\ntexture space with the selected brush.\n\n- Doing so may "
+    "TAKE A WHILE (especially with complex layers)\n- This change is NOT UNDOABLE.\n\nContinue?";
 
 int IndexOf(int id, std::initializer_list<int> ids) {
   int index = 0;
@@ -199,16 +200,14 @@ void CMainFrame::OnCommand(int id) {
       popup(MaterialMenu, PopupKind::Material);
       break;
     case RoadTool:
-      if (QAction* button = ToolButton(RoadTool); button && button->isChecked()) {
-        s.savedPitch = s.pitch;
-        s.savedMouseLook = s.mouseLook;
-        s.pitch = kStraightDown;
-        s.roadTool = 1;
-        s.mouseLook = 1;
-      } else {
-        s.pitch = s.savedPitch;
-        s.roadTool = 0;
-        s.mouseLook = s.savedMouseLook;
+      // The click has toggled the button already: the tool follows its new state.
+      if (QAction* button = ToolButton(RoadTool)) s.SetRoadTool(button->isChecked());
+      break;
+    case TextureEntireMap:
+      if (ShowFrameMessage("Warning", kFillQuestion, MessageIcon::Question,
+                           MessageButtons::YesNo) == MessageAnswer::Yes) {
+        s.dirty = 1;
+        s.FillColorTexture();
       }
       break;
     case MoveObject:

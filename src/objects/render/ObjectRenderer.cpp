@@ -401,7 +401,8 @@ void ObjectRenderer::AppendMeshTriangles(ObjectInstance& instance, const Mesh* m
     float loX = FLT_MAX, loY = FLT_MAX, loZ = FLT_MAX;
     float hiX = -FLT_MAX, hiY = -FLT_MAX, hiZ = -FLT_MAX;
     const std::size_t start = out.size();
-    out.reserve(start + whole);
+    // Grown by doubling: an exact reserve per submesh would copy the list again for each one.
+    if (out.capacity() < start + whole) out.reserve(std::max(start + whole, 2 * out.capacity()));
     auto corner = [&](std::uint16_t index) {
       return shared ? transformed_[index]
                     : transform(bytes + static_cast<std::size_t>(index) * stride);

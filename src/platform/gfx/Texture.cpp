@@ -12,6 +12,11 @@ namespace {
 
 Rect LevelRect(const image::Level& level) { return {0, 0, level.width, level.height}; }
 
+Rect Clip(const Rect& a, const Rect& within) {
+  return {std::max(a.left, within.left), std::max(a.top, within.top),
+          std::min(a.right, within.right), std::min(a.bottom, within.bottom)};
+}
+
 }  // namespace
 
 Texture::Texture(Device* device, std::uint64_t id, image::Image pixels, Pool pool)
@@ -104,6 +109,20 @@ sys::Status Texture::UnlockRect(int level) {
   }
   locked_[index] = Rect{};
   --lockCount_;
+  return {};
+}
+
+sys::Status Texture::EditPixels(const std::function<std::vector<Rect>(image::Image&)>& edit) {
+  auto refuse = [this](const std::string& reason) { return Refuse("EditPixels: " + reason); };
+  if (dropped_) return refuse("the texture was dropped");
+  if (lockCount_ > 0) return refuse("a level is locked");
+  const std::vector<Rect> changed = edit(pixels_);
+  for (std::size_t i = 0; i < changed.size() && i < pixels_.levels.size(); ++i) {
+    const Rect area = Clip(changed[i], LevelRect(pixels_.levels[i]));
+    if (area.Empty()) continue;
+    dirty_[i] = Union(dirty_[i], area);
+    anyDirty_ = true;
+  }
   return {};
 }
 

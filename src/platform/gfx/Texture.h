@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,16 @@ class Texture {
   // texture is next drawn.
   sys::Status UnlockRect(int level);
 
-  // The pixels, largest level first. Read-only: writes go through LockRect.
+  // The pixels, largest level first. Read-only: writes go through LockRect or EditPixels.
   const image::Image& Pixels() const { return pixels_; }
+
+  // Lets `edit` change the pixels of every level in place, as locks of all levels would, for
+  // work that reads one level while it writes the next (a mip chain rebuilt after an edit).
+  // `edit` returns the rectangle it changed in each level (fewer entries, or an empty rectangle:
+  // that level is unchanged), which is uploaded before the texture is next drawn. It must keep
+  // the format, the number of levels and their sizes. Refused while a level is locked or once
+  // the texture was dropped.
+  sys::Status EditPixels(const std::function<std::vector<Rect>(image::Image&)>& edit);
 
   // A number unique among the textures of a device, for records and logs.
   std::uint64_t Id() const { return id_; }

@@ -21,16 +21,20 @@ std::uint32_t Mean4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint
 
 // Box-filters `source` into a width x height bitmap: result texel (x, y) covers source texels
 // 2x .. 2x + 1 and 2y .. 2y + 1, limited to the source.
-Bitmap FilterInto(const Bitmap& source, int width, int height) {
-  Bitmap out(width, height);
-  for (int y = 0; y < height; ++y) {
+void FilterRows(const Bitmap& source, Bitmap& out, int firstRow, int endRow) {
+  for (int y = firstRow; y < endRow; ++y) {
     const int y0 = std::min(2 * y, source.height - 1), y1 = std::min(2 * y + 1, source.height - 1);
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < out.width; ++x) {
       const int x0 = std::min(2 * x, source.width - 1), x1 = std::min(2 * x + 1, source.width - 1);
       out.At(x, y) =
           Mean4(source.At(x0, y0), source.At(x1, y0), source.At(x0, y1), source.At(x1, y1));
     }
   }
+}
+
+Bitmap FilterInto(const Bitmap& source, int width, int height) {
+  Bitmap out(width, height);
+  FilterRows(source, out, 0, height);
   return out;
 }
 
@@ -53,6 +57,13 @@ void FilterDown(Image& image, int from, Bitmap texels, int threads) {
 }
 
 }  // namespace
+
+void BoxFilterRows(const Bitmap& source, Bitmap& out, int y0, int y1) {
+  if (out.width != std::max(1, source.width / 2) || out.height != std::max(1, source.height / 2)) {
+    throw std::invalid_argument("the filtered bitmap has not the half size of its source");
+  }
+  FilterRows(source, out, std::max(0, y0), std::min(y1, out.height));
+}
 
 bool BuildsMipChain(Format format) {
   return format == Format::A8R8G8B8 || format == Format::X8R8G8B8 || format == Format::DXT1;

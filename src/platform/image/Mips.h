@@ -10,6 +10,10 @@ namespace image {
 // max(1, width / 2) x max(1, height / 2); a side of 1 repeats its texel.
 Bitmap BoxFilter(const Bitmap& source);
 
+// Rows y0 .. y1 - 1 of BoxFilter(source), written into the same rows of `out`, which must have
+// BoxFilter's size: a level can be filtered in bands of rows, each on a thread of its own.
+void BoxFilterRows(const Bitmap& source, Bitmap& out, int y0, int y1);
+
 // True for the formats BuildMipChain and RebuildMipsInRect work on: A8R8G8B8, X8R8G8B8, DXT1.
 bool BuildsMipChain(Format format);
 

@@ -180,6 +180,9 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
 
 namespace {
 
+// The most bytes of the target's name that a temporary file's name takes.
+constexpr std::size_t kTemporaryNameStem = 200;
+
 // `bytes` written whole into a new hidden file beside `target`, with the permissions of an
 // existing target; the temporary file's path, or the reason (and no file left behind).
 Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
@@ -191,8 +194,10 @@ Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uin
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    // The target's name is cut so that a name near the longest a file may have still leaves
+    // room for the temporary one's additions.
     std::string name = ".";
-    name += target.filename().string();
+    name += target.filename().string().substr(0, kTemporaryNameStem);
     name += '.';
     name += std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
     temp = folder / name;

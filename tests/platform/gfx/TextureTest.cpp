@@ -136,6 +136,40 @@ TEST_F(TextureTest, OnlyTheUnlockedRectangleIsUploadedAgain) {
   EXPECT_EQ(TexelAt(held->levels[0], 20, 10), 0x7F7F7F7Fu);
 }
 
+TEST_F(TextureTest, EditPixelsUploadsTheRectanglesTheEditReports) {
+  auto texture =
+      Made(device->CreateTexture(64, 64, 3, image::Format::A8R8G8B8, gfx::Pool::Managed));
+  DrawWith(*texture);
+  recording->ClearRecords();
+
+  ASSERT_TRUE(texture
+                  ->EditPixels([](image::Image& pixels) {
+                    // Reads level 0 while it writes level 1, as a mip rebuild does.
+                    std::memset(pixels.levels[0].bytes.data(), 0x11, 4);
+                    std::memcpy(pixels.levels[1].bytes.data() + 4, pixels.levels[0].bytes.data(),
+                                4);
+                    return std::vector<gfx::Rect>{{0, 0, 1, 1}, {1, 0, 2, 1}, {}};
+                  })
+                  .ok());
+  DrawWith(*texture);
+  ASSERT_EQ(recording->TextureUploads().size(), 2u) << "level 2 is unchanged";
+  EXPECT_EQ(recording->TextureUploads()[0].rect, (gfx::Rect{0, 0, 1, 1}));
+  EXPECT_EQ(recording->TextureUploads()[1].level, 1);
+  EXPECT_EQ(recording->TextureUploads()[1].rect, (gfx::Rect{1, 0, 2, 1}));
+  EXPECT_EQ(TexelAt(texture->Pixels().levels[1], 1, 0), 0x11111111u);
+
+  ASSERT_TRUE(texture->LockRect(2).ok());
+  bool called = false;
+  EXPECT_FALSE(texture
+                   ->EditPixels([&](image::Image&) {
+                     called = true;
+                     return std::vector<gfx::Rect>{};
+                   })
+                   .ok())
+      << "refused while a level is locked";
+  EXPECT_FALSE(called);
+}
+
 TEST_F(TextureTest, UpdateTextureCopiesSystemMemoryIntoTheDefaultPool) {
   auto work =
       Made(device->CreateTexture(16, 16, 2, image::Format::A8R8G8B8, gfx::Pool::SystemMemory));

@@ -32,6 +32,20 @@ TEST(BoxFilter, SidesOfOneRepeatTheirTexel) {
   EXPECT_EQ(half.pixels, (std::vector<std::uint32_t>{0xFF000080u, 0xFF00FF00u}));
 }
 
+TEST(BoxFilter, BandsOfRowsMakeTheWholeFilter) {
+  Bitmap source(10, 7);
+  for (std::size_t i = 0; i < source.pixels.size(); ++i) {
+    source.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  }
+  const Bitmap whole = BoxFilter(source);
+  Bitmap banded(whole.width, whole.height);
+  BoxFilterRows(source, banded, 2, 99);  // clipped to the rows there are
+  BoxFilterRows(source, banded, 0, 2);
+  EXPECT_EQ(banded.pixels, whole.pixels);
+  Bitmap wrongSize(4, 3);
+  EXPECT_THROW(BoxFilterRows(source, wrongSize, 0, 3), std::invalid_argument);
+}
+
 TEST(MipChain, A8R8G8B8LevelsAreFilteredFromTheLevelAbove) {
   Image image = MakeImage(Format::A8R8G8B8, 4, 4, 0);
   Bitmap top(4, 4);

@@ -187,6 +187,14 @@ TEST_F(WriteFileAtomicTest, WritesNewAndReplacesOldFiles) {
   EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"Heightmap.raw"});
 }
 
+TEST_F(WriteFileAtomicTest, NamesAsLongAsAFileNameMayBeAreWritten) {
+  const std::string name = std::string(251, 'n') + ".txt";
+  auto status = sys::WriteFileAtomic(dir_.path() / name, "long");
+  ASSERT_TRUE(status) << status.reason();
+  EXPECT_EQ(TempDir::Read(dir_.path() / name), "long");
+  EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{name});
+}
+
 TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
   const fs::path file = dir_.Write("init.con", "old");
   fs::create_directories(dir_.path() / "folder");
@@ -215,6 +223,24 @@ TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
 
   EXPECT_EQ(TempDir::Read(file), "old");
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"folder", "init.con"}));
+}
+
+TEST_F(WriteFileAtomicTest, AGroupReplacesItsFilesOnlyOnceAllAreWrittenWhole) {
+  const fs::path a = dir_.Write("A.con", "old a");
+  const fs::path b = dir_.Write("b.con", "old b");
+  // The second file's folder is missing: nothing is replaced, no temporary file stays.
+  const sys::FileContent failing[] = {
+      {dir_.path() / "a.con", "new a"}, {dir_.path() / "missing" / "c.con", "new c"}, {b, "new b"}};
+  EXPECT_FALSE(sys::WriteFilesAtomic(failing));
+  EXPECT_EQ(TempDir::Read(a), "old a");
+  EXPECT_EQ(TempDir::Read(b), "old b");
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"A.con", "b.con"}));
+
+  const sys::FileContent whole[] = {{dir_.path() / "a.con", "new a"}, {b, ""}};
+  ASSERT_TRUE(sys::WriteFilesAtomic(whole));
+  EXPECT_EQ(TempDir::Read(a), "new a") << "under its existing spelling";
+  EXPECT_EQ(TempDir::Read(b), "");
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"A.con", "b.con"}));
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+// The editor as a person paints with it: on a level with one blank colour tile, F2, a stroke on
+// the 2D map, Ctrl+S; then "Texture entire map" on the Texture tool bar, Yes, and the terrain
+// takes the default sand colour. Needs the display label (a virtual display).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+#include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
+#include "tests/app/frame/Desktop.h"
+#include "tests/support/RawHeights.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktop::Child;
+using desktop::HoldKeys;
+using desktop::Output;
+using desktop::StartEditor;
+using desktop::StartWindowManager;
+using desktop::Trimmed;
+using desktop::WaitFor;
+using desktop::WaitForMaximisedFrame;
+
+constexpr int kTileWidth = 1024;
+
+// Level 0 of a saved tile, decoded; empty when the file does not read.
+image::Bitmap TileTexels(const fs::path& file) {
+  const std::string bytes = TempDir::Read(file);
+  auto pixels =
+      image::ReadDds(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!pixels || pixels->format != image::Format::DXT1) return {};
+  return image::DecodeDxt1(pixels->levels[0]);
+}
+
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The view's place on the screen.
+std::optional<Area> ViewArea() {
+  const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+  if (view.empty()) return std::nullopt;
+  std::istringstream info(Output("xwininfo -id " + view));
+  std::string line;
+  Area area;
+  int width = 0, height = 0;
+  while (std::getline(info, line)) {
+    std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &area.left);
+    std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &area.top);
+    std::sscanf(line.c_str(), "  Width: %d", &width);
+    std::sscanf(line.c_str(), "  Height: %d", &height);
+  }
+  area.right = area.left + width;
+  area.bottom = area.top + height;
+  return area;
+}
+
+QImage Screenshot(const std::string& name) {
+  const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-paint-" + name + ".png";
+  if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
+  return QImage(QString::fromStdString(shot));
+}
+
+// The centre of the last button of the tool bar below the view: the right-most run of columns,
+// at least 8 pixels wide, in which the strip below the view differs from its own background.
+std::optional<std::pair<int, int>> LastToolButton(const QImage& image, const Area& view) {
+  const int top = view.bottom + 2;
+  const int bottom = image.height() - 2;
+  if (bottom <= top) return std::nullopt;
+  const QRgb background = image.pixel(image.width() - 5, (top + bottom) / 2);
+  auto busy = [&](int x, int* low, int* high) {
+    bool any = false;
+    for (int y = top; y < bottom; ++y) {
+      const QColor c(image.pixel(x, y));
+      const QColor b(background);
+      if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) +
+              std::abs(c.blue() - b.blue()) >
+          60) {
+        *low = std::min(*low, y);
+        *high = std::max(*high, y);
+        any = true;
+      }
+    }
+    return any;
+  };
+  std::optional<std::pair<int, int>> last;
+  for (int x = 0; x < image.width() / 2;) {
+    int low = bottom, high = top;
+    if (!busy(x, &low, &high)) {
+      ++x;
+      continue;
+    }
+    const int first = x;
+    while (x < image.width() / 2 && busy(x, &low, &high)) ++x;
+    if (x - first >= 8) last = std::make_pair((first + x) / 2, (low + high) / 2);
+  }
+  return last;
+}
+
+// Pixels of the view's lower half in the sand colour: red well above blue, green between.
+int SandPixels(const QImage& image, const Area& view) {
+  int count = 0;
+  for (int y = (view.top + view.bottom) / 2; y < view.bottom - 40; y += 3) {
+    for (int x = view.left + 600; x < view.right - 20; x += 3) {
+      const QColor c(image.pixel(x, y));
+      count += c.red() > 90 && c.red() > c.blue() + 60 && c.green() > c.blue() + 30 &&
+               c.green() <= c.red();
+    }
+  }
+  return count;
+}
+
+TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+
+  TempDir root;
+  const fs::path work = root.path() / "run";
+  const fs::path config = root.path() / "config";
+  fs::create_directories(config);
+  root.Write("run/init.con", "editor.path.level " + (root.path() / "levels").string() +
+                                 "/\r\neditor.openLevel Sand\r\n");
+  // A 64-cell level of 256 world units: one block, covered by one blank tile of 1024 texels.
+  root.Write("levels/Sand/init.con",
+             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+             "GeometryTemplate.yScale 0.6\r\n"
+             "GeometryTemplate.worldSize 256\r\n"
+             "GeometryTemplate.waterLevel 1\r\n"
+             "game.SetActiveCombatArea 0 0 256 256\r\n");
+  root.Write("levels/Sand/Heightmap.raw", RawHeights(64, [](int, int) { return 12000; }));
+  root.Write("levels/Sand/Materialmap.raw", std::string(64 * 64, '\x0A'));
+  const std::vector<std::uint8_t> blank =
+      image::WriteDds(image::MakeImage(image::Format::DXT1, kTileWidth, kTileWidth, 0));
+  const fs::path tile = root.Write("levels/Sand/textures/Tx00x00.dds", blank);
+
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
+  std::optional<Child> editor;
+  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
+  const std::string window = WaitForMaximisedFrame(60s);
+  ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  std::this_thread::sleep_for(1500ms);
+  Output("xdotool windowactivate --sync " + window);
+  const std::optional<Area> view = ViewArea();
+  ASSERT_TRUE(view.has_value()) << "the view's window was not found";
+
+  // Texture mode, the map of the colour tiles, and a stroke over it: map pixels (100, 200) to
+  // (110, 200) are texels (200, 400) to (220, 400), two texels of map a pixel, z upward.
+  HoldKeys("F2", 500ms);
+  HoldKeys("Tab", 500ms);
+  auto at = [&](int mapX, int mapY) {
+    return std::to_string(view->left + 10 + mapX) + " " + std::to_string(view->top + 522 - mapY);
+  };
+  Output("xdotool mousemove --sync " + at(100, 200));
+  std::this_thread::sleep_for(300ms);
+  Output("xdotool mousedown 1");
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mousemove --sync " + at(110, 200));
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mouseup 1");
+  std::this_thread::sleep_for(300ms);
+  HoldKeys("ctrl+s", 500ms);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string now = TempDir::Read(tile);
+        return now.size() == blank.size() && !std::equal(now.begin(), now.end(), blank.begin());
+      },
+      15s))
+      << "Ctrl+S wrote no painted tile";
+
+  // The default bell of 15 texels went at the stroke's texels: every texel that is no longer
+  // black lies within 8 texels of the stroke, and it covers more than a few.
+  const image::Bitmap texels = TileTexels(tile);
+  ASSERT_EQ(texels.width, kTileWidth);
+  int painted = 0;
+  for (int y = 0; y < kTileWidth; ++y) {
+    for (int x = 0; x < kTileWidth; ++x) {
+      if ((texels.At(x, y) & 0x00FFFFFFu) == 0) continue;
+      ++painted;
+      ASSERT_TRUE(x >= 192 && x <= 228 && y >= 392 && y <= 408) << "painted at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(painted, 100);
+
+  // Texture entire map, the last button of the Texture tool bar; Yes to its warning. The map goes
+  // away first, so the terrain shows in the view.
+  HoldKeys("Tab", 500ms);
+  const QImage before = Screenshot("0-stroke");
+  ASSERT_FALSE(before.isNull());
+  EXPECT_LT(SandPixels(before, *view), 50) << "the terrain is still black";
+  const auto button = LastToolButton(before, *view);
+  ASSERT_TRUE(button.has_value()) << "no tool bar below the view";
+  Output("xdotool mousemove --sync " + std::to_string(button->first) + " " +
+         std::to_string(button->second) + " click 1");
+  ASSERT_TRUE(WaitFor(
+      [] { return !Trimmed(Output("xdotool search --onlyvisible --name '^Warning$'")).empty(); },
+      10s))
+      << "no question before the fill";
+  std::this_thread::sleep_for(500ms);
+  Output("xdotool key y");
+  QImage filled;
+  const bool sand = WaitFor(
+      [&] {
+        filled = Screenshot("1-filled");
+        return !filled.isNull() && SandPixels(filled, *view) > 500;
+      },
+      30s);
+  EXPECT_TRUE(sand) << "the terrain did not take the sand colour";
+
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::this_thread::sleep_for(1000ms);
+  Output("xdotool key n");
+  const std::optional<int> code = editor->Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+  const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
+  EXPECT_NE(log.find("filtering"), std::string::npos) << log;
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+}
+
+}  // namespace
