@@ -169,7 +169,7 @@ TEST_F(EditorConquestTest, PlaceAControlPointAndASpawnerEditSaveAndFindThemBound
   Output("xdotool key Return");
   ASSERT_TRUE(Await("Object spawner template", false));
   std::this_thread::sleep_for(300ms);
-  Output("xdotool key shift+Tab Down");
+  Output("xdotool key shift+Tab Down space");
   std::this_thread::sleep_for(300ms);
   Screenshot("selection");
   Output("xdotool key Return");
