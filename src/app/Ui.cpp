@@ -4,6 +4,7 @@
 
 #include "app/EditorScene.h"
 #include "config/UserPrompt.h"
+#include "objects/ConquestManager.h"
 
 namespace {
 
@@ -168,4 +169,89 @@ bool ScriptedUi::EditForestPlanter(EditorScene& scene) {
     return false;
   }
   return true;
+}
+
+bool Ui::EditControlPoint(EditorScene&, ControlPointTemplate&, bool) { return false; }
+
+bool Ui::EditSoldierSpawn(EditorScene&, SoldierSpawnTemplate&, ObjectInstance*) { return false; }
+
+bool Ui::EditObjectSpawner(EditorScene&, ObjectInstance&, bool, const std::string&) {
+  return false;
+}
+
+std::optional<std::string> Ui::ChooseObjectSpawnerTemplate(EditorScene&) { return std::nullopt; }
+
+bool Ui::EditObjectSpawnerTemplate(EditorScene&, ObjectSpawnerTemplate&, bool,
+                                   const std::string&) {
+  return false;
+}
+
+namespace {
+
+// A refusal of a scripted form, shown as its dialog shows it; false, as if cancelled.
+bool Refused(ScriptedUi& ui, const char* caption, const sys::Status& status) {
+  if (status) return true;
+  ui.ShowMessage(Message{.caption = caption,
+                         .text = status.reason(),
+                         .icon = MessageIcon::Warning,
+                         .ownedByFrame = true});
+  return false;
+}
+
+}  // namespace
+
+bool ScriptedUi::EditControlPoint(EditorScene& scene, ControlPointTemplate& t, bool isNew) {
+  dialogs.emplace_back("controlPoint");
+  ConquestManager* conquest = ConquestOf(scene);
+  auto edit = NextEdit(controlPointAnswers_);
+  if (!edit || conquest == nullptr) return false;
+  if (isNew) InitNewControlPoint(t, *conquest);
+  ControlPointForm form = ControlPointForm::Of(t);
+  edit(form);
+  return Refused(*this, "Control point", ApplyControlPoint(form, t, isNew, *conquest));
+}
+
+bool ScriptedUi::EditSoldierSpawn(EditorScene& scene, SoldierSpawnTemplate& t,
+                                  ObjectInstance* instance) {
+  dialogs.emplace_back("soldierSpawn");
+  ConquestManager* conquest = ConquestOf(scene);
+  auto edit = NextEdit(soldierSpawnAnswers_);
+  if (!edit || conquest == nullptr) return false;
+  if (instance == nullptr) InitNewSoldierSpawn(t, *conquest);
+  const std::vector<ControlPointChoice> choices = ControlPointChoices(*conquest);
+  SoldierSpawnForm form = SoldierSpawnForm::Of(t, instance, choices, *conquest);
+  edit(form);
+  return Refused(*this, "Soldier spawn",
+                 ApplySoldierSpawn(form, choices, t, instance, *conquest));
+}
+
+bool ScriptedUi::EditObjectSpawner(EditorScene& scene, ObjectInstance& spawner, bool isNew,
+                                   const std::string& templateName) {
+  dialogs.emplace_back("objectSpawner");
+  ConquestManager* conquest = ConquestOf(scene);
+  auto edit = NextEdit(spawnerAnswers_);
+  if (!edit || conquest == nullptr) return false;
+  const std::vector<ControlPointChoice> choices = ControlPointChoices(*conquest);
+  ObjectSpawnerForm form = ObjectSpawnerForm::Of(spawner, isNew, templateName, choices, *conquest);
+  edit(form);
+  return Refused(*this, "Object Spawner Instance",
+                 ApplyObjectSpawner(form, choices, spawner, isNew, *conquest));
+}
+
+std::optional<std::string> ScriptedUi::ChooseObjectSpawnerTemplate(EditorScene&) {
+  dialogs.emplace_back("spawnerSelection");
+  return Next(selectionAnswers_);
+}
+
+bool ScriptedUi::EditObjectSpawnerTemplate(EditorScene& scene, ObjectSpawnerTemplate& t,
+                                           bool isNew, const std::string& key) {
+  dialogs.emplace_back("spawnerTemplate");
+  ConquestManager* conquest = ConquestOf(scene);
+  auto edit = NextEdit(spawnerTemplateAnswers_);
+  if (!edit || conquest == nullptr) return false;
+  if (isNew) InitNewObjectSpawnerTemplate(t, *conquest);
+  ObjectSpawnerTemplateForm form = ObjectSpawnerTemplateForm::Of(t);
+  edit(form);
+  return Refused(*this, "Object spawner template",
+                 ApplyObjectSpawnerTemplate(form, t, isNew, key, *conquest));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConquestForms.h"
 #include "app/EditorTypes.h"
 #include "app/ObjectForms.h"
 
@@ -72,6 +73,25 @@ class Ui {
   virtual bool EditObjectProperties(EditorScene& scene, ObjectInstance& instance);
   // "Forest planter" on the scene's planter settings: whether OK stored them.
   virtual bool EditForestPlanter(EditorScene& scene);
+
+  // The Conquest dialogs, modal, on the Conquest data of the scene's object manager; the callers
+  // set the scene's modalDialogOpen around them. Each answers whether it closed with OK (without
+  // dialogs: as cancelled). A new object's template comes empty and the dialog fills it.
+  // "Control point" on `t`, new (outside the map) or existing.
+  virtual bool EditControlPoint(EditorScene& scene, ControlPointTemplate& t, bool isNew);
+  // "Soldier spawn" on `t`: a placed spawn's template (with the spawn), or a new one's (`instance`
+  // null).
+  virtual bool EditSoldierSpawn(EditorScene& scene, SoldierSpawnTemplate& t,
+                                ObjectInstance* instance);
+  // "Object Spawner Instance" on `spawner`, placed, or new with the template name chosen.
+  virtual bool EditObjectSpawner(EditorScene& scene, ObjectInstance& spawner, bool isNew,
+                                 const std::string& templateName);
+  // "Object spawner selection": the name of the template chosen; nothing after Cancel. Its
+  // Add..., Edit... and Delete change the templates at once.
+  virtual std::optional<std::string> ChooseObjectSpawnerTemplate(EditorScene& scene);
+  // "Object spawner template" on `t`, new (outside the map) or in the map under `key`.
+  virtual bool EditObjectSpawnerTemplate(EditorScene& scene, ObjectSpawnerTemplate& t, bool isNew,
+                                         const std::string& key);
 };
 
 // The installed UI. With none installed, messages go to the standard error stream and get the
@@ -130,6 +150,33 @@ class ScriptedUi : public Ui {
                                                const AddObjectOptions& options) override;
   bool EditObjectProperties(EditorScene& scene, ObjectInstance& instance) override;
   bool EditForestPlanter(EditorScene& scene) override;
+  // The Conquest dialogs ("controlPoint", "soldierSpawn", "objectSpawner", "spawnerSelection",
+  // "spawnerTemplate"), answered the same way: an edit of the form the dialog would show, then OK
+  // as the dialog stores it (a refusal is shown and counts as cancelled); none: cancelled. The
+  // selection takes the next scripted name (none: cancelled).
+  void AnswerControlPoint(std::function<void(ControlPointForm&)> edit) {
+    controlPointAnswers_.push_back(std::move(edit));
+  }
+  void AnswerSoldierSpawn(std::function<void(SoldierSpawnForm&)> edit) {
+    soldierSpawnAnswers_.push_back(std::move(edit));
+  }
+  void AnswerObjectSpawner(std::function<void(ObjectSpawnerForm&)> edit) {
+    spawnerAnswers_.push_back(std::move(edit));
+  }
+  void AnswerSpawnerSelection(std::optional<std::string> name) {
+    selectionAnswers_.push_back(std::move(name));
+  }
+  void AnswerObjectSpawnerTemplate(std::function<void(ObjectSpawnerTemplateForm&)> edit) {
+    spawnerTemplateAnswers_.push_back(std::move(edit));
+  }
+  bool EditControlPoint(EditorScene& scene, ControlPointTemplate& t, bool isNew) override;
+  bool EditSoldierSpawn(EditorScene& scene, SoldierSpawnTemplate& t,
+                        ObjectInstance* instance) override;
+  bool EditObjectSpawner(EditorScene& scene, ObjectInstance& spawner, bool isNew,
+                         const std::string& templateName) override;
+  std::optional<std::string> ChooseObjectSpawnerTemplate(EditorScene& scene) override;
+  bool EditObjectSpawnerTemplate(EditorScene& scene, ObjectSpawnerTemplate& t, bool isNew,
+                                 const std::string& key) override;
   // The options each "Add object" was asked with.
   std::vector<AddObjectOptions> templateRequests;
 
@@ -148,6 +195,11 @@ class ScriptedUi : public Ui {
   std::deque<std::optional<std::string>> templateAnswers_;
   std::deque<std::function<void(ObjectPropertiesForm&)>> propertiesAnswers_;
   std::deque<std::function<void(ForestPlanterForm&)>> planterAnswers_;
+  std::deque<std::function<void(ControlPointForm&)>> controlPointAnswers_;
+  std::deque<std::function<void(SoldierSpawnForm&)>> soldierSpawnAnswers_;
+  std::deque<std::function<void(ObjectSpawnerForm&)>> spawnerAnswers_;
+  std::deque<std::optional<std::string>> selectionAnswers_;
+  std::deque<std::function<void(ObjectSpawnerTemplateForm&)>> spawnerTemplateAnswers_;
 };
 
 // Installs a UI for the lifetime of a scope.

@@ -288,8 +288,6 @@ QAction* CMainFrame::ToolButton(int id) const {
 
 void CMainFrame::TearDown() {
   if (tornDown_) return;
-  // The tool windows hold parts of the scene that goes below.
-  CloseToolWindows();
   tornDown_ = true;
   // One order, which leaves nothing pointing at a window that is gone: first the tool windows,
   // which point into the scene and call the frame, then the signals that reach the frame's parts

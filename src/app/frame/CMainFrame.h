@@ -128,10 +128,22 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void OnCreateStaticObject();
   // Forest planter: the planter's settings in their dialog; OK arms planting, Cancel disarms it.
   void OnForestPlanter();
-  // Object properties (also the Return key): with exactly one static object selected, its
-  // properties dialog; the level is marked changed when OK changed the object. Nothing for
-  // Conquest objects, nor for none or several selected.
+  // Object properties (also the Return key): with exactly one object selected, its dialog (a
+  // Conquest object's through OnConquestProperties); the level is marked changed when OK changed
+  // the object. Nothing for none or several selected.
   void OnObjectProperties();
+  // ---- Conquest commands (ConquestCommands.cpp) ----
+  // Each arms what its dialogs made on OK (every other kind disarmed first); the scene owns it.
+  // Create control point: a new control point's template; Cancel leaves none armed.
+  void OnCreateControlPoint();
+  // Create object spawner: a template chosen in the spawner selection, then a new spawner in the
+  // instance dialog; Cancel in either keeps a spawner armed before.
+  void OnCreateObjectSpawner();
+  // Create soldier spawn point: a new soldier spawn's template; Cancel keeps one armed before.
+  void OnCreateSoldierSpawn();
+  // The dialog of the selected control point, object spawner or soldier spawn; OK marks the level
+  // changed. A control point or soldier spawn whose template is missing opens none and says so.
+  void OnConquestProperties(ObjectInstance& instance);
 
   // The choice of a brush popup (ids 101 to 116), read by the kind of the popup shown last.
   void OnPopupChoice(int id);
@@ -208,8 +220,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   std::shared_ptr<const ToolsMenu> toolsModel_;
   QMenu* toolsMenu_ = nullptr;
 
-  // The tool windows point into the scene and call the frame: they close before either goes.
-  void CloseToolWindows();
+  // The in-game map's settings window, closed as its Close button would; part of CloseToolWindows.
+  void CloseMinimapSettings();
   QPointer<MinimapSettingsDialog> minimapSettings_;
 
   // The layers' questions and colour chooser, installed by OnCreate unless a test installed its

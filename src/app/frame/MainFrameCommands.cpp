@@ -150,6 +150,15 @@ void CMainFrame::OnCommand(int id) {
     case ForestPlanter:
       OnForestPlanter();
       break;
+    case CreateControlPoint:
+      OnCreateControlPoint();
+      break;
+    case CreateObjectSpawner:
+      OnCreateObjectSpawner();
+      break;
+    case CreateSoldierSpawn:
+      OnCreateSoldierSpawn();
+      break;
     case ObjectProperties:
     case EditProperties:
       OnObjectProperties();

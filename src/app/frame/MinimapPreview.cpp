@@ -20,7 +20,7 @@ void CMainFrame::OnMinimapPreview() {
   if (!made) ShowFrameMessage("Warning", made.reason(), MessageIcon::Warning);
 }
 
-void CMainFrame::CloseToolWindows() {
+void CMainFrame::CloseMinimapSettings() {
   if (minimapSettings_) {
     MinimapSettingsDialog* settings = minimapSettings_;
     settings->CloseWindow();

@@ -47,7 +47,9 @@ void CMainFrame::OnObjectProperties() {
   if (selection.size() != 1 || selection.front() == nullptr) return;
   ObjectInstance& instance = *selection.front();
   // Control points, object spawners and soldier spawns have dialogs of their own.
-  if (instance.isControlPoint || instance.isObjectSpawner || instance.isSoldierSpawn) return;
+  if (instance.isControlPoint || instance.isObjectSpawner || instance.isSoldierSpawn) {
+    return OnConquestProperties(instance);
+  }
   s.DisarmPlacement();
   s.BeginModalDialog();
   const bool changed = GetUi().EditObjectProperties(s, instance);

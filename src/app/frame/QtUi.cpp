@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/frame/ConquestDialogs.h"
 #include "app/frame/DirectoriesDialog.h"
 #include "app/frame/LevelDialogs.h"
 #include "app/frame/ObjectDialogs.h"
@@ -107,5 +108,34 @@ bool QtUi::EditObjectProperties(EditorScene& scene, ObjectInstance& instance) {
 
 bool QtUi::EditForestPlanter(EditorScene& scene) {
   ForestPlanterDialog dialog(scene, Owner());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtUi::EditControlPoint(EditorScene& scene, ControlPointTemplate& t, bool isNew) {
+  ControlPointDialog dialog(scene, t, isNew, Owner());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtUi::EditSoldierSpawn(EditorScene& scene, SoldierSpawnTemplate& t,
+                            ObjectInstance* instance) {
+  SoldierSpawnDialog dialog(scene, t, instance, Owner());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtUi::EditObjectSpawner(EditorScene& scene, ObjectInstance& spawner, bool isNew,
+                             const std::string& templateName) {
+  ObjectSpawnerInstanceDialog dialog(scene, spawner, isNew, templateName, Owner());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<std::string> QtUi::ChooseObjectSpawnerTemplate(EditorScene& scene) {
+  ObjectSpawnerSelectionDialog dialog(scene, Owner());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.result;
+}
+
+bool QtUi::EditObjectSpawnerTemplate(EditorScene& scene, ObjectSpawnerTemplate& t, bool isNew,
+                                     const std::string& key) {
+  ObjectSpawnerTemplateDialog dialog(scene, t, isNew, key, Owner());
   return dialog.exec() == QDialog::Accepted;
 }

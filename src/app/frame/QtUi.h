@@ -26,6 +26,15 @@ class QtUi final : public Ui {
                                                const AddObjectOptions& options) override;
   bool EditObjectProperties(EditorScene& scene, ObjectInstance& instance) override;
   bool EditForestPlanter(EditorScene& scene) override;
+  // The Conquest dialogs, likewise.
+  bool EditControlPoint(EditorScene& scene, ControlPointTemplate& t, bool isNew) override;
+  bool EditSoldierSpawn(EditorScene& scene, SoldierSpawnTemplate& t,
+                        ObjectInstance* instance) override;
+  bool EditObjectSpawner(EditorScene& scene, ObjectInstance& spawner, bool isNew,
+                         const std::string& templateName) override;
+  std::optional<std::string> ChooseObjectSpawnerTemplate(EditorScene& scene) override;
+  bool EditObjectSpawnerTemplate(EditorScene& scene, ObjectSpawnerTemplate& t, bool isNew,
+                                 const std::string& key) override;
 
  private:
   QWidget* Owner() const;

@@ -29,6 +29,8 @@ void CMainFrame::OnChangeColorSource() {
 }
 
 void CMainFrame::CloseToolWindows() {
+  // The in-game map's settings window stores its settings as it closes.
+  CloseMinimapSettings();
   // Each round cancels the visible modeless dialog; a chain of layer editors brings its next
   // window back as it goes, so the rounds are bounded by the number of windows open.
   for (int round = 0; round < 1000 && scene && scene->toolWindowOpen; ++round) {
