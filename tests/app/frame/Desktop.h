@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -152,6 +153,19 @@ inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
   return shown ? window : std::string();
 }
 
+// Starts the editor as StartEditor does and waits up to a minute for its frame to show maximised;
+// then lets the level be made and a few frames be drawn, and activates the frame. The frame's id;
+// empty when it did not show.
+inline std::string StartEditorOnFrame(std::optional<Child>& editor, const std::string& program,
+                                      const fs::path& work, const fs::path& config) {
+  StartEditor(editor, program, work, config);
+  const std::string window = WaitForMaximisedFrame(60s);
+  if (window.empty()) return window;
+  std::this_thread::sleep_for(1500ms);
+  Output("xdotool windowactivate --sync " + window);
+  return window;
+}
+
 // The id of the editor's splash window while it is on the screen; empty when it is not.
 inline std::string SplashWindow() {
   return Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta splash$' | head -n 1"));
@@ -168,6 +182,47 @@ inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 15s) {
 inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {
   Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
   return editor.Wait(20s);
+}
+
+// Closes the editor's frame `window` with the window manager's close key while its level has
+// unsaved changes, and answers No when the editor asks whether to save them; the editor's exit
+// code once it has ended, nothing when it still runs after 20 seconds.
+inline std::optional<int> CloseFrameWithoutSaving(Child& editor, const std::string& window) {
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::this_thread::sleep_for(1000ms);
+  Output("xdotool key n");
+  return editor.Wait(20s);
+}
+
+// A rectangle of the screen by its edges, in screen pixels; right and bottom excluded.
+struct ScreenArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// Where the window `window` lies on the screen, from xwininfo; an edge xwininfo does not give
+// stays 0.
+inline ScreenArea WindowArea(const std::string& window) {
+  ScreenArea area;
+  std::istringstream info(Output("xwininfo -id " + window));
+  std::string line;
+  int width = 0, height = 0;
+  while (std::getline(info, line)) {
+    std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &area.left);
+    std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &area.top);
+    std::sscanf(line.c_str(), "  Width: %d", &width);
+    std::sscanf(line.c_str(), "  Height: %d", &height);
+  }
+  area.right = area.left + width;
+  area.bottom = area.top + height;
+  return area;
+}
+
+// The id of the editor's view, the native window titled "vexel3d" inside its frame; empty while
+// there is none.
+inline std::string ViewWindow() {
+  return Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
 }
 
 // A rectangle of the screen, in screen pixels.
@@ -197,9 +252,7 @@ inline std::optional<ScreenRect> WindowOnScreen(const std::string& window) {
 }
 
 // The editor's view (the native window titled "vexel3d" inside its frame) on the screen.
-inline std::optional<ScreenRect> ViewOnScreen() {
-  return WindowOnScreen(Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1")));
-}
+inline std::optional<ScreenRect> ViewOnScreen() { return WindowOnScreen(ViewWindow()); }
 
 // The id of the first visible window titled `title` (a message box's caption) once one shows
 // within `timeout`; empty if none does.
@@ -225,6 +278,45 @@ inline void ClickAt(int x, int y, std::chrono::milliseconds hold = 100ms) {
   Output("xdotool mousedown 1");
   std::this_thread::sleep_for(hold);
   Output("xdotool mouseup 1");
+}
+
+// A point of the screen, in screen pixels.
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+
+// The screen point of pixel (`mapX`, `mapY`) of the view's 2D map, for the view's upper-left
+// corner at (`viewX`, `viewY`): the map's 512 pixels begin 10 pixels in from the corner, z upward.
+inline ScreenPoint OnMap(int viewX, int viewY, int mapX, int mapY) {
+  return {viewX + 10 + mapX, viewY + 522 - mapY};
+}
+
+// Moves the pointer to `at` and waits for it to rest there.
+inline void MoveTo(ScreenPoint at) {
+  Output("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y));
+  std::this_thread::sleep_for(300ms);
+}
+
+// Presses the left button at `at` and lets it go, held long enough for the view, which polls its
+// buttons once a pass, to see it; then waits `after`.
+inline void PressAt(ScreenPoint at, std::chrono::milliseconds after = 300ms) {
+  MoveTo(at);
+  Output("xdotool mousedown 1");
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mouseup 1");
+  std::this_thread::sleep_for(after);
+}
+
+// Drags with the left button from `from` to `to`, slowly enough for the view to see the button
+// down at both ends.
+inline void DragAt(ScreenPoint from, ScreenPoint to) {
+  MoveTo(from);
+  Output("xdotool mousedown 1");
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mousemove --sync " + std::to_string(to.x) + " " + std::to_string(to.y));
+  std::this_thread::sleep_for(400ms);
+  Output("xdotool mouseup 1");
+  std::this_thread::sleep_for(300ms);
 }
 
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/DdsFile.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -43,6 +44,51 @@ inline std::filesystem::path WriteSmallLevel(const TempDir& root, const std::str
              std::string(static_cast<std::size_t>(side) * side, '\x0A'));
   return root.Write(folder + "Heightmap.raw",
                     RawHeights(side, [side, sample](int x, int z) { return sample(side, x, z); }));
+}
+
+// Writes "run/init.con", which opens the level `name` from the "levels" folder, and a flat level of
+// 64 cells over 256 world units whose combat area is the whole map, a material map of "Dry Sand"
+// and one black colour tile of 1024 texels over it all. Returns the tile's path.
+inline std::filesystem::path WriteFlatTileLevel(const TempDir& root, const std::string& name) {
+  root.Write("run/init.con", "editor.path.level " + (root.path() / "levels").string() +
+                                 "/\r\neditor.openLevel " + name + "\r\n");
+  const std::string folder = "levels/" + name + "/";
+  root.Write(folder + "init.con",
+             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+             "GeometryTemplate.yScale 0.6\r\n"
+             "GeometryTemplate.worldSize 256\r\n"
+             "GeometryTemplate.waterLevel 1\r\n"
+             "game.SetActiveCombatArea 0 0 256 256\r\n");
+  root.Write(folder + "Heightmap.raw", RawHeights(64, [](int, int) { return 12000; }));
+  root.Write(folder + "Materialmap.raw", std::string(64 * 64, '\x0A'));
+  return root.Write(folder + "textures/Tx00x00.dds",
+                    image::WriteDds(image::MakeImage(image::Format::DXT1, 1024, 1024, 0)));
+}
+
+// True once `file` has been written again with as many bytes as `before` but other ones, as a
+// saved tile is.
+inline bool RewrittenDifferently(const std::filesystem::path& file, const std::string& before) {
+  const std::string now = TempDir::Read(file);
+  return now.size() == before.size() && now != before;
+}
+
+// Writes "run/init.con", which opens the level `name` with the objects, meshes and textures of the
+// game folder `game`, and a flat sunlit level of 256 cells over 1024 world units, 14000 high at a
+// y scale of 0.5, its combat area (0, 0) to (512, 512).
+inline void WriteObjectLevel(const TempDir& root, const std::string& name,
+                             const std::string& game) {
+  root.WriteCrLf("run/init.con",
+                 {"editor.path.level " + (root.path() / "levels").string() + "/",
+                  "editor.path.object " + game + "/Objects/",
+                  "editor.path.standardMesh " + game + "/StandardMesh/",
+                  "editor.path.texture " + game + "/Textures/", "editor.openLevel " + name});
+  const std::string folder = "levels/" + name + "/";
+  root.WriteCrLf(folder + "init.con",
+                 {"sky.sunLightDirectionVec 0.3/0.8/-0.5", "game.SetActiveCombatArea 0 0 512 512",
+                  "GeometryTemplate.create PatchTerrain terrainGeometry",
+                  "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024"});
+  root.Write(folder + "Heightmap.raw", RawHeights(256, [](int, int) { return 14000; }));
+  root.Write(folder + "Materialmap.raw", std::string(256 * 256, '\0'));
 }
 
 // The samples of a raw heightmap file.

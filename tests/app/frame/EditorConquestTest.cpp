@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -63,18 +64,7 @@ class EditorConquestTest : public testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
     ASSERT_TRUE(desktop::StartWindowManager(windowManager)) << "openbox did not start";
-    const std::string game = game_fixture::Folder().string();
-    root.WriteCrLf("run/init.con",
-                   {"editor.path.level " + (root.path() / "levels").string() + "/",
-                    "editor.path.object " + game + "/Objects/",
-                    "editor.path.standardMesh " + game + "/StandardMesh/",
-                    "editor.path.texture " + game + "/Textures/", "editor.openLevel Field"});
-    root.WriteCrLf("levels/Field/init.con",
-                   {"sky.sunLightDirectionVec 0.3/0.8/-0.5", "game.SetActiveCombatArea 0 0 512 512",
-                    "GeometryTemplate.create PatchTerrain terrainGeometry",
-                    "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024"});
-    root.Write("levels/Field/Heightmap.raw", RawHeights(256, [](int, int) { return 14000; }));
-    root.Write("levels/Field/Materialmap.raw", std::string(256 * 256, '\0'));
+    desktop::WriteObjectLevel(root, "Field", game_fixture::Folder().string());
     fs::create_directories(root.path() / "config");
   }
 
@@ -84,14 +74,7 @@ class EditorConquestTest : public testing::Test {
     if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return QImage();
     return QImage(QString::fromStdString(shot));
   }
-  void ClickAt(int x, int y) {
-    Output("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(300ms);
-    Output("xdotool mousedown 1");
-    std::this_thread::sleep_for(400ms);
-    Output("xdotool mouseup 1");
-    std::this_thread::sleep_for(500ms);
-  }
+  void ClickAt(int x, int y) { desktop::PressAt({x, y}, 500ms); }
   // Waits for the dialog of `caption` to open (true) or, with `open` false, to close.
   static bool Await(const std::string& caption, bool open) {
     return desktop::WaitFor([&] { return DialogShown(caption) == open; }, 10s);
@@ -214,10 +197,7 @@ TEST_F(EditorConquestTest, PlaceAControlPointAndASpawnerEditSaveAndFindThemBound
       << "the markers' green";
 
   // The part save leaves the level unsaved: the close asks, and No closes.
-  Output("xdotool windowactivate --sync " + frame + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, frame);
   ASSERT_TRUE(code.has_value()) << "the editor did not end";
   EXPECT_EQ(*code, 0);
 }

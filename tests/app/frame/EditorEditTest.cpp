@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -30,15 +31,7 @@ using desktop::StartWindowManager;
 using desktop::WaitFor;
 using desktop::WaitForMaximisedFrame;
 
-std::vector<std::uint16_t> ReadHeights(const fs::path& file) {
-  const std::string bytes = TempDir::Read(file);
-  std::vector<std::uint16_t> heights(bytes.size() / 2);
-  for (std::size_t i = 0; i < heights.size(); ++i) {
-    heights[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                            static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-  }
-  return heights;
-}
+using desktop::ReadHeights;
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -73,24 +66,8 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   fs::create_directories(config);
 
   // The editor's settings open the level "Hills": a 64-cell map of 256 world units.
-  root.Write("run/init.con", "editor.path.game " + (root.path() / "game").string() + "\r\n" +
-                                 "editor.path.base $gamePath\r\n" + "editor.path.level " +
-                                 (root.path() / "levels").string() + "/\r\n" +
-                                 "editor.path.texture $basePath/textures\r\n"
-                                 "editor.path.standardMesh $basePath/standardMeshes\r\n"
-                                 "editor.path.object $basePath/objects\r\n"
-                                 "editor.path.tool $editorPath/tools\r\n"
-                                 "editor.openLevel Hills\r\n");
-  root.Write("levels/Hills/init.con",
-             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-             "GeometryTemplate.yScale 0.6\r\n"
-             "GeometryTemplate.worldSize 256\r\n"
-             "GeometryTemplate.waterLevel 1\r\n");
   constexpr int kSide = 64;
-  const fs::path heightmap =
-      root.Write("levels/Hills/Heightmap.raw",
-                 RawHeights(kSide, [](int x, int z) { return 12000 + (z * kSide + x) % 97 * 3; }));
-  root.Write("levels/Hills/Materialmap.raw", std::string(kSide * kSide, '\x0A'));
+  const fs::path heightmap = desktop::WriteSmallLevel(root, "Hills", kSide, 256);
   const std::vector<std::uint16_t> original = ReadHeights(heightmap);
 
   std::optional<Child> windowManager;
@@ -110,24 +87,14 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   HoldKeys("Tab");
   const int cellX = 20;
   const int cellZ = 41;
-  const int mapX = view->x + 10 + cellX * 8 + 4;
-  const int mapY = view->y + 522 - (cellZ * 8 + 4);
-  Output("xdotool mousemove --sync " + std::to_string(mapX) + " " + std::to_string(mapY));
-  std::this_thread::sleep_for(300ms);
-  Output("xdotool mousedown 1");
-  std::this_thread::sleep_for(400ms);
-  Output("xdotool mouseup 1");
-  std::this_thread::sleep_for(300ms);
+  desktop::PressAt(desktop::OnMap(view->x, view->y, cellX * 8 + 4, cellZ * 8 + 4));
   HoldKeys("ctrl+s");
   ASSERT_TRUE(WaitFor([&] { return ReadHeights(heightmap) != original; }, 10s))
       << "Ctrl+S wrote no changed heightmap";
 
   // Closed with the window manager's close key; the part save leaves the level unsaved, so the
   // editor asks, and No closes it.
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
 

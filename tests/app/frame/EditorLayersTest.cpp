@@ -26,6 +26,7 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -125,19 +126,8 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   const fs::path work = root.path() / "run";
   const fs::path config = root.path() / "config";
   fs::create_directories(config);
-  root.Write("run/init.con", "editor.path.level " + (root.path() / "levels").string() +
-                                 "/\r\neditor.openLevel Sand\r\n");
-  root.Write("levels/Sand/init.con",
-             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-             "GeometryTemplate.yScale 0.6\r\n"
-             "GeometryTemplate.worldSize 256\r\n"
-             "GeometryTemplate.waterLevel 1\r\n"
-             "game.SetActiveCombatArea 0 0 256 256\r\n");
-  root.Write("levels/Sand/Heightmap.raw", RawHeights(64, [](int, int) { return 12000; }));
-  root.Write("levels/Sand/Materialmap.raw", std::string(64 * 64, '\x0A'));
-  const std::vector<std::uint8_t> blank =
-      image::WriteDds(image::MakeImage(image::Format::DXT1, kTileWidth, kTileWidth, 0));
-  const fs::path tile = root.Write("levels/Sand/textures/Tx00x00.dds", blank);
+  const fs::path tile = desktop::WriteFlatTileLevel(root, "Sand");
+  const std::string blank = TempDir::Read(tile);
 
   // Where the controls lie, from the same windows built here.
   ModelHost host;
@@ -155,11 +145,8 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
   std::optional<Child> editor;
-  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
-  const std::string window = WaitForMaximisedFrame(60s);
+  const std::string window = desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, work, config);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
-  std::this_thread::sleep_for(1500ms);
-  Output("xdotool windowactivate --sync " + window);
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
@@ -203,24 +190,10 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   // are texels (200, 400) to (220, 400).
   Output("xdotool windowactivate --sync " + window);
   HoldKeys("Tab", 500ms);
-  auto at = [&](int mapX, int mapY) {
-    return std::to_string(view->x + 10 + mapX) + " " + std::to_string(view->y + 522 - mapY);
-  };
-  Output("xdotool mousemove --sync " + at(100, 200));
-  std::this_thread::sleep_for(300ms);
-  Output("xdotool mousedown 1");
-  std::this_thread::sleep_for(400ms);
-  Output("xdotool mousemove --sync " + at(110, 200));
-  std::this_thread::sleep_for(400ms);
-  Output("xdotool mouseup 1");
-  std::this_thread::sleep_for(300ms);
+  desktop::DragAt(desktop::OnMap(view->x, view->y, 100, 200),
+                  desktop::OnMap(view->x, view->y, 110, 200));
   HoldKeys("ctrl+s", 500ms);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::string now = TempDir::Read(tile);
-        return now.size() == blank.size() && !std::equal(now.begin(), now.end(), blank.begin());
-      },
-      15s))
+  ASSERT_TRUE(WaitFor([&] { return desktop::RewrittenDifferently(tile, blank); }, 15s))
       << "Ctrl+S wrote no painted tile";
 
   // The tile differs from black only where the brush went, and there in a grey (the white child
@@ -244,10 +217,7 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   EXPECT_GT(painted, 100);
   Screenshot("3-painted");
 
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");

@@ -19,6 +19,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -35,9 +36,7 @@ using desktop::StartWindowManager;
 using desktop::Trimmed;
 using desktop::WaitForMaximisedFrame;
 
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
-};
+using Area = desktop::ScreenArea;
 
 // The level's objects as the editor writes them: the house straight ahead of the camera, and an
 // object whose template the game does not have, three times the cube's size, nearer and to the
@@ -89,20 +88,9 @@ TEST(EditorObjectsTest, LevelShowsItsObjectsCountsThemAndSavesThemUnchanged) {
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
   TempDir root;
-  const std::string game = game_fixture::Folder().string();
-  root.WriteCrLf("run/init.con",
-                 {"editor.path.level " + (root.path() / "levels").string() + "/",
-                  "editor.path.object " + game + "/Objects/",
-                  "editor.path.standardMesh " + game + "/StandardMesh/",
-                  "editor.path.texture " + game + "/Textures/", "editor.openLevel Objects"});
   // A flat level of 256 cells over 1024 units; the camera stands over the middle of the combat
   // area, (256, 256), 20 units above the ground (14000 x 0.5 / 256 = 27.34), looking along +z.
-  root.WriteCrLf("levels/Objects/init.con",
-                 {"sky.sunLightDirectionVec 0.3/0.8/-0.5", "game.SetActiveCombatArea 0 0 512 512",
-                  "GeometryTemplate.create PatchTerrain terrainGeometry",
-                  "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024"});
-  root.Write("levels/Objects/Heightmap.raw", RawHeights(256, [](int, int) { return 14000; }));
-  root.Write("levels/Objects/Materialmap.raw", std::string(256 * 256, '\0'));
+  desktop::WriteObjectLevel(root, "Objects", game_fixture::Folder().string());
   root.Write("levels/Objects/staticObjects.con", CrLf(kObjects));
   fs::create_directories(root.path() / "config");
 
@@ -110,22 +98,9 @@ TEST(EditorObjectsTest, LevelShowsItsObjectsCountsThemAndSavesThemUnchanged) {
   StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
   const std::string frame = WaitForMaximisedFrame(30s);
   ASSERT_FALSE(frame.empty()) << "no maximised editor window";
-  const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+  const std::string view = desktop::ViewWindow();
   ASSERT_FALSE(view.empty());
-  Area area;
-  {
-    std::istringstream info(Output("xwininfo -id " + view));
-    std::string line;
-    int width = 0, height = 0;
-    while (std::getline(info, line)) {
-      std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &area.left);
-      std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &area.top);
-      std::sscanf(line.c_str(), "  Width: %d", &width);
-      std::sscanf(line.c_str(), "  Height: %d", &height);
-    }
-    area.right = area.left + width;
-    area.bottom = area.top + height;
-  }
+  const Area area = desktop::WindowArea(view);
   Output("xdotool windowactivate --sync " + frame);
   // The pointer rests at the view's right edge, away from the objects.
   Output("xdotool mousemove " + std::to_string(area.right - 5) + " " +

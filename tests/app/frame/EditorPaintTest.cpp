@@ -18,6 +18,7 @@
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -45,27 +46,13 @@ image::Bitmap TileTexels(const fs::path& file) {
   return image::DecodeDxt1(pixels->levels[0]);
 }
 
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
+using Area = desktop::ScreenArea;
 
 // The view's place on the screen.
 std::optional<Area> ViewArea() {
-  const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+  const std::string view = desktop::ViewWindow();
   if (view.empty()) return std::nullopt;
-  std::istringstream info(Output("xwininfo -id " + view));
-  std::string line;
-  Area area;
-  int width = 0, height = 0;
-  while (std::getline(info, line)) {
-    std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &area.left);
-    std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &area.top);
-    std::sscanf(line.c_str(), "  Width: %d", &width);
-    std::sscanf(line.c_str(), "  Height: %d", &height);
-  }
-  area.right = area.left + width;
-  area.bottom = area.top + height;
-  return area;
+  return desktop::WindowArea(view);
 }
 
 QImage Screenshot(const std::string& name) {
@@ -130,29 +117,15 @@ TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
   const fs::path work = root.path() / "run";
   const fs::path config = root.path() / "config";
   fs::create_directories(config);
-  root.Write("run/init.con", "editor.path.level " + (root.path() / "levels").string() +
-                                 "/\r\neditor.openLevel Sand\r\n");
   // A 64-cell level of 256 world units: one block, covered by one blank tile of 1024 texels.
-  root.Write("levels/Sand/init.con",
-             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-             "GeometryTemplate.yScale 0.6\r\n"
-             "GeometryTemplate.worldSize 256\r\n"
-             "GeometryTemplate.waterLevel 1\r\n"
-             "game.SetActiveCombatArea 0 0 256 256\r\n");
-  root.Write("levels/Sand/Heightmap.raw", RawHeights(64, [](int, int) { return 12000; }));
-  root.Write("levels/Sand/Materialmap.raw", std::string(64 * 64, '\x0A'));
-  const std::vector<std::uint8_t> blank =
-      image::WriteDds(image::MakeImage(image::Format::DXT1, kTileWidth, kTileWidth, 0));
-  const fs::path tile = root.Write("levels/Sand/textures/Tx00x00.dds", blank);
+  const fs::path tile = desktop::WriteFlatTileLevel(root, "Sand");
+  const std::string blank = TempDir::Read(tile);
 
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
   std::optional<Child> editor;
-  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
-  const std::string window = WaitForMaximisedFrame(60s);
+  const std::string window = desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, work, config);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
-  std::this_thread::sleep_for(1500ms);
-  Output("xdotool windowactivate --sync " + window);
   const std::optional<Area> view = ViewArea();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
@@ -160,24 +133,10 @@ TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
   // (110, 200) are texels (200, 400) to (220, 400), two texels of map a pixel, z upward.
   HoldKeys("F2", 500ms);
   HoldKeys("Tab", 500ms);
-  auto at = [&](int mapX, int mapY) {
-    return std::to_string(view->left + 10 + mapX) + " " + std::to_string(view->top + 522 - mapY);
-  };
-  Output("xdotool mousemove --sync " + at(100, 200));
-  std::this_thread::sleep_for(300ms);
-  Output("xdotool mousedown 1");
-  std::this_thread::sleep_for(400ms);
-  Output("xdotool mousemove --sync " + at(110, 200));
-  std::this_thread::sleep_for(400ms);
-  Output("xdotool mouseup 1");
-  std::this_thread::sleep_for(300ms);
+  desktop::DragAt(desktop::OnMap(view->left, view->top, 100, 200),
+                  desktop::OnMap(view->left, view->top, 110, 200));
   HoldKeys("ctrl+s", 500ms);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::string now = TempDir::Read(tile);
-        return now.size() == blank.size() && !std::equal(now.begin(), now.end(), blank.begin());
-      },
-      15s))
+  ASSERT_TRUE(WaitFor([&] { return desktop::RewrittenDifferently(tile, blank); }, 15s))
       << "Ctrl+S wrote no painted tile";
 
   // The default bell of 15 texels went at the stroke's texels: every texel that is no longer
@@ -219,10 +178,7 @@ TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
       30s);
   EXPECT_TRUE(sand) << "the terrain did not take the sand colour";
 
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");

@@ -20,6 +20,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -33,31 +34,11 @@ using desktop::HoldKeys;
 using desktop::Output;
 using desktop::Trimmed;
 
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
+using Area = desktop::ScreenArea;
+using desktop::WindowArea;
 
 // The flat ground's height: 14000 x 0.5 / 256.
 constexpr float kGround = 27.34375f;
-
-// The window's area on the screen.
-Area WindowArea(const std::string& window) {
-  Area area;
-  std::istringstream info(Output("xwininfo -id " + window));
-  std::string line;
-  int width = 0, height = 0;
-  while (std::getline(info, line)) {
-    std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &area.left);
-    std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &area.top);
-    std::sscanf(line.c_str(), "  Width: %d", &width);
-    std::sscanf(line.c_str(), "  Height: %d", &height);
-  }
-  area.right = area.left + width;
-  area.bottom = area.top + height;
-  return area;
-}
 
 // Where the ground is under view pixel (x, y) for the level's camera: at (256, ground + 20, 256)
 // looking along +z, a vertical field of view of 90 degrees.
@@ -119,18 +100,7 @@ class EditorPlaceTest : public testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
     ASSERT_TRUE(desktop::StartWindowManager(windowManager)) << "openbox did not start";
-    const std::string game = game_fixture::Folder().string();
-    root.WriteCrLf("run/init.con",
-                   {"editor.path.level " + (root.path() / "levels").string() + "/",
-                    "editor.path.object " + game + "/Objects/",
-                    "editor.path.standardMesh " + game + "/StandardMesh/",
-                    "editor.path.texture " + game + "/Textures/", "editor.openLevel Field"});
-    root.WriteCrLf("levels/Field/init.con",
-                   {"sky.sunLightDirectionVec 0.3/0.8/-0.5", "game.SetActiveCombatArea 0 0 512 512",
-                    "GeometryTemplate.create PatchTerrain terrainGeometry",
-                    "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024"});
-    root.Write("levels/Field/Heightmap.raw", RawHeights(256, [](int, int) { return 14000; }));
-    root.Write("levels/Field/Materialmap.raw", std::string(256 * 256, '\0'));
+    desktop::WriteObjectLevel(root, "Field", game_fixture::Folder().string());
     fs::create_directories(root.path() / "config");
   }
 
@@ -140,7 +110,7 @@ class EditorPlaceTest : public testing::Test {
     frame = desktop::WaitForMaximisedFrame(60s);
     ASSERT_FALSE(frame.empty()) << "no maximised editor window";
     ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
-    const std::string viewWindow = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+    const std::string viewWindow = desktop::ViewWindow();
     ASSERT_FALSE(viewWindow.empty());
     view = WindowArea(viewWindow);
     whole = WindowArea(frame);
@@ -253,10 +223,7 @@ TEST_F(EditorPlaceTest, PlaceAHouseDragItElsewhereSaveAndFindItThereAgain) {
   EXPECT_NEAR(y, kGround, 0.01f) << "on the ground";
 
   // The part save leaves the level unsaved: the close asks, and No closes.
-  Output("xdotool windowactivate --sync " + frame + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, frame);
   ASSERT_TRUE(code.has_value()) << "the editor did not end";
   EXPECT_EQ(*code, 0);
 

@@ -18,6 +18,7 @@
 
 #include "platform/image/DdsFile.h"
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopLevel.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -101,27 +102,13 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
   const fs::path work = root.path() / "run";
   const fs::path config = root.path() / "config";
   fs::create_directories(config);
-  root.Write("run/init.con", "editor.path.level " + (root.path() / "levels").string() +
-                                 "/\r\neditor.openLevel Flat\r\n");
-  root.Write("levels/Flat/init.con",
-             "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
-             "GeometryTemplate.yScale 0.6\r\n"
-             "GeometryTemplate.worldSize 256\r\n"
-             "GeometryTemplate.waterLevel 1\r\n"
-             "game.SetActiveCombatArea 0 0 256 256\r\n");
-  root.Write("levels/Flat/Heightmap.raw", RawHeights(64, [](int, int) { return 12000; }));
-  root.Write("levels/Flat/Materialmap.raw", std::string(64 * 64, '\x0A'));
-  root.Write("levels/Flat/textures/Tx00x00.dds",
-             image::WriteDds(image::MakeImage(image::Format::DXT1, 1024, 1024, 0)));
+  desktop::WriteFlatTileLevel(root, "Flat");
 
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
   std::optional<Child> editor;
-  StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
-  const std::string window = WaitForMaximisedFrame(60s);
+  const std::string window = desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, work, config);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
-  std::this_thread::sleep_for(1500ms);
-  Output("xdotool windowactivate --sync " + window);
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
@@ -176,10 +163,7 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
   ASSERT_FALSE(after.isNull());
   EXPECT_EQ(MapProbes(after, *view), flat) << "the heightmap's map is shown again";
 
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  const std::optional<int> code = editor->Wait(20s);
+  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");

@@ -34,9 +34,7 @@ using desktop::Output;
 using desktop::Trimmed;
 using desktop::WaitFor;
 
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
-};
+using Area = desktop::ScreenArea;
 
 template <class Test>
 int Count(const QImage& image, const Area& area, Test test) {
@@ -120,24 +118,11 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
   desktop::StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
   const std::string frame = desktop::WaitForMaximisedFrame(30s);
   ASSERT_FALSE(frame.empty()) << "no maximised editor window";
-  const std::string viewId = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+  const std::string viewId = desktop::ViewWindow();
   ASSERT_FALSE(viewId.empty());
   std::this_thread::sleep_for(1500ms);
-  Area view;
-  {
-    std::istringstream info(Output("xwininfo -id " + viewId));
-    std::string line;
-    int width = 0, height = 0;
-    while (std::getline(info, line)) {
-      std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &view.left);
-      std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &view.top);
-      std::sscanf(line.c_str(), "  Width: %d", &width);
-      std::sscanf(line.c_str(), "  Height: %d", &height);
-    }
-    view.right = view.left + width;
-    view.bottom = view.top + height;
-    ASSERT_GT(height, 560);
-  }
+  const Area view = desktop::WindowArea(viewId);
+  ASSERT_GT(view.Height(), 560);
   Output("xdotool windowactivate --sync " + frame);
   // The pointer rests at the view's right edge, off the map and the probes.
   Output("xdotool mousemove " + std::to_string(view.right - 20) + " " +

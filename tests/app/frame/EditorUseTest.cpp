@@ -32,9 +32,7 @@ using desktop::WaitFor;
 using desktop::WaitForMaximisedFrame;
 
 // A rectangle of the screen, in screen pixels.
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
-};
+using Area = desktop::ScreenArea;
 
 // The editor on the display, with its view's place on the screen and screenshots of it.
 class EditorSession {
@@ -46,22 +44,12 @@ class EditorSession {
     frame_ = WaitForMaximisedFrame(30s);
     if (frame_.empty() || !desktop::WaitForSplashGone()) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
-    const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+    const std::string view = desktop::ViewWindow();
     if (view.empty()) return false;
     std::this_thread::sleep_for(1500ms);  // the level is made and a few frames are drawn
-    std::istringstream info(Output("xwininfo -id " + view));
-    std::string line;
-    int width = 0, height = 0;
-    while (std::getline(info, line)) {
-      std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &view_.left);
-      std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &view_.top);
-      std::sscanf(line.c_str(), "  Width: %d", &width);
-      std::sscanf(line.c_str(), "  Height: %d", &height);
-    }
-    view_.right = view_.left + width;
-    view_.bottom = view_.top + height;
+    view_ = desktop::WindowArea(view);
     Output("xdotool windowactivate --sync " + frame_);
-    return width > 600 && height > 560;
+    return view_.Width() > 600 && view_.Height() > 560;
   }
 
   // A key as xdotool names it, tapped as a person taps it: the view polls its keys once per
