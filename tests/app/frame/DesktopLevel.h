@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/image/DdsFile.h"
+#include "platform/image/Dxt1.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -89,6 +91,15 @@ inline void WriteObjectLevel(const TempDir& root, const std::string& name,
                   "GeometryTemplate.yScale 0.5", "GeometryTemplate.worldSize 1024"});
   root.Write(folder + "Heightmap.raw", RawHeights(256, [](int, int) { return 14000; }));
   root.Write(folder + "Materialmap.raw", std::string(256 * 256, '\0'));
+}
+
+// Level 0 of a saved colour tile, decoded; empty when the file does not read.
+inline image::Bitmap TileTexels(const std::filesystem::path& file) {
+  const std::string bytes = TempDir::Read(file);
+  auto pixels =
+      image::ReadDds(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!pixels || pixels->format != image::Format::DXT1) return {};
+  return image::DecodeDxt1(pixels->levels[0]);
 }
 
 // The samples of a raw heightmap file.

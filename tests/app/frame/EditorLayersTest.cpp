@@ -111,13 +111,7 @@ void Screenshot(const std::string& name) {
   Output("import -window root '" + shot + "'");
 }
 
-image::Bitmap TileTexels(const fs::path& file) {
-  const std::string bytes = TempDir::Read(file);
-  auto pixels =
-      image::ReadDds(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  if (!pixels || pixels->format != image::Format::DXT1) return {};
-  return image::DecodeDxt1(pixels->levels[0]);
-}
+using desktop::TileTexels;
 
 TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";

@@ -37,14 +37,7 @@ using desktop::WaitForMaximisedFrame;
 
 constexpr int kTileWidth = 1024;
 
-// Level 0 of a saved tile, decoded; empty when the file does not read.
-image::Bitmap TileTexels(const fs::path& file) {
-  const std::string bytes = TempDir::Read(file);
-  auto pixels =
-      image::ReadDds(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  if (!pixels || pixels->format != image::Format::DXT1) return {};
-  return image::DecodeDxt1(pixels->levels[0]);
-}
+using desktop::TileTexels;
 
 using Area = desktop::ScreenArea;
 
