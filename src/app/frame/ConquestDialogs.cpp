@@ -16,6 +16,7 @@
 
 #include "app/EditorScene.h"
 #include "app/Ui.h"
+#include "app/frame/DialogButtons.h"
 #include "objects/ConquestManager.h"
 
 namespace {
@@ -41,23 +42,6 @@ class DigitsOnlyFilter final : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
-
-// The dialog's OK and Cancel, named "ok" and "cancel"; OK is the default button.
-QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** okOut) {
-  auto* ok = new QPushButton("OK", dialog);
-  ok->setObjectName("ok");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", dialog);
-  cancel->setObjectName("cancel");
-  cancel->setAutoDefault(false);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  *okOut = ok;
-  return row;
-}
 
 void Refuse(const char* caption, const std::string& reason) {
   GetUi().ShowMessage(Message{

@@ -14,29 +14,13 @@
 
 #include "app/EditorScene.h"
 #include "app/Ui.h"
+#include "app/frame/DialogButtons.h"
 #include "app/frame/ToolIcons.h"
 #include "objects/ObjectManager.h"
 
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-// The dialog's OK and Cancel, named "ok" and "cancel"; OK is the default button.
-QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** okOut) {
-  auto* ok = new QPushButton("OK", dialog);
-  ok->setObjectName("ok");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", dialog);
-  cancel->setObjectName("cancel");
-  cancel->setAutoDefault(false);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  *okOut = ok;
-  return row;
-}
 
 void Refuse(const char* caption, const std::string& reason) {
   Message message;
