@@ -113,27 +113,42 @@ std::int32_t NextSoldierSpawnId(const ConquestManager& conquest) {
 
 template <class Field>
 std::int32_t ConquestManager::Nearest(math::Vec3 position, Field field) const {
-  float best = 3.4028235e38f;
-  float bestSquared = std::numeric_limits<float>::infinity();
-  std::int32_t result = -1;
-  for (const auto& point : controlPoints) {
-    if (!point) continue;
-    const math::Vec3 d = point->position - position;
-    const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
-    // The square root never falls as its argument grows, so a point farther by its square than
-    // the best so far cannot come nearer by the root: the root is taken only for the few that can.
-    if (squared > bestSquared) continue;
-    const float distance = std::sqrt(squared);
-    if (!(distance < best)) continue;  // on a tie the earlier one stays
-    // A control point without its template has no ids to give: it is passed over, so that it
-    // neither answers nor hides a farther one that can.
-    const ControlPointTemplate* t = FindControlPointTemplate(point->templateName);
-    if (t == nullptr) continue;
-    best = distance;
-    bestSquared = squared;
-    result = t->*field;
+  // The nearest of all control points by the float distance, the earlier on a tie. The square
+  // root never falls as its argument grows, so a point farther by its square than the best so far
+  // cannot come nearer by the root: the root is taken only for the few that can.
+  auto scan = [&](bool needTemplate, const ControlPointTemplate** found) {
+    float best = 3.4028235e38f;
+    float bestSquared = std::numeric_limits<float>::infinity();
+    const ObjectInstance* nearest = nullptr;
+    for (const auto& point : controlPoints) {
+      if (!point) continue;
+      const math::Vec3 d = point->position - position;
+      const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+      if (squared > bestSquared) continue;
+      const float distance = std::sqrt(squared);
+      if (!(distance < best)) continue;  // on a tie the earlier one stays
+      if (needTemplate) {
+        const ControlPointTemplate* t = FindControlPointTemplate(point->templateName);
+        if (t == nullptr) continue;
+        *found = t;
+      }
+      best = distance;
+      bestSquared = squared;
+      nearest = point.get();
+    }
+    return nearest;
+  };
+  // A control point without its template has no ids to give: it neither answers nor hides a
+  // farther one that can. When the nearest of all has its template it is also the nearest of
+  // those that have one, so the templates are looked up only when it does not.
+  const ControlPointTemplate* t = nullptr;
+  const ObjectInstance* nearest = scan(false, &t);
+  if (nearest == nullptr) return -1;
+  t = FindControlPointTemplate(nearest->templateName);
+  if (t == nullptr) {
+    if (scan(true, &t) == nullptr) return -1;
   }
-  return result;
+  return t->*field;
 }
 
 std::int32_t ConquestManager::NearestControlPointGroupId(math::Vec3 position) const {
