@@ -91,11 +91,24 @@ struct OnScreen {
   int Y(const QPoint& p) const { return rect.y + p.y(); }
 };
 
+// The window is raised and given the focus first: the window manager may map a new window below
+// the active one, where a click would land on the frame instead. Its place is read once it has
+// stopped moving.
 std::optional<OnScreen> Window(const std::string& title) {
   const std::string window = WaitForWindow(title, 10s);
   if (window.empty()) return std::nullopt;
-  std::this_thread::sleep_for(400ms);
-  const std::optional<ScreenRect> rect = WindowOnScreen(window);
+  Output("xdotool windowactivate --sync " + window);
+  std::optional<ScreenRect> rect;
+  WaitFor(
+      [&] {
+        std::this_thread::sleep_for(300ms);
+        const std::optional<ScreenRect> now = WindowOnScreen(window);
+        const bool settled = now && rect && now->x == rect->x && now->y == rect->y &&
+                             now->width == rect->width && now->height == rect->height;
+        rect = now;
+        return settled;
+      },
+      5s);
   if (!rect) return std::nullopt;
   return OnScreen{window, *rect};
 }
