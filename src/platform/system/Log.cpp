@@ -7,18 +7,21 @@ bool Log::Open(const std::filesystem::path& path) {
   if (file_.is_open()) file_.close();
   file_.clear();
   file_.open(path, std::ios::binary | std::ios::trunc);
+  UpdateListening();
   return file_.is_open();
 }
 
 void Log::Close() {
   std::lock_guard lock(mutex_);
   if (file_.is_open()) file_.close();
+  UpdateListening();
 }
 
 std::string* Log::SetCapture(std::string* capture) {
   std::lock_guard lock(mutex_);
   std::string* previous = capture_;
   capture_ = capture;
+  UpdateListening();
   return previous;
 }
 
@@ -34,6 +37,7 @@ void Log::Write(std::string_view text) {
   file_.write(text.data(), static_cast<std::streamsize>(text.size()));
   file_.put('\n');
   file_.flush();
+  if (!file_) UpdateListening();
 }
 
 void Log::Block(std::string_view lines) {
@@ -46,6 +50,12 @@ void Log::Block(std::string_view lines) {
   if (!file_.is_open() || !file_) return;
   file_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   file_.flush();
+  if (!file_) UpdateListening();
+}
+
+void Log::UpdateListening() {
+  listening_.store(capture_ != nullptr || (file_.is_open() && file_.good()),
+                   std::memory_order_relaxed);
 }
 
 Log& GetLog() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -26,6 +27,9 @@ class Log {
 
   template <class... Parts>
   void Line(const Parts&... parts) {
+    // Readers log every line they interpret; with no file and no capture the text would only
+    // be built to be dropped.
+    if (!listening_.load(std::memory_order_relaxed)) return;
     if constexpr ((std::is_convertible_v<const Parts&, std::string_view> && ...)) {
       // Texts only (the most frequent lines, one per object a level loads): joined directly.
       std::string text;
@@ -50,6 +54,11 @@ class Log {
 
  private:
   void Write(std::string_view text);
+  // Whether lines go anywhere: a capture is set or the file is open and has not failed. Set
+  // under the mutex; read without it, so a line racing an Open may be dropped as before it.
+  void UpdateListening();
+
+  std::atomic<bool> listening_{false};
 
   std::mutex mutex_;
   std::ofstream file_;
