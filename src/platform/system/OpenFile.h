@@ -1,21 +1,51 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
+#include <utility>
 
 #include "platform/system/Result.h"
 
 // Opening a file for reading, shared by the whole-file and line readers.
 namespace sys::detail {
 
-// A file open for reading in binary mode, and the path it was found at.
-struct OpenedFile {
-  std::filesystem::path path;
-  std::ifstream in;
+// A file open for reading, closed when this goes, and the path it was found at.
+class OpenedFile {
+ public:
+  OpenedFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  OpenedFile(OpenedFile&& other) noexcept
+      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  OpenedFile& operator=(OpenedFile&& other) noexcept;
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  ~OpenedFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }
+  // The size the file had when it was opened; -1 when the system did not say.
+  long long size() const { return size_; }
+  void SetSize(long long size) { size_ = size; }
+  // Closes the file now; fd() is -1 after.
+  void Close();
+  // Hands the open file to the caller, who closes it; fd() is -1 after.
+  int Release() { return std::exchange(fd_, -1); }
+
+  // How many bytes to ask of the file at once: all of a small file (and one more, to see its
+  // end) in one read, at most 64 KiB.
+  std::size_t ReadStep() const;
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  long long size_ = -1;
 };
 
 // Opens an existing file, found as ResolveExisting finds it. Refused with a reason when nothing
 // matches, when the match is a folder, or when the file cannot be opened.
 Result<OpenedFile> OpenExistingFile(const std::filesystem::path& path);
+
+// Reads up to `count` bytes into `data`, retrying interrupted and short reads; the bytes read
+// (fewer only at the end of the file), or -1 when the file could not be read.
+long ReadFully(int fd, char* data, std::size_t count);
 
 }  // namespace sys::detail

@@ -154,27 +154,79 @@ Status CheckUserName(std::string_view name) {
   return {};
 }
 
+detail::OpenedFile& detail::OpenedFile::operator=(OpenedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+detail::OpenedFile::~OpenedFile() { Close(); }
+
+void detail::OpenedFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
-  std::error_code ec;
-  if (fs::is_directory(*resolved, ec)) return Fail(Quoted(resolved->string()) + " is a folder");
-  std::ifstream in(*resolved, std::ios::binary);
-  if (!in) return Fail("cannot open " + Quoted(resolved->string()));
-  return OpenedFile{std::move(resolved).value(), std::move(in)};
+  // Opened first and asked what it is after: one look-up for the usual file, and a folder is
+  // still refused (it opens for reading, but is no file to read).
+  const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC);
+  OpenedFile file(std::move(resolved).value(), fd);
+  struct stat info {};
+  if (file.fd() < 0) {
+    if (::stat(file.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      return Fail(Quoted(file.path().string()) + " is a folder");
+    }
+    return Fail("cannot open " + Quoted(file.path().string()));
+  }
+  if (::fstat(file.fd(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
+    if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
+  }
+  return file;
+}
+
+std::size_t detail::OpenedFile::ReadStep() const {
+  constexpr std::size_t kMost = 1 << 16;
+  if (size_ < 0 || static_cast<unsigned long long>(size_) >= kMost) return kMost;
+  return std::max<std::size_t>(static_cast<std::size_t>(size_) + 1, 512);
+}
+
+long detail::ReadFully(int fd, char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(fd, data + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
 }
 
 Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
-  std::ifstream& in = file->in;
+  // Read in steps sized to the file, so a small file costs one small buffer; reading goes on
+  // to the end whatever the size said, for files that grow or report no size.
+  std::size_t step = file->ReadStep();
   std::vector<std::uint8_t> bytes;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (!in) break;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + step);
+    const long got =
+        detail::ReadFully(file->fd(), reinterpret_cast<char*>(bytes.data() + had), step);
+    if (got < 0) return Fail("cannot read " + Quoted(file->path().string()));
+    bytes.resize(had + static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < step) break;
+    step = std::max<std::size_t>(step, 1 << 16);
   }
-  if (in.bad()) return Fail("cannot read " + Quoted(file->path.string()));
   return bytes;
 }
 
@@ -182,9 +234,9 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
   std::vector<std::uint8_t> bytes(count);
-  file->in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-  if (file->in.bad()) return Fail("cannot read " + Quoted(file->path.string()));
-  bytes.resize(static_cast<std::size_t>(file->in.gcount()));
+  const long got = detail::ReadFully(file->fd(), reinterpret_cast<char*>(bytes.data()), count);
+  if (got < 0) return Fail("cannot read " + Quoted(file->path().string()));
+  bytes.resize(static_cast<std::size_t>(got));
   return bytes;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/system/TextFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <utility>
+
+#include <unistd.h>
 
 #include "platform/system/Numbers.h"
 #include "platform/system/OpenFile.h"
@@ -12,30 +14,100 @@ namespace sys {
 Result<LineReader> LineReader::Open(const std::filesystem::path& path) {
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
-  return LineReader(std::make_unique<std::ifstream>(std::move(file->in)));
+  // Plain reads into one buffer: scripts are read for every level and every setting, and a
+  // stream per file costs more than the lines in it.
+  const std::size_t step = file->ReadStep();
+  return LineReader(file->Release(), std::string(), step);
 }
 
-LineReader LineReader::FromString(std::string text) {
-  return LineReader(std::make_unique<std::istringstream>(std::move(text), std::ios::binary));
+LineReader LineReader::FromString(std::string text) { return LineReader(-1, std::move(text), 0); }
+
+LineReader::LineReader(LineReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      start_(std::exchange(other.start_, 0)),
+      step_(other.step_),
+      failed_(other.failed_) {}
+
+LineReader& LineReader::operator=(LineReader&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    buffer_ = std::move(other.buffer_);
+    start_ = std::exchange(other.start_, 0);
+    step_ = other.step_;
+    failed_ = other.failed_;
+  }
+  return *this;
+}
+
+LineReader::~LineReader() { Close(); }
+
+void LineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool LineReader::Fill() {
+  if (fd_ < 0) return false;
+  // What was returned already is dropped first, so the buffer holds at most one line and a step.
+  buffer_.erase(0, start_);
+  start_ = 0;
+  const std::size_t had = buffer_.size();
+  buffer_.resize(had + step_);
+  const long got = detail::ReadFully(fd_, buffer_.data() + had, step_);
+  if (got < 0) {
+    failed_ = true;
+    buffer_.resize(had);
+    Close();
+    return false;
+  }
+  buffer_.resize(had + static_cast<std::size_t>(got));
+  if (static_cast<std::size_t>(got) < step_) {
+    Close();  // a short read is the end of the file: ReadFully only stops early there
+  } else {
+    step_ = std::max<std::size_t>(step_, 1 << 16);
+  }
+  return got > 0;
 }
 
 bool LineReader::ReadLine(std::string& line) {
-  if (!std::getline(*in_, line)) {
-    line.clear();
-    return false;
+  std::size_t searched = start_;
+  for (;;) {
+    const std::size_t end = buffer_.find('\n', searched);
+    if (end != std::string::npos) {
+      line.assign(buffer_, start_, end - start_);
+      start_ = end + 1;
+      break;
+    }
+    searched = buffer_.size() - start_;  // where the new text starts once Fill moved it
+    if (!Fill()) {
+      if (failed_) {
+        // A line cut short by a read error is not a line of the file.
+        buffer_.clear();
+        start_ = 0;
+        line.clear();
+        return false;
+      }
+      if (start_ >= buffer_.size()) {
+        line.clear();
+        return false;
+      }
+      line.assign(buffer_, start_);
+      start_ = buffer_.size();
+      break;
+    }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
-
-bool LineReader::Failed() const { return in_->bad(); }
 
 Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
   auto reader = LineReader::Open(path);
   if (!reader) return reader.error();
   std::vector<std::string> lines;
   std::string line;
-  while (reader->ReadLine(line)) lines.push_back(line);
+  while (reader->ReadLine(line)) lines.push_back(std::move(line));
   if (reader->Failed()) return Fail("cannot read " + Quoted(path.string()));
   return lines;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,16 +21,32 @@ class LineReader {
   // Reads from a copy of `text`, for tests and for text already in memory.
   static LineReader FromString(std::string text);
 
+  LineReader(LineReader&& other) noexcept;
+  LineReader& operator=(LineReader&& other) noexcept;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader();
+
   // Stores the next line in `line` and returns true, or returns false at the end of the text
   // (or on a read error, see Failed) and leaves `line` empty.
   bool ReadLine(std::string& line);
 
   // True when reading stopped because the file could not be read, not at its end.
-  bool Failed() const;
+  bool Failed() const { return failed_; }
 
  private:
-  explicit LineReader(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
-  std::unique_ptr<std::istream> in_;
+  LineReader(int fd, std::string text, std::size_t step)
+      : fd_(fd), buffer_(std::move(text)), step_(step) {}
+  // Appends the next part of the file to the buffer; false at its end or on a read error,
+  // and the file is closed then.
+  bool Fill();
+  void Close();
+
+  int fd_ = -1;         // the file while more of it may come
+  std::string buffer_;  // text read and not yet returned starts at start_
+  std::size_t start_ = 0;
+  std::size_t step_ = 0;  // bytes asked of the file at once
+  bool failed_ = false;
 };
 
 // Every line of a file, read as LineReader reads them.
