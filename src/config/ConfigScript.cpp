@@ -1,6 +1,7 @@
 #include "config/ConfigScript.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -92,16 +93,11 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
   return written;
 }
 
-void SplitKeyValue(std::string line, std::string& key, std::string& value,
-                   std::string_view separators, SplitForm form) {
+KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form) {
   const bool trimSeparators = form == SplitForm::kTrimSeparators;
   const std::string_view trimmed = TrimSet(line, trimSeparators ? separators : kBlanks);
   const auto at = trimmed.find_first_of(separators);
-  if (at == std::string_view::npos) {
-    key.assign(trimmed);
-    value.clear();
-    return;
-  }
+  if (at == std::string_view::npos) return {trimmed, {}};
   std::string_view keyPart = trimmed.substr(0, at);
   std::string_view valuePart = trimmed.substr(at + 1);
   if (trimSeparators) {
@@ -110,8 +106,24 @@ void SplitKeyValue(std::string line, std::string& key, std::string& value,
     keyPart = TrimSet(keyPart, kBlanks);
     valuePart = TrimSet(valuePart, kBlanks);
   }
-  key.assign(keyPart);
-  value.assign(valuePart);
+  return {keyPart, valuePart};
+}
+
+void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
+                   std::string_view separators, SplitForm form) {
+  // The line is read through views; when it is the text of `key` or `value`, which are
+  // overwritten below, it is split from a copy.
+  auto within = [line](const std::string& text) {
+    const std::less<const char*> before;
+    return !before(line.data(), text.data()) && !before(text.data() + text.size(), line.data());
+  };
+  if (!line.empty() && (within(key) || within(value))) {
+    SplitKeyValue(std::string(line), key, value, separators, form);
+    return;
+  }
+  const KeyValueView split = SplitKeyValueView(line, separators, form);
+  key.assign(split.key);
+  value.assign(split.value);
 }
 
 bool ConfigScript::Load(const std::string& path) {
@@ -156,8 +168,7 @@ bool ConfigScript::LoadScript(
       LoadScript(include, depth + 1, included, read);
       continue;
     }
-    std::string line = raw;
-    lines.push_back(Trim(line));
+    lines.emplace_back(TrimSet(raw, kBlanks));
   }
   return true;
 }

@@ -66,9 +66,18 @@ enum class SplitForm {
 // empty. `key` and `value` are always overwritten.
 // With the blank set both forms give the first word and the rest of the line; with "/" the
 // text "1.0 / 2.0 / 3.0" gives "1.0 " and " 2.0 / 3.0" (kTrimSeparators) or "1.0" and
-// "2.0 / 3.0" (kTrimBlanks). Splitting the value again walks a list.
-void SplitKeyValue(std::string line, std::string& key, std::string& value,
+// "2.0 / 3.0" (kTrimBlanks). Splitting the value again walks a list. `line` may be `key` or
+// `value` itself.
+void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
                    std::string_view separators, SplitForm form);
+
+// The key and the value of SplitKeyValue as views of `line`, for readers that only look at
+// them while the line lives.
+struct KeyValueView {
+  std::string_view key;
+  std::string_view value;
+};
+KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form);
 
 // A script's lines with its "run" includes spliced in, each line trimmed. The base of the
 // editor's settings (EditorConfig) and of a level's configuration (LevelConfig), which

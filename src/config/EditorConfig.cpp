@@ -86,10 +86,9 @@ bool EditorConfig::LoadFrom(const fs::path& editorDir, const std::string& name) 
   SetDefaults();
   std::optional<ToolsMenuBuilder> menu;
   if (toolsMenu) menu.emplace(*toolsMenu);
-  std::string key, value;
   for (std::size_t i = firstLine; i < lines.size(); ++i) {
-    SplitKeyValue(lines[i], key, value, kBlanks, SplitForm::kTrimBlanks);
-    Interpret(key, value, menu ? &*menu : nullptr);
+    const KeyValueView split = SplitKeyValueView(lines[i], kBlanks, SplitForm::kTrimBlanks);
+    Interpret(split.key, split.value, menu ? &*menu : nullptr);
   }
 
   rawBasePath = basePath;
@@ -123,8 +122,7 @@ void EditorConfig::SetDefaults() {
   planterWeights = {20, 20, 20, 20, 20};
 }
 
-void EditorConfig::Interpret(const std::string& key, const std::string& value,
-                             ToolsMenuBuilder* menu) {
+void EditorConfig::Interpret(std::string_view key, std::string_view value, ToolsMenuBuilder* menu) {
   // The two level keys match exactly; every other key without regard to case.
   if (key == "editor.openLevel") {
     openLevel = true;
@@ -154,9 +152,12 @@ void EditorConfig::Interpret(const std::string& key, const std::string& value,
   } else if (is("editor.display.objectMaxDistance")) {
     objectMaxDistance = sys::Atol(value);
   } else if (is("editor.planter.setTemplate")) {
-    std::string slot, rest, name, weight;
-    SplitKeyValue(value, slot, rest, kBlanks, SplitForm::kTrimSeparators);
-    SplitKeyValue(rest, name, weight, kBlanks, SplitForm::kTrimSeparators);
+    const KeyValueView slotRest = SplitKeyValueView(value, kBlanks, SplitForm::kTrimSeparators);
+    const KeyValueView nameWeight =
+        SplitKeyValueView(slotRest.value, kBlanks, SplitForm::kTrimSeparators);
+    const std::string_view slot = slotRest.key;
+    const std::string_view name = nameWeight.key;
+    const std::string_view weight = nameWeight.value;
     if (slot.size() == 1 && slot[0] >= '1' && slot[0] <= '5') {
       const std::size_t index = static_cast<std::size_t>(slot[0] - '1');
       planterTemplates[index] = name;
@@ -263,13 +264,12 @@ sys::Status EditorConfig::SavePaths(const std::string& path, MissingKeys missing
       {"editor.path.object", rawObjectPath},
   };
 
-  std::string key, value;
   bool present[std::size(folders)] = {};
   return RewriteLines(
       sys::ToSlashes(path), "Error : settings not saved : ",
       [&](std::string& line) -> std::string {
         Trim(line);
-        SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
+        const std::string_view key = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).key;
         const auto folder =
             std::find_if(std::begin(folders), std::end(folders),
                          [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });

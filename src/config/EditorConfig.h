@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "config/ConfigScript.h"
 #include "config/ToolsMenu.h"
@@ -75,7 +76,7 @@ class EditorConfig : public ConfigScript {
   // The path of the settings file the load read: editorPath, '/', fileName.
   std::string SettingsPath() const;
 
-  std::string fileName;              // the name given to the load ("init.con")
+  std::string fileName;  // the name given to the load ("init.con")
   // The Tools menu the load fills; made empty by the caller before loading (level
   // initialisation), none otherwise, and then the Tools menu keys are ignored. Shared by copies.
   std::shared_ptr<ToolsMenu> toolsMenu;
@@ -128,7 +129,7 @@ class EditorConfig : public ConfigScript {
  private:
   static std::array<std::string, 5> DefaultPlanterTemplates();
   void SetDefaults();
-  void Interpret(const std::string& key, const std::string& value, ToolsMenuBuilder* menu);
+  void Interpret(std::string_view key, std::string_view value, ToolsMenuBuilder* menu);
   void DetectGame();
   UserPrompt& Prompt() const;
 };

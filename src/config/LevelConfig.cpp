@@ -63,17 +63,16 @@ bool LevelConfig::Load(const std::string& path) {
   const std::size_t firstLine = lines.size();
   const bool loaded = ConfigScript::Load(path);
 
-  std::string key, value, rest;
   for (std::size_t i = firstLine; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimBlanks);
-    auto is = [&key](std::string_view name) { return sys::EqualsNoCase(key, name); };
+    const KeyValueView split = SplitKeyValueView(lines[i], kBlanks, SplitForm::kTrimBlanks);
+    const std::string_view key = split.key;
+    const std::string_view value = split.value;
+    auto is = [key](std::string_view name) { return sys::EqualsNoCase(key, name); };
 
     if (is("game.SetActiveCombatArea")) {
-      std::string x, z, width, depth;
-      SplitKeyValue(value, x, rest, kBlanks, SplitForm::kTrimBlanks);
-      SplitKeyValue(rest, z, rest, kBlanks, SplitForm::kTrimBlanks);
-      SplitKeyValue(rest, width, depth, kBlanks, SplitForm::kTrimBlanks);
+      const auto [x, afterX] = SplitKeyValueView(value, kBlanks, SplitForm::kTrimBlanks);
+      const auto [z, afterZ] = SplitKeyValueView(afterX, kBlanks, SplitForm::kTrimBlanks);
+      const auto [width, depth] = SplitKeyValueView(afterZ, kBlanks, SplitForm::kTrimBlanks);
       combatMinX = sys::TruncateToInt32(sys::Atof(x));
       combatMinZ = sys::TruncateToInt32(sys::Atof(z));
       combatMaxX = sys::TruncateToInt32(sys::Atof(width) + combatMinX);
@@ -81,8 +80,7 @@ bool LevelConfig::Load(const std::string& path) {
     }
     if (is("GeometryTemplate.create")) {
       GetLog().Line("CREATE");
-      std::string type, name;
-      SplitKeyValue(value, type, name, kBlanks, SplitForm::kTrimBlanks);
+      const auto [type, name] = SplitKeyValueView(value, kBlanks, SplitForm::kTrimBlanks);
       terrainBlock = sys::EqualsNoCase(type, "patchTerrain");
       if (terrainBlock) {
         GetLog().Line("Terrain : ");
@@ -93,9 +91,8 @@ bool LevelConfig::Load(const std::string& path) {
       if (skyBlock) terrainBlock = false;
     }
     if (is("sky.sunLightDirectionVec")) {
-      std::string x, y, z;
-      SplitKeyValue(value, x, rest, "/", SplitForm::kTrimBlanks);
-      SplitKeyValue(rest, y, z, "/", SplitForm::kTrimBlanks);
+      const auto [x, afterX] = SplitKeyValueView(value, "/", SplitForm::kTrimBlanks);
+      const auto [y, z] = SplitKeyValueView(afterX, "/", SplitForm::kTrimBlanks);
       sunDirection = {ReadReal(x), ReadReal(y), ReadReal(z)};
       GetLog().Line("sx:", x, " fx:", sunDirection[0]);
       GetLog().Line("sy:", y, " fy:", sunDirection[1]);
@@ -103,9 +100,8 @@ bool LevelConfig::Load(const std::string& path) {
     }
     if (is("Sky.setRotAngle")) skyRotation = ReadReal(value);
     if (is("renderer.fogColorVec")) {
-      std::string r, g, b;
-      SplitKeyValue(value, r, rest, "/", SplitForm::kTrimBlanks);
-      SplitKeyValue(rest, g, b, "/", SplitForm::kTrimBlanks);
+      const auto [r, afterR] = SplitKeyValueView(value, "/", SplitForm::kTrimBlanks);
+      const auto [g, b] = SplitKeyValueView(afterR, "/", SplitForm::kTrimBlanks);
       fogColor = 0xFF000000u + ChannelByte(r) * 65536u + ChannelByte(g) * 256u + ChannelByte(b);
     }
     // Fog distances are whole numbers.
@@ -211,11 +207,10 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   // Included scripts are rewritten as their "run" lines pass, before this one is written.
   sys::Status included;
   const std::string folder = FolderOf(path.string());
-  std::string key, value;
   rewriting.push_back(identity);
   sys::Status written = RewriteLines(
       path, "Error : level config not rewritten : ", [&](std::string& line) -> std::string {
-        SplitKeyValue(line, key, value, kBlanks, SplitForm::kTrimSeparators);
+        const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
           std::string include = folder + sys::ToSlashes(value);
           if (!EndsWithNoCase(include, ".con")) include += ".con";

@@ -15,7 +15,7 @@ const ToolItem* ToolsMenu::FindItem(int id) const {
 
 ToolsMenuBuilder::ToolsMenuBuilder(ToolsMenu& root) { open_.push_back(&root); }
 
-bool ToolsMenuBuilder::Interpret(std::string_view key, const std::string& value) {
+bool ToolsMenuBuilder::Interpret(std::string_view key, std::string_view value) {
   auto is = [&key](std::string_view name) { return sys::EqualsNoCase(key, name); };
 
   if (is("editor.menu.addSubMenu")) {

@@ -65,7 +65,7 @@ class ToolsMenuBuilder {
   // any item has nothing to act on and is logged. Beyond kMaxOpenToolSubMenus open submenus a
   // further submenu is not made (logged): its entries go into the deepest one, and its
   // endSubMenu closes nothing.
-  bool Interpret(std::string_view key, const std::string& value);
+  bool Interpret(std::string_view key, std::string_view value);
 
  private:
   ToolsMenu& Current() { return *open_.back(); }
