@@ -156,16 +156,22 @@ std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t cou
   return files;
 }
 
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> TextLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    std::string line(text.substr(0, end));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  return lines;
+}
+
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const std::string_view line : TextLineViews(text)) lines.emplace_back(line);
   return lines;
 }
 

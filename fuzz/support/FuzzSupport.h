@@ -67,6 +67,8 @@ std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t cou
 // The lines of a text as the editor's line reader gives them: split at '\n', one '\r' before
 // it dropped, a last line without '\n' kept, no line for an empty text.
 std::vector<std::string> TextLines(std::string_view text);
+// The same lines as views of `text`, for checks that only look at them.
+std::vector<std::string_view> TextLineViews(std::string_view text);
 
 // Reports a broken property and aborts, so libFuzzer keeps the input as a crash.
 [[noreturn]] void Fail(const char* what, const char* file, int line);

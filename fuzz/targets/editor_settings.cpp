@@ -5,6 +5,7 @@
 // prefix whose registry names the game's folder, and the rewrite of the folders by SavePaths.
 // SavePaths is checked as a round trip: loading what it wrote gives the same settings, and
 // saving again changes nothing.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -61,10 +62,13 @@ auto Settings(const EditorConfig& c) {
 // counts toward the load's bound), and it keeps lines longer than the reader does, so trimming
 // moves where the reader cuts them.
 bool RewriteChangesMeaning(std::string_view settings) {
-  for (const std::string& line : fuzz::TextLines(settings)) {
+  for (const std::string_view line : fuzz::TextLineViews(settings)) {
     if (line.size() > kMaxScriptLine) return true;
-    std::string trimmed = line;
-    if (Trim(trimmed).starts_with("run ") != line.starts_with("run ")) return true;
+    // The line as Trim leaves it: without blanks at either end.
+    std::string_view trimmed = line;
+    trimmed.remove_prefix(std::min(trimmed.size(), trimmed.find_first_not_of(kBlanks)));
+    trimmed = trimmed.substr(0, trimmed.find_last_not_of(kBlanks) + 1);
+    if (trimmed.starts_with("run ") != line.starts_with("run ")) return true;
   }
   return false;
 }

@@ -23,7 +23,7 @@ constexpr const char* kFiles[] = {"level/init.con", "level/sub/a.con", "shared.c
 constexpr std::string_view kLevelFolder = "level/";
 
 // One line after the update, against the line before it.
-void CheckUpdatedLine(const std::string& before, const std::string& after, const LevelConfig& c) {
+void CheckUpdatedLine(std::string_view before, std::string_view after, const LevelConfig& c) {
   if (after == before) return;
   std::string key, value;
   SplitKeyValue(before, key, value, kBlanks, SplitForm::kTrimSeparators);
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(file.bytes.empty());
       continue;
     }
-    const auto oldLines = fuzz::TextLines(old->second);
-    const auto newLines = fuzz::TextLines(file.bytes);
+    const auto oldLines = fuzz::TextLineViews(old->second);
+    const auto newLines = fuzz::TextLineViews(file.bytes);
     FUZZ_CHECK(oldLines.size() == newLines.size());
     for (std::size_t i = 0; i < oldLines.size(); ++i) {
       CheckUpdatedLine(oldLines[i], newLines[i], config);

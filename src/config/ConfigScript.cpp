@@ -1,9 +1,11 @@
 #include "config/ConfigScript.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <system_error>
 
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
@@ -11,13 +13,39 @@
 
 namespace {
 
-// `text` without the characters of `set` at its start and its end. Views, not copies: every
-// line of every script passes through here.
+// Whether `c` is one of the bytes of `set`.
+bool InSet(std::string_view set, char c) {
+  return !set.empty() &&
+         std::memchr(set.data(), static_cast<unsigned char>(c), set.size()) != nullptr;
+}
+
+// `text` without the bytes of `set` at its start and its end. Views, not copies: every line of
+// every script passes through here, and the ends rarely hold more than a byte or two.
 std::string_view TrimSet(std::string_view text, std::string_view set) {
-  const auto first = text.find_first_not_of(set);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(set);
-  return text.substr(first, last - first + 1);
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && InSet(set, text[first])) ++first;
+  while (end > first && InSet(set, text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+// `text` without the bytes of `set` at its start.
+std::string_view TrimSetStart(std::string_view text, std::string_view set) {
+  std::size_t first = 0;
+  while (first < text.size() && InSet(set, text[first])) ++first;
+  return text.substr(first);
+}
+
+// Where the first byte of `text` that is in `set` is; npos without one. One search of the text
+// per byte of the (short) set, each stopping at the best place found so far.
+std::size_t FindFirstOf(std::string_view text, std::string_view set) {
+  std::size_t found = text.size();
+  if (found == 0) return std::string_view::npos;
+  for (const char c : set) {
+    const void* at = std::memchr(text.data(), static_cast<unsigned char>(c), found);
+    if (at != nullptr) found = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+  }
+  return found == text.size() ? std::string_view::npos : found;
 }
 
 // The lines of the script at `slashed`, each cut at kMaxScriptLine characters; nothing when it
@@ -39,13 +67,12 @@ std::optional<std::vector<std::string>> ReadScriptLines(const std::string& slash
 }  // namespace
 
 std::string& Trim(std::string& text) {
-  const auto last = text.find_last_not_of(kBlanks);
-  if (last == std::string::npos) {
-    text.clear();
-    return text;
+  const std::string_view kept = TrimSet(text, kBlanks);
+  if (kept.size() != text.size()) {
+    const std::size_t first = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(first + kept.size());
+    text.erase(0, first);
   }
-  text.erase(last + 1);
-  text.erase(0, text.find_first_not_of(kBlanks));
   return text;
 }
 
@@ -67,10 +94,14 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
                          const std::function<std::string(std::string& line)>& rewrite,
                          const std::function<std::vector<std::string>()>& append) {
+  // Resolved once for the read and the write: the includes a rewrite reaches create only
+  // other files, so the script is found the same way before and after.
+  const std::filesystem::path target = sys::ResolveForWrite(path);
   std::vector<std::string> lines;
-  if (sys::ResolveExisting(path)) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
     // A file that is there but cannot be read is left alone rather than emptied.
-    auto read = sys::ReadLines(path);
+    auto read = sys::ReadLines(target);
     if (!read) {
       GetLog().Line(failureLog, read.reason());
       return read.error();
@@ -88,7 +119,7 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
       text += sys::kCrLf;
     }
   }
-  sys::Status written = sys::WriteFileAtomic(path, text);
+  sys::Status written = sys::WriteResolvedFileAtomic(target, text);
   if (!written) GetLog().Line(failureLog, written.reason());
   return written;
 }
@@ -96,17 +127,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
 KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form) {
   const bool trimSeparators = form == SplitForm::kTrimSeparators;
   const std::string_view trimmed = TrimSet(line, trimSeparators ? separators : kBlanks);
-  const auto at = trimmed.find_first_of(separators);
+  const std::size_t at = FindFirstOf(trimmed, separators);
   if (at == std::string_view::npos) return {trimmed, {}};
-  std::string_view keyPart = trimmed.substr(0, at);
-  std::string_view valuePart = trimmed.substr(at + 1);
-  if (trimSeparators) {
-    valuePart.remove_prefix(std::min(valuePart.size(), valuePart.find_first_not_of(separators)));
-  } else {
-    keyPart = TrimSet(keyPart, kBlanks);
-    valuePart = TrimSet(valuePart, kBlanks);
-  }
-  return {keyPart, valuePart};
+  const std::string_view keyPart = trimmed.substr(0, at);
+  const std::string_view valuePart = trimmed.substr(at + 1);
+  if (trimSeparators) return {keyPart, TrimSetStart(valuePart, separators)};
+  return {TrimSet(keyPart, kBlanks), TrimSet(valuePart, kBlanks)};
 }
 
 void SplitKeyValue(std::string_view line, std::string& key, std::string& value,

@@ -1,6 +1,9 @@
 #include "config/LevelConfig.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -32,6 +35,30 @@ bool InFolder(const fs::path& path, const std::string& folder) {
   const fs::path base = fs::path(folder.empty() ? "." : folder).lexically_normal();
   const fs::path relative = path.lexically_normal().lexically_relative(base);
   return !relative.empty() && *relative.begin() != "..";
+}
+
+// What the system resolves `path` to, or nothing (errno says why).
+std::optional<fs::path> RealPath(const fs::path& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  fs::path resolved = real;
+  std::free(real);
+  return resolved;
+}
+
+// The canonical name of a script, as weakly_canonical gives it: links followed as far as the
+// path exists. The system's own resolution asks once per component, the library's several
+// times; a missing script (an include still to be created) in a folder that exists is named
+// from that folder, as weakly_canonical names it.
+fs::path Identity(const fs::path& target) {
+  if (auto real = RealPath(target)) return *real;
+  const fs::path name = target.filename();
+  if (errno == ENOENT && target.has_parent_path() && !name.empty() && name != "." && name != "..") {
+    if (auto folder = RealPath(target.parent_path())) return *folder / name;
+  }
+  std::error_code ec;
+  fs::path identity = fs::weakly_canonical(target, ec);
+  return ec ? target : identity;
 }
 
 std::string SunLine(const std::array<float, 3>& sun) {
@@ -189,9 +216,7 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
   const fs::path target = sys::ResolveForWrite(path);
-  std::error_code ec;
-  fs::path identity = fs::weakly_canonical(target, ec);
-  if (ec) identity = target;
+  const fs::path identity = Identity(target);
   if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
     return {};

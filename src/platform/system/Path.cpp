@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,16 +29,25 @@ std::string ErrnoText(int error) {
 // order, a folder preferred when `wantFolder` is set.
 std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name,
                                       bool wantFolder) {
-  std::error_code ec;
+  // A plain listing: the library's iterator asks more of the system per folder than the
+  // listing itself.
+  const std::string listed = folder.empty() ? std::string(".") : folder.string();
+  DIR* dir = ::opendir(listed.c_str());
+  if (dir == nullptr) return std::nullopt;
   std::vector<std::pair<std::string, bool>> matches;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (EqualsNoCase(entry, name)) {
-      std::error_code dirError;
-      matches.emplace_back(std::move(entry), it->is_directory(dirError));
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName == "." || entryName == ".." || !EqualsNoCase(entryName, name)) continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      // What a link names, or an entry whose kind the listing does not give, is asked.
+      struct stat info {};
+      const std::string full = listed + "/" + std::string(entryName);
+      isFolder = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
+    matches.emplace_back(std::string(entryName), isFolder);
   }
+  ::closedir(dir);
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
   if (wantFolder) {
@@ -69,6 +79,9 @@ Resolution Resolve(const fs::path& path) {
     if (trailingSlash) r.path /= "";
     return r;
   }
+  // While every component so far matched as spelled, the last one's exact look-up is the one
+  // just made for the whole path, and is not made again.
+  bool asSpelled = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const fs::path& part = parts[i];
     if (r.missing || part.has_root_directory() || part == "." || part == "..") {
@@ -78,10 +91,13 @@ Resolution Resolve(const fs::path& path) {
     const bool last = i + 1 == parts.size();
     fs::path exact = r.path / part;
     std::error_code ec;
-    if (last ? fs::exists(fs::symlink_status(exact, ec)) : fs::is_directory(exact, ec)) {
+    const bool exactFound = last ? !asSpelled && fs::exists(fs::symlink_status(exact, ec))
+                                 : fs::is_directory(exact, ec);
+    if (exactFound) {
       r.path = std::move(exact);
       continue;
     }
+    asSpelled = false;
     if (auto found = FindNoCase(r.path, part.string(), !last)) {
       r.path /= *found;
     } else {
@@ -172,6 +188,22 @@ void detail::OpenedFile::Close() {
 }
 
 Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
+  // A file that opens as spelled is the one ResolveExisting finds, since an exact match wins
+  // at every component; only a path that does not open is resolved component by component.
+  if (!path.empty()) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      // Named as ResolveExisting names it: one '/' between components.
+      const bool respell = path.native().find("//") != std::string::npos;
+      OpenedFile file(respell ? ResolveForWrite(path) : path, fd);
+      struct stat info {};
+      if (::fstat(file.fd(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
+        if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
+      }
+      return file;
+    }
+  }
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
   // Opened first and asked what it is after: one look-up for the usual file, and a folder is
@@ -345,6 +377,13 @@ Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uin
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const fs::path target = ResolveForWrite(path);
   if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
+  return WriteResolvedFileAtomic(
+      target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Status WriteResolvedFileAtomic(const fs::path& target, std::string_view text) {
+  if (!target.has_filename()) return Fail(Quoted(target.string()) + " names no file");
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   auto temp = WriteTemporary(target, bytes);
   if (!temp) return temp.error();
   if (::rename(temp->c_str(), target.c_str()) != 0) {

@@ -78,6 +78,8 @@ Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std
 // its permissions. The folder must exist.
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes);
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes);
+// As WriteFileAtomic, for a `target` that ResolveForWrite gave: it is not resolved again.
+Status WriteResolvedFileAtomic(const fs::path& target, std::string_view bytes);
 
 // One file of a group that WriteFilesAtomic writes.
 struct FileContent {
