@@ -113,6 +113,9 @@ TEST(SplitKeyValueTest, SplitsAtTheFirstSeparatorInBothForms) {
     const char* form = c.form == kSep ? "separator-trimming" : "blank-trimming";
     EXPECT_EQ(key, c.key) << '"' << c.line << "\" " << form;
     EXPECT_EQ(value, c.value) << '"' << c.line << "\" " << form;
+    const KeyValueView view = SplitKeyValueView(c.line, c.separators, c.form);
+    EXPECT_EQ(view.key, c.key) << '"' << c.line << "\" " << form;
+    EXPECT_EQ(view.value, c.value) << '"' << c.line << "\" " << form;
   }
 }
 
@@ -124,6 +127,12 @@ TEST(SplitKeyValueTest, SplittingTheValueAgainWalksAList) {
     parts.push_back(key);
   }
   EXPECT_EQ(parts, (Lines{"0.5", "0.25", "-1"}));
+
+  // The line may also be the key it is split into.
+  std::string line = " key  value ", value;
+  SplitKeyValue(line, line, value, " ", kBlank);
+  EXPECT_EQ(line, "key");
+  EXPECT_EQ(value, "value");
 }
 
 class ConfigScriptLoadTest : public testing::Test {

@@ -43,6 +43,26 @@ TEST(LogTest, ALogThatCannotBeCreatedSwallowsLines) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
+TEST(LogTest, LinesGoToTheFileAgainOnceACaptureEnds) {
+  TempDir dir;
+  const auto file = dir.path() / "Morvanta-Log.txt";
+  sys::Log log;
+  std::string captured;
+  log.SetCapture(&captured);
+  log.Line("captured before the file ", 1);
+  log.SetCapture(nullptr);
+  log.Line("dropped ", 2);
+  ASSERT_TRUE(log.Open(file));
+  log.SetCapture(&captured);
+  log.Line("captured over the file ", 3);
+  log.SetCapture(nullptr);
+  log.Line("to the file ", 4);
+  log.Close();
+  log.Line("after close ", 5);
+  EXPECT_EQ(captured, "captured before the file 1\ncaptured over the file 3\n");
+  EXPECT_EQ(TempDir::Read(file), "to the file 4\n");
+}
+
 TEST(LogTest, CaptureTakesTheProcessLogsLinesAndNests) {
   sys::LogCapture outer;
   GetLog().Line("object<-new ", "tank_a");

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/system/TextFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -76,6 +77,22 @@ TEST_F(ResolveTest, ResolvesEachComponentWithoutRegardToCase) {
     auto found = sys::ResolveExisting(At(c.asked));
     ASSERT_TRUE(found) << c.asked << ": " << found.reason();
     EXPECT_EQ(*found, At(c.found)) << c.asked;
+  }
+}
+
+TEST_F(ResolveTest, ReadersOpenTheFileResolvingFinds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Data/a.txt", "lower"},  {"DATA/a.txt", "lower"},
+      {"Data/A.txt", "upper"},  {"data/a.TXT", "upper"},
+      {"Data//a.txt", "lower"}, {"mix/sub", "a file named like the folder below"},
+  };
+  for (const auto& [asked, text] : cases) {
+    auto bytes = sys::ReadFileBytes(At(asked));
+    ASSERT_TRUE(bytes) << asked << ": " << bytes.reason();
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), text) << asked;
+    auto lines = sys::ReadLines(At(asked));
+    ASSERT_TRUE(lines) << asked << ": " << lines.reason();
+    EXPECT_EQ(*lines, std::vector<std::string>{text}) << asked;
   }
 }
 

@@ -17,6 +17,8 @@ struct LinesCase {
 };
 
 const std::string kLong(5000, 'x');
+// Longer than one read of a file, with its CR LF split across two reads.
+const std::string kPastOneRead(65535, 'r');
 
 const LinesCase kLineCases[] = {
     {"Empty", "", {}},
@@ -30,6 +32,9 @@ const LinesCase kLineCases[] = {
     {"CrOnlyIsNoLineBreak", "a\rb\rc\r", {"a\rb\rc"}},
     {"LongLinesWhole", kLong + "\r\n" + kLong + "y\nz", {kLong, kLong + "y", "z"}},
     {"NulKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    {"PastOneRead",
+     kPastOneRead + "\r\nnext\n" + kPastOneRead + "y",
+     {kPastOneRead, "next", kPastOneRead + "y"}},
 };
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
