@@ -233,8 +233,9 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   sys::Status included;
   const std::string folder = FolderOf(path.string());
   rewriting.push_back(identity);
+  // Rewritten where it was found, so the rewrite need not find it again.
   sys::Status written = RewriteLines(
-      path, "Error : level config not rewritten : ", [&](std::string& line) -> std::string {
+      target, "Error : level config not rewritten : ", [&](std::string& line) -> std::string {
         const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
           std::string include = folder + sys::ToSlashes(value);
