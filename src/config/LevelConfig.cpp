@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
 #include "platform/system/Numbers.h"
@@ -50,7 +52,34 @@ std::optional<fs::path> RealPath(const fs::path& path) {
 // path exists. The system's own resolution asks once per component, the library's several
 // times; a missing script (an include still to be created) in a folder that exists is named
 // from that folder, as weakly_canonical names it.
+// A relative path without "." or "..", none of whose existing components is a link, names
+// the same as the current folder (which the system gives without links) joined with it: a
+// look-up per component of the path, not per component of the whole folder tree.
+std::optional<fs::path> PlainIdentity(const fs::path& target) {
+  if (!target.is_relative() || !target.has_filename()) return std::nullopt;
+  fs::path prefix;
+  bool exists = true;
+  for (const fs::path& part : target) {
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    prefix /= part;
+    if (!exists) continue;
+    struct stat info {};
+    if (::lstat(prefix.c_str(), &info) == 0) {
+      if (S_ISLNK(info.st_mode)) return std::nullopt;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+      exists = false;  // the rest is named as it stands
+    } else {
+      return std::nullopt;
+    }
+  }
+  std::error_code ec;
+  const fs::path current = fs::current_path(ec);
+  if (ec) return std::nullopt;
+  return current / target;
+}
+
 fs::path Identity(const fs::path& target) {
+  if (auto plain = PlainIdentity(target)) return *plain;
   if (auto real = RealPath(target)) return *real;
   const fs::path name = target.filename();
   if (errno == ENOENT && target.has_parent_path() && !name.empty() && name != "." && name != "..") {

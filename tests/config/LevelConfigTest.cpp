@@ -8,6 +8,7 @@
 
 #include "ConfigTestSupport.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 
 namespace {
 
@@ -273,6 +274,28 @@ TEST_F(LevelConfigTest, UpdateFileNeverRewritesAFileItIsRewriting) {
             "run ../level/INIT\r\nrun a\r\nsky.sunLightDirectionVec 0/1/0\r\n");
   EXPECT_NE(log_.Text().find("Error : config includes itself, not rewritten again : "),
             std::string::npos);
+}
+
+TEST_F(LevelConfigTest, UpdateFileFindsAScriptAgainThroughALinkedFolderFromARelativePath) {
+  dir_.Write("level/init.con", "run linked/init\r\nrun sub/a\r\nGeometryTemplate.waterLevel 1\r\n");
+  dir_.Write("level/sub/a.con",
+             "run ../linked/sub/a\r\nrun new\r\nGeometryTemplate.waterLevel 1\r\n");
+  fs::create_directory_symlink(".", dir_.path() / "level" / "linked");
+  const sys::ScopedCurrentPath inside(dir_.path());
+  LevelConfig config;
+  config.waterLevel = 4.0f;
+  ASSERT_TRUE(config.UpdateFile("level/init.con")) << log_.Text();
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
+            "run linked/init\r\nrun sub/a\r\nGeometryTemplate.waterLevel 4\r\n");
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "sub" / "a.con"),
+            "run ../linked/sub/a\r\nrun new\r\nGeometryTemplate.waterLevel 4\r\n");
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "sub" / "new.con"), "");
+  // Both links lead back to a script being rewritten.
+  const std::string log = log_.Text();
+  const std::string again = "Error : config includes itself, not rewritten again : ";
+  const auto first = log.find(again);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(again, first + 1), std::string::npos) << log;
 }
 
 TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
