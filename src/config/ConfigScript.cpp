@@ -154,47 +154,61 @@ void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
 
 bool ConfigScript::Load(const std::string& path) {
   int included = 0;
-  std::map<std::string, std::optional<std::vector<std::string>>> read;
+  std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
   return LoadScript(path, 0, included, read);
 }
 
-bool ConfigScript::LoadScript(
-    const std::string& path, int depth, int& included,
-    std::map<std::string, std::optional<std::vector<std::string>>>& read) {
+bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
+                              std::map<std::string, std::optional<std::vector<ScriptLine>>>& read) {
   GetLog().Line("Running config : ", path);
   const std::string slashed = sys::ToSlashes(path);
   // A script included again in the same load is spliced in again from the lines read the first
   // time, rather than read from the disk once per "run" line.
   auto [script, first] = read.try_emplace(slashed);
-  if (first) script->second = ReadScriptLines(slashed, path);
+  if (first) {
+    // Each line is looked at once: an include is named, any other line trimmed, and a script
+    // spliced in again copies what it gave the first time.
+    if (auto raw = ReadScriptLines(slashed, path)) {
+      // Includes are named from the folder of the script that includes them.
+      const std::string folder = FolderOf(slashed);
+      std::vector<ScriptLine>& kept = script->second.emplace();
+      kept.reserve(raw->size());
+      for (const std::string& line : *raw) {
+        // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
+        // make an ordinary line that no interpreter knows.
+        if (line.starts_with("run ")) {
+          const std::string_view name =
+              SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).value;
+          std::string include = folder + sys::ToSlashes(name);
+          if (!include.ends_with(".con")) include += ".con";
+          kept.push_back({std::move(include), true});
+        } else {
+          kept.push_back({std::string(TrimSet(line, kBlanks)), false});
+        }
+      }
+    }
+  }
   if (!script->second) {
     GetLog().Line("Error : config not found.");
     return false;
   }
-  // Includes are named from the folder of the script that includes them.
-  const std::string folder = FolderOf(slashed);
 
-  for (const std::string& raw : *script->second) {
-    // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
-    // make an ordinary line that no interpreter knows.
-    if (raw.starts_with("run ")) {
-      std::string key, name;
-      SplitKeyValue(raw, key, name, kBlanks, SplitForm::kTrimBlanks);
-      std::string include = folder + sys::ToSlashes(name);
-      if (!include.ends_with(".con")) include += ".con";
-      if (depth >= kMaxIncludeDepth) {
-        GetLog().Line("Error : includes nested too deep, not read : ", include);
-        continue;
-      }
-      if (included >= kMaxIncludedScripts) {
-        GetLog().Line("Error : too many includes, not read : ", include);
-        continue;
-      }
-      ++included;
-      LoadScript(include, depth + 1, included, read);
+  for (const ScriptLine& line : *script->second) {
+    if (!line.include) {
+      lines.push_back(line.text);
       continue;
     }
-    lines.emplace_back(TrimSet(raw, kBlanks));
+    const std::string& include = line.text;
+    if (depth >= kMaxIncludeDepth) {
+      GetLog().Line("Error : includes nested too deep, not read : ", include);
+      continue;
+    }
+    if (included >= kMaxIncludedScripts) {
+      GetLog().Line("Error : too many includes, not read : ", include);
+      continue;
+    }
+    ++included;
+    LoadScript(include, depth + 1, included, read);
   }
   return true;
 }

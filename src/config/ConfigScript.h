@@ -101,8 +101,14 @@ class ConfigScript {
   std::vector<std::string> lines;
 
  private:
+  // One line of a script as read: a line that includes another script holds the included
+  // script's path, any other its trimmed text.
+  struct ScriptLine {
+    std::string text;
+    bool include = false;
+  };
   // `read`: the lines of every script this load has read so far (nothing for those that could
   // not be opened), by path.
   bool LoadScript(const std::string& path, int depth, int& included,
-                  std::map<std::string, std::optional<std::vector<std::string>>>& read);
+                  std::map<std::string, std::optional<std::vector<ScriptLine>>>& read);
 };
