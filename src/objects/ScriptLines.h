@@ -13,26 +13,37 @@
 // hundreds of thousands of lines, so the parts are views into the line, not copies.
 namespace objects_script {
 
+// True when `c` is one of `separators`. A loop of its own: the library's find_first_of looks each
+// character of the text up with a call of its own, and these run over every line of a level.
+inline bool IsSeparator(char c, std::string_view separators) {
+  for (const char s : separators) {
+    if (s == c) return true;
+  }
+  return false;
+}
+
 // SplitKeyValue's kTrimSeparators split on views: `text` without the separators at its ends is
 // cut at its first separator into the key before it and the value after it, the value without
 // the separators at its start; without a separator the key is the whole text and the value empty.
 inline void Split(std::string_view text, std::string_view& key, std::string_view& value,
                   std::string_view separators) {
-  const auto first = text.find_first_not_of(separators);
-  if (first == std::string_view::npos) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && IsSeparator(text[begin], separators)) ++begin;
+  while (end > begin && IsSeparator(text[end - 1], separators)) --end;
+  if (begin == end) {
     key = value = {};
     return;
   }
-  text = text.substr(first, text.find_last_not_of(separators) - first + 1);
-  const auto at = text.find_first_of(separators);
-  if (at == std::string_view::npos) {
-    key = text;
+  std::size_t at = begin;
+  while (at < end && !IsSeparator(text[at], separators)) ++at;
+  key = text.substr(begin, at - begin);
+  if (at == end) {
     value = {};
     return;
   }
-  key = text.substr(0, at);
-  value = text.substr(at + 1);
-  value.remove_prefix(std::min(value.size(), value.find_first_not_of(separators)));
+  std::size_t from = at + 1;
+  while (from < end && IsSeparator(text[from], separators)) ++from;
+  value = text.substr(from, end - from);
 }
 
 // Cuts `line` at the longest line the game reads, then splits it at the first blank, tab, CR or
