@@ -35,9 +35,11 @@ Objects& GetObjects() {
 }
 
 // Writes the input as each of the six files of the level folder. The six names are hard links
-// to one file, made once, so one write gives all six the input.
+// to one file, made once, so one write gives all six the input. The folder is spelled as the load
+// names it: finding names without regard to case does not depend on the input, and the Conquest
+// tests cover it.
 void WriteLevelFiles(const fuzz::Scratch& scratch, std::string_view input) {
-  const std::string folder = "level/CONQUEST/";
+  const std::string folder = "level/conquest/";
   const std::string first = folder + kConquestFileNames[0];
   scratch.Write(first, input);
   static const bool linked = [&] {
