@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,10 +51,13 @@ class TerrainColorTexture {
   void SetFolder(const std::string& folder) { folder_ = folder; }
   const std::string& Folder() const { return folder_; }
   // Grid position of the first tile column and row, in blocks of 64 cells (from the level
-  // configuration; CreateTiles replaces them).
+  // configuration; CreateTiles replaces them). An offset that puts the whole grid far off any
+  // map loads no tile, whatever its size, so it is kept within +-kFarOffset: painting and the
+  // map multiply it by the tile width, which must not overflow.
+  static constexpr int kFarOffset = 1 << 16;
   void SetTileOffsets(int x, int y) {
-    tileOffsetX_ = x;
-    tileOffsetY_ = y;
+    tileOffsetX_ = std::clamp(x, -kFarOffset, kFarOffset);
+    tileOffsetY_ = std::clamp(y, -kFarOffset, kFarOffset);
   }
   // The scene's heightmap: its width gives the size of the map in blocks. Not owned.
   void SetHeightmap(const Heightmap* heightmap) { heightmap_ = heightmap; }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TerrainTestSupport.h"
@@ -151,6 +155,22 @@ TEST_F(TerrainColorTextureTest, TileOffsetsPlaceTheGridOnTheMap) {
   WriteTile("Tx05x00.dds", 8);
   texture.LoadTiles();
   EXPECT_EQ(LoadedSlots(), (std::set<int>{4 * 16 + 4}));
+}
+
+TEST_F(TerrainColorTextureTest, OffsetsFarOffTheMapLoadNoTileAndKeepTexelPositionsInRange) {
+  // A level configuration may hold any int; painting multiplies the offsets by the tile width.
+  Prepare(512, folder.path().string());
+  WriteTile("Tx00x00.dds", 8);
+  for (const auto& [x, y] : {std::pair{INT_MAX, INT_MIN}, std::pair{INT_MIN, 0},
+                             std::pair{70000, -70000}}) {
+    texture.SetTileOffsets(x, y);
+    texture.LoadTiles();
+    EXPECT_TRUE(LoadedSlots().empty()) << x << "," << y;
+    for (const int offset : {texture.TileOffsetX(), texture.TileOffsetY()}) {
+      const std::int64_t texels = (std::int64_t{offset} + 16) * texture.TileWidth();
+      EXPECT_LE(std::abs(texels), std::int64_t{INT_MAX} / 2) << x << "," << y;
+    }
+  }
 }
 
 // ---- Creating ----
