@@ -1,7 +1,7 @@
 #include "terrain/TerrainColorTexture.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -60,19 +60,9 @@ void CompleteMipChain(image::Image& pixels) {
 }  // namespace
 
 std::string TerrainColorTexture::TileFileName(int column, int row) {
-  // "Tx%.2ux%.2u.dds", written directly: a load asks for the names of all the slots.
-  std::string name = "Tx";
-  auto number = [&name](int value) {
-    char digits[16];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(value)).ptr;
-    if (end - digits < 2) name += '0';
-    name.append(digits, end);
-  };
-  number(column);
-  name += 'x';
-  number(row);
-  name += ".dds";
+  char name[32];
+  std::snprintf(name, sizeof name, "Tx%.2ux%.2u.dds", static_cast<unsigned>(column),
+                static_cast<unsigned>(row));
   return name;
 }
 

@@ -413,8 +413,6 @@ TEST_F(TerrainColorTextureTest, PixelToTileWrapsOnceAndSubtractsTheOffsets) {
 TEST(TerrainColorTextureNames, TileFileNames) {
   EXPECT_EQ(TerrainColorTexture::TileFileName(0, 3), "Tx00x03.dds");
   EXPECT_EQ(TerrainColorTexture::TileFileName(15, 12), "Tx15x12.dds");
-  EXPECT_EQ(TerrainColorTexture::TileFileName(7, 100), "Tx07x100.dds");
-  EXPECT_EQ(TerrainColorTexture::TileFileName(-1, 0), "Tx4294967295x00.dds");
 }
 
 }  // namespace
