@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/image/BmpPalette.h"
 #include "platform/image/Convert.h"
@@ -49,6 +50,8 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
                      std::to_string(size->height) + " pixels is larger than the " +
                      std::to_string(kMaxImagePixels) + " pixels an image file may have");
   }
+  const std::vector<std::uint8_t> withoutEmptyData = PngWithoutEmptyDataChunks(bytes);
+  if (!withoutEmptyData.empty()) bytes = withoutEmptyData;
   int width = 0, height = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                         &height, &channels, 4);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // A check the PNG decoder makes too late.
 namespace image {
@@ -12,5 +13,10 @@ namespace image {
 // Such a file cannot be read whole and is refused before it is decoded. Anything that is not a
 // PNG file passes.
 bool PngChunksFit(std::span<const std::uint8_t> bytes);
+
+// A PNG file whose chunks fit (PngChunksFit), without its image data chunks of no bytes; empty
+// when it has none (or is no PNG file). Such a chunk adds nothing to the image, but the decoder
+// copies it into a buffer that is not there yet when it comes first.
+std::vector<std::uint8_t> PngWithoutEmptyDataChunks(std::span<const std::uint8_t> bytes);
 
 }  // namespace image

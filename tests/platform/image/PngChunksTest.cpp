@@ -63,5 +63,38 @@ TEST(PngChunks, TheImageLoaderRefusesSuchAFileWithAReason) {
   EXPECT_FALSE(ReadImageSize(claims).ok());
 }
 
+// Image data chunks of no bytes, wherever they stand, decode as the file without them; the
+// decoder would copy the first of them into a buffer it has not made yet.
+TEST(PngChunks, EmptyImageDataChunksAreLeftOut) {
+  const Bytes png = Fixture();
+  const Bytes empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  auto withEmpty = [&](std::vector<const char*> before) {
+    Bytes file = png;
+    for (const char* type : before) {
+      file.insert(file.begin() + static_cast<long>(ChunkAt(file, type)), empty.begin(),
+                  empty.end());
+    }
+    return file;
+  };
+  EXPECT_TRUE(PngWithoutEmptyDataChunks(png).empty()) << "nothing to leave out";
+  EXPECT_TRUE(PngWithoutEmptyDataChunks(Bytes{'G', 'I', 'F', '8', '9', 'a'}).empty());
+  const auto expected = DecodeImage(png);
+  ASSERT_TRUE(expected.ok());
+  for (const auto& before : std::vector<std::vector<const char*>>{
+           {"IDAT"}, {"IEND"}, {"IDAT", "IEND"}, {"IDAT", "IDAT"}}) {
+    const Bytes file = withEmpty(before);
+    EXPECT_EQ(PngWithoutEmptyDataChunks(file), png) << before.size();
+    const auto decoded = DecodeImage(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.reason();
+    EXPECT_EQ(decoded->pixels, expected->pixels);
+  }
+  // The file cut right after an empty first data chunk: refused, with a reason.
+  Bytes cut = withEmpty({"IDAT"});
+  cut.resize(ChunkAt(cut, "IDAT") + empty.size());
+  const auto refused = DecodeImage(cut);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.reason().find("unreadable image"), std::string::npos) << refused.reason();
+}
+
 }  // namespace
 }  // namespace image
