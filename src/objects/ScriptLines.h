@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,36 +14,62 @@
 // hundreds of thousands of lines, so the parts are views into the line, not copies.
 namespace objects_script {
 
-// True when `c` is one of `separators`. A loop of its own: the library's find_first_of looks each
-// character of the text up with a call of its own, and these run over every line of a level.
-inline bool IsSeparator(char c, std::string_view separators) {
-  for (const char s : separators) {
-    if (s == c) return true;
+// A set of separator characters, looked up without a search: the library's find_first_of looks
+// each character of the text up with a call of its own, and these run over every line of a level.
+// Blanks, line ends and '/' are below 64 and are kept as bits of one word.
+class Separators {
+ public:
+  explicit Separators(std::string_view separators) : all_(separators) {
+    for (const char s : separators) {
+      const auto code = static_cast<unsigned char>(s);
+      if (code >= 64) {
+        small_ = false;
+        return;
+      }
+      mask_ |= std::uint64_t{1} << code;
+    }
   }
-  return false;
-}
+
+  bool Has(char c) const {
+    if (small_) {
+      // The bit of `c`, and no bit for codes of 64 and above (1 >> (code / 64) is 0 for them).
+      const auto code = static_cast<unsigned char>(c);
+      return ((mask_ >> (code & 63u)) & (1u >> (code >> 6))) != 0;
+    }
+    for (const char s : all_) {
+      if (s == c) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view all_;
+  std::uint64_t mask_ = 0;
+  bool small_ = true;
+};
 
 // SplitKeyValue's kTrimSeparators split on views: `text` without the separators at its ends is
 // cut at its first separator into the key before it and the value after it, the value without
 // the separators at its start; without a separator the key is the whole text and the value empty.
 inline void Split(std::string_view text, std::string_view& key, std::string_view& value,
                   std::string_view separators) {
+  const Separators set(separators);
   std::size_t begin = 0, end = text.size();
-  while (begin < end && IsSeparator(text[begin], separators)) ++begin;
-  while (end > begin && IsSeparator(text[end - 1], separators)) --end;
+  while (begin < end && set.Has(text[begin])) ++begin;
+  while (end > begin && set.Has(text[end - 1])) --end;
   if (begin == end) {
     key = value = {};
     return;
   }
   std::size_t at = begin;
-  while (at < end && !IsSeparator(text[at], separators)) ++at;
+  while (at < end && !set.Has(text[at])) ++at;
   key = text.substr(begin, at - begin);
   if (at == end) {
     value = {};
     return;
   }
   std::size_t from = at + 1;
-  while (from < end && IsSeparator(text[from], separators)) ++from;
+  while (from < end && set.Has(text[from])) ++from;
   value = text.substr(from, end - from);
 }
 

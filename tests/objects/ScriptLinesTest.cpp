@@ -26,10 +26,12 @@ void SearchSplit(std::string_view text, std::string_view& key, std::string_view&
 }
 
 TEST(ScriptLinesTest, SplitCutsEveryShortTextAsTheSearchesDo) {
-  // Every text of up to six characters from letters, blanks, tabs, CR, LF and slashes.
-  constexpr std::string_view kAlphabet = "a b\t\r\n/";
-  for (std::string_view separators : {kBlanks, std::string_view("/"), std::string_view()}) {
-    for (int length = 0; length <= 6; ++length) {
+  // Every text of up to five characters from letters, blanks, tabs, CR, LF, slashes and bytes
+  // above 63 (the last two of which also differ from '/' and ' ' by 64 and 128).
+  constexpr std::string_view kAlphabet = "a b\t\r\n/\x6F\xA0";
+  for (std::string_view separators :
+       {kBlanks, std::string_view("/"), std::string_view(), std::string_view("a/\xA0")}) {
+    for (int length = 0; length <= 5; ++length) {
       int count = 1;
       for (int i = 0; i < length; ++i) count *= static_cast<int>(kAlphabet.size());
       for (int code = 0; code < count; ++code) {
