@@ -5,6 +5,8 @@
 // level folder that holds the input under each name. Property: what is written back reads again
 // to the same text; a refused input (NUL bytes) adds nothing; the folder load reads what the
 // in-memory reads read.
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +32,24 @@ struct Objects {
 Objects& GetObjects() {
   static Objects* objects = new Objects;  // left to the process's end
   return *objects;
+}
+
+// Writes the input as each of the six files of the level folder. The six names are hard links
+// to one file, made once, so one write gives all six the input. The folder is spelled as the load
+// names it: finding names without regard to case does not depend on the input, and the Conquest
+// tests cover it.
+void WriteLevelFiles(const fuzz::Scratch& scratch, std::string_view input) {
+  const std::string folder = "level/conquest/";
+  const std::string first = folder + kConquestFileNames[0];
+  scratch.Write(first, input);
+  static const bool linked = [&] {
+    for (const char* name : kConquestFileNames) {
+      const std::string path = folder + name;
+      if (path != first) FUZZ_CHECK(::link(first.c_str(), path.c_str()) == 0);
+    }
+    return true;
+  }();
+  FUZZ_CHECK(linked);
 }
 
 }  // namespace
@@ -59,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  for (const char* name : kConquestFileNames) {
-    scratch.Write(std::string("level/CONQUEST/") + name, input);
-  }
+  WriteLevelFiles(scratch, input);
   ConquestManager loaded(objects);
   loaded.LoadConquest(scratch.Path("level/conquest").string());
   for (int k = 0; k < kConquestFileCount; ++k) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -517,12 +519,22 @@ sys::Status ConquestManager::ReadText(ConquestFile file, std::string_view bytes,
 
 sys::Status ConquestManager::LoadFile(ConquestFile file, const std::string& path,
                                       InstanceList* list) {
+  std::optional<fs::path> found;
+  if (auto resolved = sys::ResolveExisting(sys::ToSlashes(path)))
+    found = std::move(resolved).value();
+  return LoadFound(file, path, found, list);
+}
+
+sys::Status ConquestManager::LoadFound(ConquestFile file, const std::string& path,
+                                       const std::optional<fs::path>& found, InstanceList* list) {
   GetLog().Line("Loading conquest : ", path);
   unread_[Index(file)].reset();
-  auto found = sys::ResolveExisting(sys::ToSlashes(path));
   if (!found) return {};  // a level without this file
   sys::Status status;
-  if (auto bytes = sys::ReadFileBytes(*found); !bytes) {
+  // Only a regular file is read: a pipe or device under a Conquest file's name would block the
+  // load or never end.
+  if (auto bytes = sys::ReadRegularFileBytes(*found, std::numeric_limits<std::size_t>::max());
+      !bytes) {
     status = bytes.error();
   } else {
     status = ReadText(
@@ -558,14 +570,20 @@ sys::Status ConquestManager::LoadConquestObjects(const std::string& path, Instan
 void ConquestManager::LoadConquest(const std::string& folder) {
   const std::string base = sys::ToSlashes(folder);
   const std::string prefix = base.empty() || base.back() == '/' ? base : base + "/";
-  auto path = [&](ConquestFile file) { return prefix + kConquestFileNames[Index(file)]; };
-  LoadControlPointTemplates(path(ConquestFile::ControlPointTemplates));
-  LoadConquestObjects(path(ConquestFile::ControlPoints), controlPoints, ConquestKind::ControlPoint);
-  LoadObjectSpawnerTemplates(path(ConquestFile::ObjectSpawnerTemplates));
-  LoadConquestObjects(path(ConquestFile::ObjectSpawners), objectSpawners,
-                      ConquestKind::ObjectSpawner);
-  LoadSoldierSpawnTemplates(path(ConquestFile::SoldierSpawnTemplates));
-  LoadConquestObjects(path(ConquestFile::SoldierSpawns), soldierSpawns, ConquestKind::SoldierSpawn);
+  // The folder is found and listed once; each file is then looked up in the listing.
+  const sys::FolderListing listing(base.empty() ? fs::path(".") : fs::path(base));
+  auto load = [&](ConquestFile file, InstanceList* list) {
+    const char* name = kConquestFileNames[Index(file)];
+    std::optional<fs::path> found = listing.Find(name);
+    if (found && base.empty()) found = found->filename();  // as found in the current folder
+    LoadFound(file, prefix + name, found, list);
+  };
+  load(ConquestFile::ControlPointTemplates, nullptr);
+  load(ConquestFile::ControlPoints, &controlPoints);
+  load(ConquestFile::ObjectSpawnerTemplates, nullptr);
+  load(ConquestFile::ObjectSpawners, &objectSpawners);
+  load(ConquestFile::SoldierSpawnTemplates, nullptr);
+  load(ConquestFile::SoldierSpawns, &soldierSpawns);
 }
 
 // ---- Writing ----

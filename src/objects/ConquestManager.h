@@ -224,6 +224,9 @@ class ConquestManager {
   // Reads into `list` when given, else into the file's own list.
   sys::Status ReadText(ConquestFile file, std::string_view bytes, InstanceList* list);
   sys::Status LoadFile(ConquestFile file, const std::string& path, InstanceList* list);
+  // LoadFile once the file is found (`found` empty: the level has no such file); logs `path`.
+  sys::Status LoadFound(ConquestFile file, const std::string& path,
+                        const std::optional<std::filesystem::path>& found, InstanceList* list);
 
   // A file that was there at the load but could not be read: where it is now, and why.
   struct UnreadFile {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,26 +14,63 @@
 // hundreds of thousands of lines, so the parts are views into the line, not copies.
 namespace objects_script {
 
+// A set of separator characters, looked up without a search: the library's find_first_of looks
+// each character of the text up with a call of its own, and these run over every line of a level.
+// Blanks, line ends and '/' are below 64 and are kept as bits of one word.
+class Separators {
+ public:
+  explicit Separators(std::string_view separators) : all_(separators) {
+    for (const char s : separators) {
+      const auto code = static_cast<unsigned char>(s);
+      if (code >= 64) {
+        small_ = false;
+        return;
+      }
+      mask_ |= std::uint64_t{1} << code;
+    }
+  }
+
+  bool Has(char c) const {
+    if (small_) {
+      // The bit of `c`, and no bit for codes of 64 and above (1 >> (code / 64) is 0 for them).
+      const auto code = static_cast<unsigned char>(c);
+      return ((mask_ >> (code & 63u)) & (1u >> (code >> 6))) != 0;
+    }
+    for (const char s : all_) {
+      if (s == c) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view all_;
+  std::uint64_t mask_ = 0;
+  bool small_ = true;
+};
+
 // SplitKeyValue's kTrimSeparators split on views: `text` without the separators at its ends is
 // cut at its first separator into the key before it and the value after it, the value without
 // the separators at its start; without a separator the key is the whole text and the value empty.
 inline void Split(std::string_view text, std::string_view& key, std::string_view& value,
                   std::string_view separators) {
-  const auto first = text.find_first_not_of(separators);
-  if (first == std::string_view::npos) {
+  const Separators set(separators);
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && set.Has(text[begin])) ++begin;
+  while (end > begin && set.Has(text[end - 1])) --end;
+  if (begin == end) {
     key = value = {};
     return;
   }
-  text = text.substr(first, text.find_last_not_of(separators) - first + 1);
-  const auto at = text.find_first_of(separators);
-  if (at == std::string_view::npos) {
-    key = text;
+  std::size_t at = begin;
+  while (at < end && !set.Has(text[at])) ++at;
+  key = text.substr(begin, at - begin);
+  if (at == end) {
     value = {};
     return;
   }
-  key = text.substr(0, at);
-  value = text.substr(at + 1);
-  value.remove_prefix(std::min(value.size(), value.find_first_not_of(separators)));
+  std::size_t from = at + 1;
+  while (from < end && set.Has(text[from])) ++from;
+  value = text.substr(from, end - from);
 }
 
 // Cuts `line` at the longest line the game reads, then splits it at the first blank, tab, CR or

@@ -38,56 +38,64 @@ void PerlinNoise::Generate() {
   const bool blend = interpolation == static_cast<int>(NoiseInterpolation::Linear) ||
                      interpolation == static_cast<int>(NoiseInterpolation::Cosine);
   std::vector<float> lattice;
-  std::vector<float> top;
-  std::vector<float> bottom;
+  std::vector<float> top(static_cast<std::size_t>(n));
+  std::vector<float> bottom(static_cast<std::size_t>(n));
+  // The octaves draw from a generator of their own; the process-wide one is left where the last
+  // octave's draws leave it, as if they had been drawn from it.
+  sys::CRand rand;
+  bool drew = false;
   for (int i = firstOctave; i < firstOctave + octaveCount; ++i) {
-    sys::SeedRand(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(i) * 12345u);
+    rand.Seed(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(i) * 12345u);
+    drew = true;
     const int latticeSide = 1 << i;
     const int c = n >> i;  // samples per lattice cell
     lattice.resize(static_cast<std::size_t>(latticeSide) * static_cast<std::size_t>(latticeSide));
     for (float& value : lattice) {
-      value = static_cast<float>(sys::Rand()) / 32768.0f / static_cast<float>(octaveCount);
+      value = static_cast<float>(rand.Next()) / 32768.0f / static_cast<float>(octaveCount);
     }
     if (c == 0) continue;
     const std::vector<float> f = Factors(c, interpolation);
-    top.resize(static_cast<std::size_t>(c));
-    bottom.resize(static_cast<std::size_t>(c));
-    auto at = [&](int j, int k) { return lattice[static_cast<std::size_t>(j * latticeSide + k)]; };
+    // The samples the lattice covers: past them (a side that is not a power of two) the last
+    // rows and columns get nothing from this octave.
+    const int width = latticeSide * c;
+    // Lattice row by lattice row: `top` and `bottom` hold, across the whole row of samples, the
+    // blend along x of the lattice row and of the next one,
+    //   ((1 - fx) L00 + fx L01)(1 - fy) + fy ((1 - fx) L10 + fx L11),
+    // so each sample row of the cells only adds the blend along y.
     for (int j = 0; j < latticeSide; ++j) {
+      const float* up = lattice.data() + static_cast<std::size_t>(j) * latticeSide;
+      const float* down =
+          lattice.data() + static_cast<std::size_t>((j + 1) % latticeSide) * latticeSide;
       for (int k = 0; k < latticeSide; ++k) {
-        const float l00 = at(j, k);
-        const float l01 = at(j, (k + 1) % latticeSide);
-        const float l10 = at((j + 1) % latticeSide, k);
-        const float l11 = at((j + 1) % latticeSide, (k + 1) % latticeSide);
-        float* cell = values.data() +
-                      static_cast<std::size_t>(j * c) * static_cast<std::size_t>(n) +
-                      static_cast<std::size_t>(k * c);
+        const int next = (k + 1) % latticeSide;
+        float* t = top.data() + static_cast<std::size_t>(k) * c;
+        float* b = bottom.data() + static_cast<std::size_t>(k) * c;
         if (!blend) {
-          for (int l = 0; l < c; ++l) {
-            float* row = cell + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
-            for (int m = 0; m < c; ++m) row[m] += l00;
-          }
+          std::fill(t, t + c, up[k]);
           continue;
         }
-        // ((1 - fx) L00 + fx L01)(1 - fy) + fy ((1 - fx) L10 + fx L11); the two rows of the
-        // bracket do not depend on the row of the cell.
         for (int m = 0; m < c; ++m) {
           const float fx = f[static_cast<std::size_t>(m)];
-          top[static_cast<std::size_t>(m)] = (1.0f - fx) * l00 + fx * l01;
-          bottom[static_cast<std::size_t>(m)] = (1.0f - fx) * l10 + fx * l11;
+          t[m] = (1.0f - fx) * up[k] + fx * up[next];
+          b[m] = (1.0f - fx) * down[k] + fx * down[next];
         }
-        for (int l = 0; l < c; ++l) {
-          const float fy = f[static_cast<std::size_t>(l)];
-          const float gy = 1.0f - fy;
-          float* row = cell + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
-          for (int m = 0; m < c; ++m) {
-            row[m] +=
-                top[static_cast<std::size_t>(m)] * gy + fy * bottom[static_cast<std::size_t>(m)];
-          }
+      }
+      for (int l = 0; l < c; ++l) {
+        float* row =
+            values.data() + static_cast<std::size_t>(j * c + l) * static_cast<std::size_t>(n);
+        const float* t = top.data();
+        if (!blend) {
+          for (int x = 0; x < width; ++x) row[x] += t[x];
+          continue;
         }
+        const float* b = bottom.data();
+        const float fy = f[static_cast<std::size_t>(l)];
+        const float gy = 1.0f - fy;
+        for (int x = 0; x < width; ++x) row[x] += t[x] * gy + fy * b[x];
       }
     }
   }
+  if (drew) sys::SeedRand(rand.State());
 }
 
 float PerlinNoise::Get(int x, int y) const {

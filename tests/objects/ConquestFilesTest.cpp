@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "objects/ConquestManager.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
@@ -457,6 +459,23 @@ TEST_F(ConquestFilesTest, AnUnreadFileIsLeftAloneAndReportedThenCarriedBySaveAs)
   folder.Write("other/conquest/ObjectSpawns.con", CrLf({"Object.create s"}));
   conquest.LoadConquest(other.string());
   EXPECT_TRUE(conquest.SaveConquest(other.string()).ok());
+}
+
+TEST_F(ConquestFilesTest, APipeInPlaceOfAFileIsNotReadAndTheRestLoad) {
+  // Nothing ever writes to the pipe: reading it would wait for ever.
+  const fs::path level = folder.path() / "level" / "conquest";
+  folder.Write("level/conquest/ControlPoints.con", CrLf({"Object.create p"}));
+  ASSERT_EQ(::mkfifo((level / "SoldierSpawns.con").c_str(), 0600), 0);
+
+  sys::LogCapture log;
+  conquest.LoadConquest(level.string());
+  const auto errors = LinesStartingWith(log, "Error : conquest file not read : ");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("SoldierSpawns.con"), std::string::npos);
+  EXPECT_NE(errors[0].find("not a regular file"), std::string::npos) << errors[0];
+  ASSERT_EQ(conquest.controlPoints.size(), 1u);
+  EXPECT_FALSE(conquest.SaveConquest(level.string()).ok()) << "the pipe is reported, not replaced";
+  EXPECT_EQ(fs::status(level / "SoldierSpawns.con").type(), fs::file_type::fifo);
 }
 
 TEST_F(ConquestFilesTest, AMissingFolderLoadsNothingAndEveryReaderStillLogsItsTry) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "platform/system/CRand.h"
 #include "platform/system/Clock.h"
+#include "terrain/Brush.h"
 #include "terrain/PerlinNoise.h"
 
 namespace {
@@ -136,6 +139,64 @@ TEST(PerlinNoiseTest, OctavesFinerThanTheGridAddNothing) {
   const PerlinNoise odd = Generated(5, 1, 1, 0, 3);
   for (int x = 0; x < 5; ++x) EXPECT_EQ(odd.Get(x, 4), 0.0f);
   EXPECT_GT(odd.Get(0, 0), 0.0f);
+}
+
+// The noise sample by sample, octave by octave, in the plainest form: each octave draws its
+// lattice from the process-wide generator and adds its blend to every sample it covers.
+std::vector<float> PlainNoise(int n, int first, int count, int interpolation, int seed) {
+  std::vector<float> values(static_cast<std::size_t>(n) * n, 0.0f);
+  const bool blend = interpolation == 1 || interpolation == 2;
+  for (int i = first; i < first + count; ++i) {
+    sys::SeedRand(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(i) * 12345u);
+    const int side = 1 << i, c = n >> i;
+    std::vector<float> l(static_cast<std::size_t>(side) * side);
+    for (float& v : l) v = static_cast<float>(sys::Rand()) / 32768.0f / static_cast<float>(count);
+    auto at = [&](int j, int k) { return l[static_cast<std::size_t>(j % side * side + k % side)]; };
+    auto factor = [&](int m) {
+      const float f = static_cast<float>(m) / static_cast<float>(c);
+      return interpolation == 2 ? BellWeight(f) : f;
+    };
+    for (int y = 0; y < side * c; ++y) {
+      for (int x = 0; x < side * c; ++x) {
+        const int j = y / c, k = x / c;
+        float add = at(j, k);
+        if (blend) {
+          const float fx = factor(x % c), fy = factor(y % c);
+          const float top = (1.0f - fx) * at(j, k) + fx * at(j, k + 1);
+          const float bottom = (1.0f - fx) * at(j + 1, k) + fx * at(j + 1, k + 1);
+          add = top * (1.0f - fy) + fy * bottom;
+        }
+        values[static_cast<std::size_t>(y) * n + x] += add;
+      }
+    }
+  }
+  return values;
+}
+
+TEST(PerlinNoiseTest, EverySampleHasTheBitsOfThePlainSumAndTheGeneratorEndsWhereItsDrawsDo) {
+  struct Case {
+    int size, first, count, interpolation, seed;
+  };
+  for (const Case& c : {Case{512, 1, 9, 2, 1}, Case{512, 0, 10, 1, -7}, Case{256, 3, 4, 0, 99},
+                        Case{100, 1, 6, 2, 12345}, Case{37, 2, 5, 1, 3}, Case{64, 7, 3, 2, 8},
+                        Case{5, 0, 3, 7, 2}, Case{1, 0, 2, 1, 4}, Case{64, 4, 0, 2, 5}}) {
+    const std::vector<float> plain = PlainNoise(c.size, c.first, c.count, c.interpolation, c.seed);
+    sys::SeedRand(0xC0FFEE);  // with no octave drawn, the generator is left alone
+    const int plainNext = sys::Rand();
+    sys::SeedRand(0xC0FFEE);
+    const PerlinNoise noise = Generated(c.size, c.count, c.first, c.interpolation, c.seed);
+    ASSERT_EQ(noise.values.size(), plain.size());
+    EXPECT_EQ(std::memcmp(noise.values.data(), plain.data(), plain.size() * sizeof(float)), 0)
+        << c.size << " " << c.first << " " << c.count << " " << c.interpolation;
+    if (c.count > 0) {
+      PlainNoise(c.size, c.first, c.count, c.interpolation, c.seed);
+      const int expected = sys::Rand();
+      Generated(c.size, c.count, c.first, c.interpolation, c.seed);
+      EXPECT_EQ(sys::Rand(), expected) << c.size << " " << c.first << " " << c.count;
+    } else {
+      EXPECT_EQ(sys::Rand(), plainNext);
+    }
+  }
 }
 
 TEST(PerlinNoiseTest, NoValuesWithoutASize) {
