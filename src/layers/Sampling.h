@@ -58,9 +58,12 @@ LAYERS_INLINE void FloorTexels(const float* a, const float* b, float m0, float m
                                            v2),
                                 vadd);
     // Truncation gives the smallest int for NaN and out-of-range values; a truncation above the
-    // value steps down by one (the comparison's all-ones is -1).
+    // value steps down by one (the comparison's all-ones is -1), except the smallest int itself,
+    // which a value far below the range would otherwise turn into the largest.
     const __m128i t = _mm_cvttps_epi32(p);
-    const __m128i floor = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), p)));
+    const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), p));
+    const __m128i smallest = _mm_cmpeq_epi32(t, _mm_set1_epi32(std::numeric_limits<int>::min()));
+    const __m128i floor = _mm_add_epi32(t, _mm_andnot_si128(smallest, above));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(floor, vmask));
   }
 #endif

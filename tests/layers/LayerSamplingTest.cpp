@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -89,6 +91,26 @@ class LayerSamplingTest : public testing::Test {
 };
 
 // ---- The selectors ----
+
+// The transforms' texel arithmetic, four at a time, gives what it gives texel by texel, also
+// for values outside the int range (a hostile scale), NaN, and at the edges of the range.
+TEST(FloorTexels, FourAtOnceAsOneByOne) {
+  const float values[] = {0.0f,    -0.5f,  0.5f,    -1.0f,    1.0f,     -2.5f,     2.5f,
+                          1e12f,   -1e12f, 3e9f,    -3e9f,    -2147483648.0f, 2147483648.0f,
+                          -2147483904.0f,  2147483520.0f,     NAN,      INFINITY,  -INFINITY};
+  constexpr int kCount = static_cast<int>(std::size(values));
+  std::vector<float> ones(kCount, 1.0f);
+  for (const int mask : {511, -1}) {
+    std::vector<int> out(kCount);
+    layers::FloorTexels(values, ones.data(), 1.0f, 0.0f, 0.0f, 0.0f, mask, kCount, out.data());
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(out[static_cast<std::size_t>(i)], layers::FloorToInt(values[i]) & mask)
+          << values[i] << " mask " << mask;
+    }
+  }
+  EXPECT_EQ(layers::FloorToInt(-2.5f), -3);
+  EXPECT_EQ(layers::FloorToInt(-1e12f), std::numeric_limits<int>::min());
+}
 
 TEST_F(LayerSamplingTest, ThresholdBlendsBetweenTheChildren) {
   auto noise = Selector<NoiseSelectorLayer>(0.4f, 0.6f);
