@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "layers/LayerKinds.h"
@@ -125,13 +126,17 @@ TEST_F(LayerProofTest, WithoutLayerTexturesOrDeviceNothingIsDrawn) {
 TEST_F(LayerProofTest, AnyThreadCountGivesTheSameImage) {
   auto noise = std::make_unique<NoiseSelectorLayer>();
   noise->SetNewValues();
+  // A new layer's seed comes from the clock; a fixed one gives the same picture every run.
+  noise->noise.seed = 4711;
+  noise->noise.Generate();
   noise->lowThreshold = 0.3f;
   noise->highThreshold = 0.7f;
   root.child1 = std::move(noise);
   proof.SetThreads(1);
   proof.Render();
   const std::vector<std::uint32_t> one = PixelsOf(proof.Texture());
-  EXPECT_NE(one.front(), one[kSide * 300 + 77]) << "a noise, not a flat colour";
+  EXPECT_GT(std::set<std::uint32_t>(one.begin(), one.end()).size(), 50u)
+      << "a noise, not a flat colour";
   proof.SetThreads(8);
   proof.Render();
   EXPECT_EQ(PixelsOf(proof.Texture()), one);
