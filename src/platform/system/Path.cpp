@@ -279,38 +279,21 @@ Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std
   // Opened without waiting, so a FIFO without a writer cannot block; what it is is asked of the
   // open file itself, so it cannot be swapped between the check and the read.
   const int fd = ::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail("cannot open " + shown);
+  const detail::OpenedFile file(std::move(resolved).value(), fd);
+  if (file.fd() < 0) return Fail("cannot open " + shown);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    return Fail("cannot read " + shown);
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return Fail(shown + " is a folder");
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Fail(shown + " is not a regular file");
-  }
+  if (::fstat(file.fd(), &info) != 0) return Fail("cannot read " + shown);
+  if (S_ISDIR(info.st_mode)) return Fail(shown + " is a folder");
+  if (!S_ISREG(info.st_mode)) return Fail(shown + " is not a regular file");
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    ::close(fd);
     return Fail(shown + " is larger than " + std::to_string(maxBytes) + " bytes");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return Fail("cannot read " + shown);
-    }
-    if (got == 0) break;  // shrank while being read: what is there is the file
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(done);
+  // A file that shrank while being read gives what is there.
+  const long got =
+      detail::ReadFully(file.fd(), reinterpret_cast<char*>(bytes.data()), bytes.size());
+  if (got < 0) return Fail("cannot read " + shown);
+  bytes.resize(static_cast<std::size_t>(got));
   return bytes;
 }
 
