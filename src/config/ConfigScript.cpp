@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
@@ -137,19 +138,13 @@ KeyValueView SplitKeyValueView(std::string_view line, std::string_view separator
 
 void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
                    std::string_view separators, SplitForm form) {
-  // The line is read through views; when it is the text of `key` or `value`, which are
-  // overwritten below, it is split from a copy.
-  auto within = [line](const std::string& text) {
-    const std::less<const char*> before;
-    return !before(line.data(), text.data()) && !before(text.data() + text.size(), line.data());
-  };
-  if (!line.empty() && (within(key) || within(value))) {
-    SplitKeyValue(std::string(line), key, value, separators, form);
-    return;
-  }
+  // Both parts are copied out before either is stored: `line` may be the text of `key` or
+  // `value`.
   const KeyValueView split = SplitKeyValueView(line, separators, form);
-  key.assign(split.key);
-  value.assign(split.value);
+  std::string keyText(split.key);
+  std::string valueText(split.value);
+  key = std::move(keyText);
+  value = std::move(valueText);
 }
 
 bool ConfigScript::Load(const std::string& path) {
