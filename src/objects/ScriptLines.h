@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,14 @@ namespace objects_script {
 class Separators {
  public:
   explicit Separators(std::string_view separators) : all_(separators) {
+    // Up to four bytes, each repeated over a word; a shorter set repeats its first byte.
+    if (!separators.empty() && separators.size() <= 4) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto code = static_cast<unsigned char>(separators[i < separators.size() ? i : 0]);
+        words_[i] = kOnes * code;
+      }
+      byWords_ = std::endian::native == std::endian::little;
+    }
     for (const char s : separators) {
       const auto code = static_cast<unsigned char>(s);
       if (code >= 64) {
@@ -28,6 +38,28 @@ class Separators {
       }
       mask_ |= std::uint64_t{1} << code;
     }
+  }
+
+  // Where the first byte of text[at, end) that is in the set is; `end` without one. A set of at
+  // most four bytes (every set the readers use) is looked for eight bytes at a time, so a key of
+  // twenty characters takes three steps instead of twenty.
+  std::size_t Find(std::string_view text, std::size_t at, std::size_t end) const {
+    if (!byWords_) {
+      while (at < end && !Has(text[at])) ++at;
+      return at;
+    }
+    for (; at < end; at += 8) {
+      const std::size_t count = std::min<std::size_t>(8, end - at);
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, count);
+      // A byte of `word` equal to a separator is a zero byte of `word ^ separator`; the lowest
+      // byte whose high bit ZeroBytes sets is always such a byte.
+      std::uint64_t found = ZeroBytes(word ^ words_[0]) | ZeroBytes(word ^ words_[1]) |
+                            ZeroBytes(word ^ words_[2]) | ZeroBytes(word ^ words_[3]);
+      if (count < 8) found &= (std::uint64_t{1} << (8 * count)) - 1;  // not the padding
+      if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+    return end;
   }
 
   bool Has(char c) const {
@@ -43,7 +75,12 @@ class Separators {
   }
 
  private:
+  static constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  static std::uint64_t ZeroBytes(std::uint64_t x) { return (x - kOnes) & ~x & (kOnes << 7); }
+
   std::string_view all_;
+  std::uint64_t words_[4] = {};
+  bool byWords_ = false;
   std::uint64_t mask_ = 0;
   bool small_ = true;
 };
@@ -61,8 +98,7 @@ inline void Split(std::string_view text, std::string_view& key, std::string_view
     key = value = {};
     return;
   }
-  std::size_t at = begin;
-  while (at < end && !set.Has(text[at])) ++at;
+  const std::size_t at = set.Find(text, begin, end);
   key = text.substr(begin, at - begin);
   if (at == end) {
     value = {};

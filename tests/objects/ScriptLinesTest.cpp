@@ -56,4 +56,29 @@ TEST(ScriptLinesTest, SplitCutsEveryShortTextAsTheSearchesDo) {
   }
 }
 
+// Longer texts are searched several bytes at a time: one or two bytes of the alphabet at every
+// pair of places in texts of 6 to 20 letters, so each lands in every place of a step and after it.
+TEST(ScriptLinesTest, SplitCutsLongerTextsAsTheSearchesDo) {
+  constexpr std::string_view kAlphabet = "a b\t\r\n/\x6F\xA0";
+  for (std::string_view separators : {kBlanks, std::string_view("/"), std::string_view(),
+                                      std::string_view("a/\xA0"), std::string_view(" \t\r\n/")}) {
+    for (std::size_t length = 6; length <= 20; ++length) {
+      for (std::size_t first = 0; first < length; ++first) {
+        for (std::size_t second = first; second < length; ++second) {
+          for (const char c : kAlphabet) {
+            std::string text(length, 'x');
+            text[first] = c;
+            text[second] = kAlphabet[(first + second) % kAlphabet.size()];
+            std::string_view key, value, expectedKey, expectedValue;
+            objects_script::Split(text, key, value, separators);
+            SearchSplit(text, expectedKey, expectedValue, separators);
+            ASSERT_EQ(key, expectedKey) << '"' << text << '"';
+            ASSERT_EQ(value, expectedValue) << '"' << text << '"';
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
