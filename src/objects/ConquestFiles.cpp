@@ -239,6 +239,9 @@ void ReadTemplates(std::string_view text, TemplateMap<typename Keys::Template>& 
 // Line writing into one string: the files are replaced whole, so nothing is flushed per line.
 class Text {
  public:
+  // A small file's text is written without growing the string again and again.
+  Text() { text_.reserve(4096); }
+
   template <class... Parts>
   Text& Line(const Parts&... parts) {
     (Append(parts), ...);
@@ -533,7 +536,8 @@ sys::Status ConquestManager::LoadFound(ConquestFile file, const std::string& pat
   sys::Status status;
   // Only a regular file is read: a pipe or device under a Conquest file's name would block the
   // load or never end.
-  if (auto bytes = sys::ReadRegularFileBytes(*found, std::numeric_limits<std::size_t>::max());
+  // `found` is as the disk spells it (resolved, or taken from the folder's listing).
+  if (auto bytes = sys::ReadFoundRegularFileBytes(*found, std::numeric_limits<std::size_t>::max());
       !bytes) {
     status = bytes.error();
   } else {

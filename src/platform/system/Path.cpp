@@ -275,11 +275,16 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_
 Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes) {
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
-  const std::string shown = Quoted(resolved->string());
+  return ReadFoundRegularFileBytes(*resolved, maxBytes);
+}
+
+Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& found,
+                                                            std::size_t maxBytes) {
+  const std::string shown = Quoted(found.string());
   // Opened without waiting, so a FIFO without a writer cannot block; what it is is asked of the
   // open file itself, so it cannot be swapped between the check and the read.
-  const int fd = ::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  const detail::OpenedFile file(std::move(resolved).value(), fd);
+  const int fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const detail::OpenedFile file(found, fd);
   if (file.fd() < 0) return Fail("cannot open " + shown);
   struct stat info {};
   if (::fstat(file.fd(), &info) != 0) return Fail("cannot read " + shown);

@@ -71,6 +71,10 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_
 // that a user names: a folder, a device (/dev/zero), a FIFO or a socket is refused without being
 // read or waited on, and so is a file larger than `maxBytes`, before anything is allocated.
 Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes);
+// ReadRegularFileBytes of a path that resolving or a folder listing gave as it stands on the disk:
+// opened as spelled, not resolved again.
+Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& found,
+                                                            std::size_t maxBytes);
 
 // Replaces the file at ResolveForWrite(path) with `bytes`: they go to a temporary file in
 // the same folder, which is renamed over the target. On any failure the old file is left
