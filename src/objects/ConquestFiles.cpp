@@ -239,11 +239,11 @@ void ReadTemplates(std::string_view text, TemplateMap<typename Keys::Template>& 
 // Line writing into one string: the files are replaced whole, so nothing is flushed per line.
 class Text {
  public:
-  // A small file's text is written without growing the string again and again.
-  Text() { text_.reserve(4096); }
-
   template <class... Parts>
   Text& Line(const Parts&... parts) {
+    // A small file's text is written without growing the string again and again; a file with
+    // no lines allocates nothing.
+    if (text_.empty()) text_.reserve(4096);
     (Append(parts), ...);
     text_ += "\r\n";
     return *this;
