@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/ScriptSplice.h"
 #include "config/UserPrompt.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
@@ -48,6 +49,14 @@ void Expand(std::string& text, std::string_view variable, const std::string& val
   ReplaceAll(text, std::string(variable), value);
 }
 
+// `field` set to `value` with every '\\' made '/', in the string it already holds.
+void AssignSlashed(std::string& field, std::string_view value) {
+  field.assign(value);
+  for (auto at = field.find('\\'); at != std::string::npos; at = field.find('\\', at + 1)) {
+    field[at] = '/';
+  }
+}
+
 bool IsTrueFlag(std::string_view text) {
   return sys::EqualsNoCase(text, "1") || sys::EqualsNoCase(text, "yes") ||
          sys::EqualsNoCase(text, "true");
@@ -80,15 +89,18 @@ bool EditorConfig::LoadFrom(const fs::path& editorDir, const std::string& name) 
   const std::string settings = SettingsPath();
 
   GetLog().Line("Reading init.con@editor : ", settings);
-  const std::size_t firstLine = lines.size();
-  const bool loaded = ConfigScript::Load(settings);
+  // Read whole before any line is interpreted, as ConfigScript::Load reads; a script spliced in
+  // again (the settings may include themselves) is looked up once per line it holds.
+  ScriptSplice script;
+  const bool loaded = script.Read(settings);
 
   SetDefaults();
   std::optional<ToolsMenuBuilder> menu;
   if (toolsMenu) menu.emplace(*toolsMenu);
-  for (std::size_t i = firstLine; i < lines.size(); ++i) {
-    const KeyValueView split = SplitKeyValueView(lines[i], kBlanks, SplitForm::kTrimBlanks);
-    Interpret(split.key, split.value, menu ? &*menu : nullptr);
+  for (ScriptSplice::Line* line : script.lines) {
+    if (line->meaning < 0) line->meaning = static_cast<int>(SettingOf(line->Key()));
+    Interpret(static_cast<Setting>(line->meaning), line->Key(), line->Value(),
+              menu ? &*menu : nullptr);
   }
 
   rawBasePath = basePath;
@@ -122,61 +134,128 @@ void EditorConfig::SetDefaults() {
   planterWeights = {20, 20, 20, 20, 20};
 }
 
-void EditorConfig::Interpret(std::string_view key, std::string_view value, ToolsMenuBuilder* menu) {
-  // The two level keys match exactly; every other key without regard to case.
-  if (key == "editor.openLevel") {
-    openLevel = true;
-    if (takeLevelFromConfig) levelName = value;
-    return;
-  }
-  if (key == "editor.newLevel") {
-    if (takeLevelFromConfig) levelName = value;
-    return;
-  }
-  auto is = [&key](std::string_view name) { return sys::EqualsNoCase(key, name); };
+// What a settings line sets: its key looked up once.
+enum class EditorConfig::Setting : std::uint8_t {
+  kOpenLevel,
+  kNewLevel,
+  kGamePath,
+  kLevelPath,
+  kBasePath,
+  kTexturePath,
+  kToolPath,
+  kStandardMeshPath,
+  kObjectPath,
+  kObjectMaxDistance,
+  kPlanterTemplate,
+  kFov,
+  kGridLinesWidth,
+  kForceDefaultMesh,
+  kDefaultFogEnable,
+  kAddTemplate,
+  kRemoveTemplate,
+  kOther,  // a Tools menu key, or none the settings know
+};
 
-  if (is("editor.path.game")) {
-    gamePath = sys::ToSlashes(value);
-  } else if (is("editor.path.level")) {
-    levelPath = sys::ToSlashes(value);
-  } else if (is("editor.path.base")) {
-    basePath = sys::ToSlashes(value);
-  } else if (is("editor.path.texture")) {
-    texturePath = sys::ToSlashes(value);
-  } else if (is("editor.path.tool")) {
-    toolPath = sys::ToSlashes(value);
-  } else if (is("editor.path.standardMesh")) {
-    standardMeshPath = sys::ToSlashes(value);
-  } else if (is("editor.path.object")) {
-    objectPath = sys::ToSlashes(value);
-  } else if (is("editor.display.objectMaxDistance")) {
-    objectMaxDistance = sys::Atol(value);
-  } else if (is("editor.planter.setTemplate")) {
-    const KeyValueView slotRest = SplitKeyValueView(value, kBlanks, SplitForm::kTrimSeparators);
-    const KeyValueView nameWeight =
-        SplitKeyValueView(slotRest.value, kBlanks, SplitForm::kTrimSeparators);
-    const std::string_view slot = slotRest.key;
-    const std::string_view name = nameWeight.key;
-    const std::string_view weight = nameWeight.value;
-    if (slot.size() == 1 && slot[0] >= '1' && slot[0] <= '5') {
-      const std::size_t index = static_cast<std::size_t>(slot[0] - '1');
-      planterTemplates[index] = name;
-      planterWeights[index] = sys::Atol(weight);
+EditorConfig::Setting EditorConfig::SettingOf(std::string_view key) {
+  // The two level keys match exactly; every other key without regard to case.
+  if (key == "editor.openLevel") return Setting::kOpenLevel;
+  if (key == "editor.newLevel") return Setting::kNewLevel;
+  struct Named {
+    std::string_view key;
+    Setting setting;
+  };
+  static constexpr Named kNamed[] = {
+      {"editor.path.game", Setting::kGamePath},
+      {"editor.path.level", Setting::kLevelPath},
+      {"editor.path.base", Setting::kBasePath},
+      {"editor.path.texture", Setting::kTexturePath},
+      {"editor.path.tool", Setting::kToolPath},
+      {"editor.path.standardMesh", Setting::kStandardMeshPath},
+      {"editor.path.object", Setting::kObjectPath},
+      {"editor.display.objectMaxDistance", Setting::kObjectMaxDistance},
+      {"editor.planter.setTemplate", Setting::kPlanterTemplate},
+      {"editor.display.fov", Setting::kFov},
+      {"editor.display.gridLinesWidth", Setting::kGridLinesWidth},
+      {"editor.forceDefaultMesh", Setting::kForceDefaultMesh},
+      {"editor.display.defaultFogEnable", Setting::kDefaultFogEnable},
+      {"editor.templates.add", Setting::kAddTemplate},
+      {"editor.templates.remove", Setting::kRemoveTemplate},
+  };
+  for (const Named& named : kNamed) {
+    if (sys::EqualsNoCase(key, named.key)) return named.setting;
+  }
+  return Setting::kOther;
+}
+
+void EditorConfig::Interpret(Setting setting, std::string_view key, std::string_view value,
+                             ToolsMenuBuilder* menu) {
+  switch (setting) {
+    case Setting::kOpenLevel:
+      openLevel = true;
+      if (takeLevelFromConfig) levelName = value;
+      break;
+    case Setting::kNewLevel:
+      if (takeLevelFromConfig) levelName = value;
+      break;
+    case Setting::kGamePath:
+      AssignSlashed(gamePath, value);
+      break;
+    case Setting::kLevelPath:
+      AssignSlashed(levelPath, value);
+      break;
+    case Setting::kBasePath:
+      AssignSlashed(basePath, value);
+      break;
+    case Setting::kTexturePath:
+      AssignSlashed(texturePath, value);
+      break;
+    case Setting::kToolPath:
+      AssignSlashed(toolPath, value);
+      break;
+    case Setting::kStandardMeshPath:
+      AssignSlashed(standardMeshPath, value);
+      break;
+    case Setting::kObjectPath:
+      AssignSlashed(objectPath, value);
+      break;
+    case Setting::kObjectMaxDistance:
+      objectMaxDistance = sys::Atol(value);
+      break;
+    case Setting::kPlanterTemplate: {
+      const KeyValueView slotRest = SplitKeyValueView(value, kBlanks, SplitForm::kTrimSeparators);
+      const KeyValueView nameWeight =
+          SplitKeyValueView(slotRest.value, kBlanks, SplitForm::kTrimSeparators);
+      const std::string_view slot = slotRest.key;
+      const std::string_view name = nameWeight.key;
+      const std::string_view weight = nameWeight.value;
+      if (slot.size() == 1 && slot[0] >= '1' && slot[0] <= '5') {
+        const std::size_t index = static_cast<std::size_t>(slot[0] - '1');
+        planterTemplates[index] = name;
+        planterWeights[index] = sys::Atol(weight);
+      }
+      break;
     }
-  } else if (is("editor.display.fov")) {
-    fov = std::clamp(sys::Atol(value), 10, 170);
-  } else if (is("editor.display.gridLinesWidth")) {
-    gridLinesWidth = sys::Atol(value);
-  } else if (is("editor.forceDefaultMesh")) {
-    if (IsTrueFlag(value)) forceDefaultMesh = true;
-  } else if (is("editor.display.defaultFogEnable")) {
-    if (IsTrueFlag(value)) defaultFogEnable = true;
-  } else if (is("editor.templates.add")) {
-    templateList[sys::ToLowerAscii(value)] = "include";
-  } else if (is("editor.templates.remove")) {
-    templateList.erase(sys::ToLowerAscii(value));
-  } else if (menu != nullptr) {
-    menu->Interpret(key, value);
+    case Setting::kFov:
+      fov = std::clamp(sys::Atol(value), 10, 170);
+      break;
+    case Setting::kGridLinesWidth:
+      gridLinesWidth = sys::Atol(value);
+      break;
+    case Setting::kForceDefaultMesh:
+      if (IsTrueFlag(value)) forceDefaultMesh = true;
+      break;
+    case Setting::kDefaultFogEnable:
+      if (IsTrueFlag(value)) defaultFogEnable = true;
+      break;
+    case Setting::kAddTemplate:
+      templateList[sys::ToLowerAscii(value)] = "include";
+      break;
+    case Setting::kRemoveTemplate:
+      templateList.erase(sys::ToLowerAscii(value));
+      break;
+    case Setting::kOther:
+      if (menu != nullptr) menu->Interpret(key, value);
+      break;
   }
 }
 

@@ -48,7 +48,8 @@ class EditorConfig : public ConfigScript {
   // SavePaths, whatever the outcome), expands the folders, and asks `prompt` for the folders
   // when the base folder is "!prompt". The Tools menu keys fill toolsMenu, when the caller has
   // given one. Every step runs also when the file is missing.
-  // Returns false when the settings script cannot be opened.
+  // Returns false when the settings script cannot be opened. The lines are read through a
+  // ScriptSplice and interpreted from there; `lines` is left as it is.
   bool LoadFrom(const std::filesystem::path& editorDir, const std::string& name);
 
   // Rewrites the settings file at `path` (the one the load read) in place: every line trimmed
@@ -129,7 +130,10 @@ class EditorConfig : public ConfigScript {
  private:
   static std::array<std::string, 5> DefaultPlanterTemplates();
   void SetDefaults();
-  void Interpret(std::string_view key, std::string_view value, ToolsMenuBuilder* menu);
+  enum class Setting : std::uint8_t;
+  static Setting SettingOf(std::string_view key);
+  void Interpret(Setting setting, std::string_view key, std::string_view value,
+                 ToolsMenuBuilder* menu);
   void DetectGame();
   UserPrompt& Prompt() const;
 };
