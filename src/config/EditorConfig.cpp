@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/ScriptSplice.h"
@@ -352,7 +353,7 @@ sys::Status EditorConfig::SavePaths(const std::string& path, MissingKeys missing
         const auto folder =
             std::find_if(std::begin(folders), std::end(folders),
                          [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
-        if (folder == std::end(folders)) return line;
+        if (folder == std::end(folders)) return std::move(line);  // not read again
         present[folder - std::begin(folders)] = true;
         return std::string(folder->key) + ' ' + folder->setting;
       },

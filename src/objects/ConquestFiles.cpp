@@ -37,7 +37,11 @@ bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
   return true;
 }
 
-bool IsWord(std::string_view line, std::string_view word) { return sys::EqualsNoCase(line, word); }
+// The sizes are compared here first: most lines are compared with many words, and few of the
+// same size.
+bool IsWord(std::string_view line, std::string_view word) {
+  return line.size() == word.size() && sys::EqualsNoCase(line, word);
+}
 
 // A number of a file as a float; what single precision cannot hold reads as 0.
 float ReadFloat(std::string_view text) {
@@ -47,8 +51,8 @@ float ReadFloat(std::string_view text) {
 
 math::Vec3 ReadTriple(std::string_view value) {
   std::string_view x, rest, y, z;
-  Split(value, x, rest, "/");
-  Split(rest, y, z, "/");
+  Split(value, x, rest, objects_script::kSlashSeparators);
+  Split(rest, y, z, objects_script::kSlashSeparators);
   return {ReadFloat(x), ReadFloat(y), ReadFloat(z)};
 }
 
@@ -97,7 +101,7 @@ bool SetField(ControlPointTemplate& t, std::string_view key, std::string_view va
     t.geometry = sys::ToLowerAscii(value);
   } else if (IsWord(key, "ObjectTemplate.setTeamGeometry")) {
     std::string_view team, geometry;
-    Split(value, team, geometry, kBlanks);
+    Split(value, team, geometry, objects_script::kBlankSeparators);
     if (team == "1") {
       t.team1Geometry = sys::ToLowerAscii(geometry);
     } else if (team == "2") {
@@ -133,7 +137,7 @@ bool SetField(ObjectSpawnerTemplate& t, std::string_view key, std::string_view v
     t.spawnDelayAtStart = sys::Atol(value);
   } else if (IsWord(key, "ObjectTemplate.setObjectTemplate")) {
     std::string_view team, name;
-    Split(value, team, name, kBlanks);
+    Split(value, team, name, objects_script::kBlankSeparators);
     std::string* field = team == "1" ? &t.team1Template : team == "2" ? &t.team2Template : nullptr;
     if (field == nullptr) return false;  // another team word: kept as it stands
     *field = sys::ToLowerAscii(name);
@@ -203,11 +207,11 @@ void ReadTemplates(std::string_view text, TemplateMap<typename Keys::Template>& 
       keep(line);
       continue;
     }
-    Split(line, key, value, kBlanks);
+    Split(line, key, value, objects_script::kBlankSeparators);
     if (IsWord(key, "ObjectTemplate.create")) {
       store();
       std::string_view kind, name;
-      Split(value, kind, name, kBlanks);
+      Split(value, kind, name, objects_script::kBlankSeparators);
       if (!IsWord(kind, Keys::kKind) || name.empty()) {
         inForeign = true;
         foreign.emplace_back(line);
@@ -458,7 +462,7 @@ void ConquestManager::ReadInstanceLines(std::string_view text, InstanceList& lis
       inComment = true;
       continue;
     }
-    Split(line, key, value, kBlanks);
+    Split(line, key, value, objects_script::kBlankSeparators);
     if (IsWord(key, "Object.create")) {
       finish();
       current = std::make_unique<ObjectInstance>();

@@ -21,7 +21,7 @@ namespace objects_script {
 // Blanks, line ends and '/' are below 64 and are kept as bits of one word.
 class Separators {
  public:
-  explicit Separators(std::string_view separators) : all_(separators) {
+  constexpr explicit Separators(std::string_view separators) : all_(separators) {
     // Up to four bytes, each repeated over a word; a shorter set repeats its first byte.
     if (!separators.empty() && separators.size() <= 4) {
       for (std::size_t i = 0; i < 4; ++i) {
@@ -89,8 +89,7 @@ class Separators {
 // cut at its first separator into the key before it and the value after it, the value without
 // the separators at its start; without a separator the key is the whole text and the value empty.
 inline void Split(std::string_view text, std::string_view& key, std::string_view& value,
-                  std::string_view separators) {
-  const Separators set(separators);
+                  const Separators& set) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && set.Has(text[begin])) ++begin;
   while (end > begin && set.Has(text[end - 1])) --end;
@@ -109,11 +108,20 @@ inline void Split(std::string_view text, std::string_view& key, std::string_view
   value = text.substr(from, end - from);
 }
 
+// The sets the readers split with, made once.
+inline constexpr Separators kBlankSeparators{kBlanks};
+inline constexpr Separators kSlashSeparators{"/"};
+
+inline void Split(std::string_view text, std::string_view& key, std::string_view& value,
+                  std::string_view separators) {
+  Split(text, key, value, Separators(separators));
+}
+
 // Cuts `line` at the longest line the game reads, then splits it at the first blank, tab, CR or
 // LF into a key and a value.
 inline void SplitLine(std::string& line, std::string_view& key, std::string_view& value) {
   if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
-  Split(line, key, value, kBlanks);
+  Split(line, key, value, kBlankSeparators);
 }
 
 // One number of a triple; one beyond the range of a float reads as 0, like one that is not a
@@ -127,8 +135,8 @@ inline float ReadTriplePart(std::string_view part) {
 // not a number or beyond the range of a float reads as 0.
 inline math::Vec3 ReadTriple(std::string_view value) {
   std::string_view x, rest, y, z;
-  Split(value, x, rest, "/");
-  Split(rest, y, z, "/");
+  Split(value, x, rest, kSlashSeparators);
+  Split(rest, y, z, kSlashSeparators);
   return {ReadTriplePart(x), ReadTriplePart(y), ReadTriplePart(z)};
 }
 
