@@ -48,16 +48,18 @@ class Separators {
       while (at < end && !Has(text[at])) ++at;
       return at;
     }
-    for (; at < end; at += 8) {
-      const std::size_t count = std::min<std::size_t>(8, end - at);
+    // Whole words are loaded as such; only the last few bytes are copied into a padded word.
+    for (; end - at >= 8; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if (const std::uint64_t found = Matches(word)) return at + FirstByte(found);
+    }
+    if (at < end) {
       std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + at, count);
-      // A byte of `word` equal to a separator is a zero byte of `word ^ separator`; the lowest
-      // byte whose high bit ZeroBytes sets is always such a byte.
-      std::uint64_t found = ZeroBytes(word ^ words_[0]) | ZeroBytes(word ^ words_[1]) |
-                            ZeroBytes(word ^ words_[2]) | ZeroBytes(word ^ words_[3]);
-      if (count < 8) found &= (std::uint64_t{1} << (8 * count)) - 1;  // not the padding
-      if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      std::memcpy(&word, text.data() + at, end - at);
+      // Not the padding.
+      const std::uint64_t found = Matches(word) & ((std::uint64_t{1} << (8 * (end - at))) - 1);
+      if (found != 0) return at + FirstByte(found);
     }
     return end;
   }
@@ -77,6 +79,16 @@ class Separators {
  private:
   static constexpr std::uint64_t kOnes = 0x0101010101010101u;
   static std::uint64_t ZeroBytes(std::uint64_t x) { return (x - kOnes) & ~x & (kOnes << 7); }
+  // The high bit of each byte of `word` equal to a separator, and maybe of bytes above it: a
+  // byte equal to one is a zero byte of `word ^ separator`, and the lowest byte ZeroBytes marks
+  // is always such a byte.
+  std::uint64_t Matches(std::uint64_t word) const {
+    return ZeroBytes(word ^ words_[0]) | ZeroBytes(word ^ words_[1]) | ZeroBytes(word ^ words_[2]) |
+           ZeroBytes(word ^ words_[3]);
+  }
+  static std::size_t FirstByte(std::uint64_t found) {
+    return static_cast<std::size_t>(std::countr_zero(found)) / 8;
+  }
 
   std::string_view all_;
   std::uint64_t words_[4] = {};
