@@ -182,8 +182,9 @@ EditorConfig::Setting EditorConfig::SettingOf(std::string_view key) {
       {"editor.templates.add", Setting::kAddTemplate},
       {"editor.templates.remove", Setting::kRemoveTemplate},
   };
+  // The sizes first: few keys share one, and each line is compared with every key.
   for (const Named& named : kNamed) {
-    if (sys::EqualsNoCase(key, named.key)) return named.setting;
+    if (key.size() == named.key.size() && sys::EqualsNoCase(key, named.key)) return named.setting;
   }
   return Setting::kOther;
 }

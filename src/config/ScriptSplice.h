@@ -17,8 +17,8 @@ class ScriptSplice {
  public:
   struct Line {
     std::string_view Text() const { return text; }
-    std::string_view Key() const { return Text().substr(keyAt, keyLength); }
-    std::string_view Value() const { return Text().substr(valueAt, valueLength); }
+    std::string_view Key() const { return {text.data() + keyAt, keyLength}; }
+    std::string_view Value() const { return {text.data() + valueAt, valueLength}; }
 
     std::string text;  // the trimmed line; for an include, the included script's path
     bool include = false;
