@@ -9,8 +9,8 @@
 
 // A script's lines with its "run" includes spliced in, read exactly as ConfigScript::Load reads
 // them (the same lines in the same order, the same log lines, the same bounds on includes), but
-// kept once per script: a script spliced in again, as a settings script that includes itself is
-// up to kMaxIncludedScripts + 1 times in one load, adds a pointer per line instead of a copy.
+// kept once per script: a script spliced in again (a settings script that includes itself is
+// spliced in up to kMaxIncludedScripts + 1 times in one load) adds a pointer per line, not a copy.
 // Each kept line is also split into its key and value (SplitKeyValueView with the blanks,
 // kTrimBlanks) once.
 class ScriptSplice {
