@@ -49,22 +49,6 @@ std::size_t FindFirstOf(std::string_view text, std::string_view set) {
   return found == text.size() ? std::string_view::npos : found;
 }
 
-// The lines of the script at `slashed`, each cut at kMaxScriptLine characters; nothing when it
-// cannot be opened. A read that stops before the end is logged with `path`.
-std::optional<std::vector<std::string>> ReadScriptLines(const std::string& slashed,
-                                                        const std::string& path) {
-  auto reader = sys::LineReader::Open(slashed);
-  if (!reader) return std::nullopt;
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader->ReadLine(line)) {
-    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
-    lines.push_back(std::move(line));
-  }
-  if (reader->Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
-  return lines;
-}
-
 }  // namespace
 
 std::string& Trim(std::string& text) {
@@ -97,7 +81,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
                          const std::function<std::vector<std::string>()>& append) {
   // Resolved once for the read and the write: the includes a rewrite reaches create only
   // other files, so the script is found the same way before and after.
-  const std::filesystem::path target = sys::ResolveForWrite(path);
+  return RewriteResolvedLines(sys::ResolveForWrite(path), failureLog, rewrite, append);
+}
+
+sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
+                                 const std::function<std::string(std::string& line)>& rewrite,
+                                 const std::function<std::vector<std::string>()>& append) {
   std::vector<std::string> lines;
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
@@ -147,10 +136,43 @@ void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
   value = std::move(valueText);
 }
 
-bool ConfigScript::Load(const std::string& path) {
+bool ConfigScript::Load(const std::string& path) { return LoadText(path, std::nullopt); }
+
+bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> text) {
   int included = 0;
   std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
+  if (text) {
+    auto reader = sys::LineReader::FromString(std::move(*text));
+    const std::string slashed = sys::ToSlashes(path);
+    read.emplace(slashed, KeepLines(reader, slashed, path));
+  }
   return LoadScript(path, 0, included, read);
+}
+
+std::vector<ConfigScript::ScriptLine> ConfigScript::KeepLines(sys::LineReader& reader,
+                                                              const std::string& slashed,
+                                                              const std::string& path) {
+  // Each line is looked at once: an include is named, any other line trimmed in place, and a
+  // script spliced in again copies what it gave the first time.
+  // Includes are named from the folder of the script that includes them.
+  const std::string folder = FolderOf(slashed);
+  std::vector<ScriptLine> kept;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+    // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
+    // make an ordinary line that no interpreter knows.
+    if (line.starts_with("run ")) {
+      const std::string_view name = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).value;
+      std::string include = folder + sys::ToSlashes(name);
+      if (!include.ends_with(".con")) include += ".con";
+      kept.push_back({std::move(include), true});
+    } else {
+      kept.push_back({std::move(Trim(line)), false});
+    }
+  }
+  if (reader.Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
+  return kept;
 }
 
 bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
@@ -161,26 +183,8 @@ bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
   // time, rather than read from the disk once per "run" line.
   auto [script, first] = read.try_emplace(slashed);
   if (first) {
-    // Each line is looked at once: an include is named, any other line trimmed, and a script
-    // spliced in again copies what it gave the first time.
-    if (auto raw = ReadScriptLines(slashed, path)) {
-      // Includes are named from the folder of the script that includes them.
-      const std::string folder = FolderOf(slashed);
-      std::vector<ScriptLine>& kept = script->second.emplace();
-      kept.reserve(raw->size());
-      for (const std::string& line : *raw) {
-        // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
-        // make an ordinary line that no interpreter knows.
-        if (line.starts_with("run ")) {
-          const std::string_view name =
-              SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).value;
-          std::string include = folder + sys::ToSlashes(name);
-          if (!include.ends_with(".con")) include += ".con";
-          kept.push_back({std::move(include), true});
-        } else {
-          kept.push_back({std::string(TrimSet(line, kBlanks)), false});
-        }
-      }
+    if (auto reader = sys::LineReader::Open(slashed)) {
+      script->second = KeepLines(*reader, slashed, path);
     }
   }
   if (!script->second) {
