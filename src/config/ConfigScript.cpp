@@ -1,6 +1,7 @@
 #include "config/ConfigScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -8,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/system/Ascii.h"
+#include "platform/system/FolderEntries.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
@@ -136,17 +139,97 @@ void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
   value = std::move(valueText);
 }
 
+struct ConfigScript::LoadState {
+  // The lines of every script read so far (nothing for those that could not be opened), by
+  // path.
+  std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
+  // The entries of each folder that a missing script was looked for in, in byte order, by the
+  // folder as spelled; nothing for a folder that does not open as spelled. A load writes
+  // nothing, so a folder listed once stays as listed.
+  std::map<std::string, std::optional<std::vector<std::string>>> listed;
+};
+
+namespace {
+
+// Whether `name` is one plain entry name: a path of its own would be resolved component by
+// component, and the system would take a name with a NUL byte to be shorter.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+}  // namespace
+
 bool ConfigScript::Load(const std::string& path) { return LoadText(path, std::nullopt); }
 
 bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> text) {
   int included = 0;
-  std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
+  LoadState state;
   if (text) {
     auto reader = sys::LineReader::FromString(std::move(*text));
     const std::string slashed = sys::ToSlashes(path);
-    read.emplace(slashed, KeepLines(reader, slashed, path));
+    state.read.emplace(slashed, KeepLines(reader, slashed, path));
   }
-  return LoadScript(path, 0, included, read);
+  return LoadScript(path, 0, included, state);
+}
+
+std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slashed,
+                                                        LoadState& state) {
+  const std::string folder = FolderOf(slashed);
+  const std::string_view name = std::string_view(slashed).substr(folder.size());
+  if (!IsPlainName(name)) {
+    auto reader = sys::LineReader::Open(slashed);
+    if (!reader) return std::nullopt;
+    return std::move(*reader);
+  }
+  // A script that is not there as spelled is looked for in its folder's listing, which is
+  // what resolving it would search, made once for all the scripts of a load missing there.
+  // A folder that does not open as spelled is left to resolving.
+  auto listed = state.listed.find(folder);
+  if (listed == state.listed.end()) {
+    auto opened = sys::LineReader::OpenAsSpelled(slashed);
+    if (opened) {
+      if (!*opened) return std::nullopt;
+      return std::move(**opened);
+    }
+    if (errno != ENOENT) {
+      auto reader = sys::LineReader::Open(slashed);
+      if (!reader) return std::nullopt;
+      return std::move(*reader);
+    }
+    std::optional<std::vector<std::string>> names;
+    sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
+    if (entries.ok()) {
+      names.emplace();
+      std::string_view entry;
+      unsigned char type = 0;
+      while (entries.Next(entry, type)) names->emplace_back(entry);
+      std::sort(names->begin(), names->end());
+    }
+    listed = state.listed.emplace(folder, std::move(names)).first;
+  }
+  if (!listed->second) {
+    auto reader = sys::LineReader::Open(slashed);
+    if (!reader) return std::nullopt;
+    return std::move(*reader);
+  }
+  // The exact name first, else the first in byte order that differs only in case.
+  const std::vector<std::string>& names = *listed->second;
+  const std::string* found = nullptr;
+  if (std::binary_search(names.begin(), names.end(), name)) {
+    found = &*std::lower_bound(names.begin(), names.end(), name);
+  } else {
+    for (const std::string& entry : names) {
+      if (sys::EqualsNoCase(entry, name)) {
+        found = &entry;
+        break;
+      }
+    }
+  }
+  if (found == nullptr) return std::nullopt;
+  auto opened = sys::LineReader::OpenAsSpelled(folder + *found);
+  if (!opened || !*opened) return std::nullopt;
+  return std::move(**opened);
 }
 
 std::vector<ConfigScript::ScriptLine> ConfigScript::KeepLines(sys::LineReader& reader,
@@ -175,15 +258,14 @@ std::vector<ConfigScript::ScriptLine> ConfigScript::KeepLines(sys::LineReader& r
   return kept;
 }
 
-bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
-                              std::map<std::string, std::optional<std::vector<ScriptLine>>>& read) {
+bool ConfigScript::LoadScript(const std::string& path, int depth, int& included, LoadState& state) {
   GetLog().Line("Running config : ", path);
   const std::string slashed = sys::ToSlashes(path);
   // A script included again in the same load is spliced in again from the lines read the first
   // time, rather than read from the disk once per "run" line.
-  auto [script, first] = read.try_emplace(slashed);
+  auto [script, first] = state.read.try_emplace(slashed);
   if (first) {
-    if (auto reader = sys::LineReader::Open(slashed)) {
+    if (auto reader = OpenScript(slashed, state)) {
       script->second = KeepLines(*reader, slashed, path);
     }
   }
@@ -207,7 +289,7 @@ bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
       continue;
     }
     ++included;
-    LoadScript(include, depth + 1, included, read);
+    LoadScript(include, depth + 1, included, state);
   }
   return true;
 }

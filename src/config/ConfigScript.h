@@ -125,8 +125,9 @@ class ConfigScript {
   // with `path`.
   static std::vector<ScriptLine> KeepLines(sys::LineReader& reader, const std::string& slashed,
                                            const std::string& path);
-  // `read`: the lines of every script this load has read so far (nothing for those that could
-  // not be opened), by path.
-  bool LoadScript(const std::string& path, int depth, int& included,
-                  std::map<std::string, std::optional<std::vector<ScriptLine>>>& read);
+  // What one load has learnt so far: the scripts it read, the folders it listed.
+  struct LoadState;
+  // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
+  static std::optional<sys::LineReader> OpenScript(const std::string& slashed, LoadState& state);
+  bool LoadScript(const std::string& path, int depth, int& included, LoadState& state);
 };

@@ -188,23 +188,28 @@ void detail::OpenedFile::Close() {
   fd_ = -1;
 }
 
+std::optional<Result<detail::OpenedFile>> detail::OpenAsSpelled(const fs::path& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Named as ResolveExisting names it: one '/' between components.
+  const bool respell = path.native().find("//") != std::string::npos;
+  OpenedFile file(respell ? ResolveForWrite(path) : path, fd);
+  struct stat info {};
+  if (::fstat(file.fd(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
+    if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
+  }
+  return file;
+}
+
 Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
   // A file that opens as spelled is the one ResolveExisting finds, since an exact match wins
   // at every component; only a path that does not open is resolved component by component.
-  if (!path.empty()) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      // Named as ResolveExisting names it: one '/' between components.
-      const bool respell = path.native().find("//") != std::string::npos;
-      OpenedFile file(respell ? ResolveForWrite(path) : path, fd);
-      struct stat info {};
-      if (::fstat(file.fd(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
-        if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
-      }
-      return file;
-    }
-  }
+  if (auto opened = OpenAsSpelled(path)) return std::move(*opened);
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
   // Opened first and asked what it is after: one look-up for the usual file, and a folder is
