@@ -173,63 +173,81 @@ bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> 
   return LoadScript(path, 0, included, state);
 }
 
+const std::optional<std::vector<std::string>>& ConfigScript::Listed(const std::string& folder,
+                                                                    LoadState& state) {
+  auto [listed, first] = state.listed.try_emplace(folder);
+  if (first) {
+    sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
+    if (entries.ok()) {
+      std::vector<std::string>& names = listed->second.emplace();
+      std::string_view entry;
+      unsigned char type = 0;
+      while (entries.Next(entry, type)) names.emplace_back(entry);
+      std::sort(names.begin(), names.end());
+    }
+  }
+  return listed->second;
+}
+
 std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slashed,
                                                         LoadState& state) {
-  const std::string folder = FolderOf(slashed);
-  const std::string_view name = std::string_view(slashed).substr(folder.size());
-  if (!IsPlainName(name)) {
-    auto reader = sys::LineReader::Open(slashed);
+  auto open = [](const std::string& path) -> std::optional<sys::LineReader> {
+    auto reader = sys::LineReader::Open(path);
     if (!reader) return std::nullopt;
     return std::move(*reader);
-  }
+  };
+  auto openAsSpelled = [](const std::string& path) -> std::optional<sys::LineReader> {
+    auto reader = sys::LineReader::OpenAsSpelled(path);
+    if (!reader || !*reader) return std::nullopt;
+    return std::move(**reader);
+  };
+  // What Open does once the path as spelled did not open.
+  auto openResolved = [&openAsSpelled](const std::string& path) -> std::optional<sys::LineReader> {
+    auto found = sys::ResolveExisting(path);
+    if (!found) return std::nullopt;
+    return openAsSpelled(found->string());
+  };
+
+  const std::string folder = FolderOf(slashed);
+  const std::string_view name = std::string_view(slashed).substr(folder.size());
+  if (!IsPlainName(name)) return open(slashed);
   // A script that is not there as spelled is looked for in its folder's listing, which is
   // what resolving it would search, made once for all the scripts of a load missing there.
-  // A folder that does not open as spelled is left to resolving.
-  auto listed = state.listed.find(folder);
-  if (listed == state.listed.end()) {
+  bool triedAsSpelled = false;
+  if (!state.listed.contains(folder)) {
     auto opened = sys::LineReader::OpenAsSpelled(slashed);
     if (opened) {
       if (!*opened) return std::nullopt;
       return std::move(**opened);
     }
-    if (errno != ENOENT) {
-      auto reader = sys::LineReader::Open(slashed);
-      if (!reader) return std::nullopt;
-      return std::move(*reader);
-    }
-    std::optional<std::vector<std::string>> names;
-    sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
-    if (entries.ok()) {
-      names.emplace();
-      std::string_view entry;
-      unsigned char type = 0;
-      while (entries.Next(entry, type)) names->emplace_back(entry);
-      std::sort(names->begin(), names->end());
-    }
-    listed = state.listed.emplace(folder, std::move(names)).first;
+    if (errno != ENOENT) return openResolved(slashed);
+    triedAsSpelled = true;
   }
-  if (!listed->second) {
-    auto reader = sys::LineReader::Open(slashed);
-    if (!reader) return std::nullopt;
-    return std::move(*reader);
+  if (const auto& names = Listed(folder, state)) {
+    // The exact name first, else the first in byte order that differs only in case.
+    const auto exact = std::lower_bound(names->begin(), names->end(), name);
+    if (exact != names->end() && *exact == name) return openAsSpelled(folder + *exact);
+    for (const std::string& entry : *names) {
+      if (sys::EqualsNoCase(entry, name)) return openAsSpelled(folder + entry);
+    }
+    return std::nullopt;
   }
-  // The exact name first, else the first in byte order that differs only in case.
-  const std::vector<std::string>& names = *listed->second;
-  const std::string* found = nullptr;
-  if (std::binary_search(names.begin(), names.end(), name)) {
-    found = &*std::lower_bound(names.begin(), names.end(), name);
-  } else {
-    for (const std::string& entry : names) {
-      if (sys::EqualsNoCase(entry, name)) {
-        found = &entry;
-        break;
+  // A folder that does not open as spelled is missing where its parent, opened as spelled,
+  // holds nothing of its name in any case: resolving stops there too. Anything else is
+  // resolved.
+  const std::string_view inner = std::string_view(folder).substr(0, folder.size() - 1);
+  const std::string parent = FolderOf(std::string(inner));
+  const std::string_view last = inner.substr(parent.size());
+  if (IsPlainName(last)) {
+    if (const auto& above = Listed(parent, state)) {
+      if (std::none_of(above->begin(), above->end(), [last](const std::string& entry) {
+            return sys::EqualsNoCase(entry, last);
+          })) {
+        return std::nullopt;
       }
     }
   }
-  if (found == nullptr) return std::nullopt;
-  auto opened = sys::LineReader::OpenAsSpelled(folder + *found);
-  if (!opened || !*opened) return std::nullopt;
-  return std::move(**opened);
+  return triedAsSpelled ? openResolved(slashed) : open(slashed);
 }
 
 std::vector<ConfigScript::ScriptLine> ConfigScript::KeepLines(sys::LineReader& reader,

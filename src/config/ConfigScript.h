@@ -127,6 +127,10 @@ class ConfigScript {
                                            const std::string& path);
   // What one load has learnt so far: the scripts it read, the folders it listed.
   struct LoadState;
+  // The entries of `folder` as spelled, in byte order, listed once per load; nothing when it
+  // does not open as a folder.
+  static const std::optional<std::vector<std::string>>& Listed(const std::string& folder,
+                                                               LoadState& state);
   // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
   static std::optional<sys::LineReader> OpenScript(const std::string& slashed, LoadState& state);
   bool LoadScript(const std::string& path, int depth, int& included, LoadState& state);
