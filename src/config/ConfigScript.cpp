@@ -9,6 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "platform/system/Ascii.h"
 #include "platform/system/FolderEntries.h"
 #include "platform/system/Log.h"
@@ -143,10 +146,9 @@ struct ConfigScript::LoadState {
   // The lines of every script read so far (nothing for those that could not be opened), by
   // path.
   std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
-  // The entries of each folder that a missing script was looked for in, in byte order, by the
-  // folder as spelled; nothing for a folder that does not open as spelled. A load writes
-  // nothing, so a folder listed once stays as listed.
-  std::map<std::string, std::optional<std::vector<std::string>>> listed;
+  // Each folder that a missing script was looked for in, by the folder as spelled. A load
+  // writes nothing, so a folder listed once stays as listed.
+  std::map<std::string, Listing> listed;
 };
 
 namespace {
@@ -173,21 +175,48 @@ bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> 
   return LoadScript(path, 0, included, state);
 }
 
-const std::optional<std::vector<std::string>>& ConfigScript::Listed(const std::string& folder,
-                                                                    LoadState& state) {
+const ConfigScript::Listing& ConfigScript::Listed(const std::string& folder, LoadState& state) {
   auto [listed, first] = state.listed.try_emplace(folder);
   if (first) {
+    Listing& listing = listed->second;
     sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
-    if (entries.ok()) {
-      std::vector<std::string>& names = listed->second.emplace();
-      std::string_view entry;
-      unsigned char type = 0;
-      while (entries.Next(entry, type)) names.emplace_back(entry);
-      std::sort(names.begin(), names.end());
-    }
+    listing.error = errno;
+    listing.opened = entries.ok();
+    std::string_view name;
+    unsigned char type = 0;
+    while (entries.Next(name, type)) listing.entries.emplace_back(name, type);
+    std::sort(listing.entries.begin(), listing.entries.end());
   }
   return listed->second;
 }
+
+namespace {
+
+// The entry of a listed folder that resolving `name` there finds: the exact name first, else
+// the first in byte order that differs only in case.
+const std::string* FindEntry(const std::vector<std::pair<std::string, unsigned char>>& entries,
+                             std::string_view name) {
+  const auto exact = std::lower_bound(entries.begin(), entries.end(), name,
+                                      [](const std::pair<std::string, unsigned char>& entry,
+                                         std::string_view n) { return entry.first < n; });
+  if (exact != entries.end() && exact->first == name) return &exact->first;
+  for (const auto& entry : entries) {
+    if (sys::EqualsNoCase(entry.first, name)) return &entry.first;
+  }
+  return nullptr;
+}
+
+// Whether an entry of `folder` is a folder, as resolving judges it: a link, or an entry whose
+// kind the listing does not give, is asked.
+bool IsFolderEntry(const std::string& folder, const std::pair<std::string, unsigned char>& entry) {
+  if (entry.second == DT_DIR) return true;
+  if (entry.second != DT_LNK && entry.second != DT_UNKNOWN) return false;
+  struct stat info {};
+  const std::string full = (folder.empty() ? std::string(".") : folder) + "/" + entry.first;
+  return ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slashed,
                                                         LoadState& state) {
@@ -207,6 +236,13 @@ std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slash
     if (!found) return std::nullopt;
     return openAsSpelled(found->string());
   };
+  // The script named `name` in a folder that opened as spelled.
+  auto openIn = [&openAsSpelled](const std::string& folder, const Listing& listing,
+                                 std::string_view name) -> std::optional<sys::LineReader> {
+    const std::string* found = FindEntry(listing.entries, name);
+    if (found == nullptr) return std::nullopt;
+    return openAsSpelled(folder + *found);
+  };
 
   const std::string folder = FolderOf(slashed);
   const std::string_view name = std::string_view(slashed).substr(folder.size());
@@ -223,28 +259,28 @@ std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slash
     if (errno != ENOENT) return openResolved(slashed);
     triedAsSpelled = true;
   }
-  if (const auto& names = Listed(folder, state)) {
-    // The exact name first, else the first in byte order that differs only in case.
-    const auto exact = std::lower_bound(names->begin(), names->end(), name);
-    if (exact != names->end() && *exact == name) return openAsSpelled(folder + *exact);
-    for (const std::string& entry : *names) {
-      if (sys::EqualsNoCase(entry, name)) return openAsSpelled(folder + entry);
-    }
-    return std::nullopt;
-  }
-  // A folder that does not open as spelled is missing where its parent, opened as spelled,
-  // holds nothing of its name in any case: resolving stops there too. Anything else is
-  // resolved.
+  const Listing& here = Listed(folder, state);
+  if (here.opened) return openIn(folder, here, name);
+  // A folder that is not there as spelled (missing, or no folder) is, where its parent opens
+  // as spelled, the first folder of the parent's entries of its name in any case, as
+  // resolving takes it; without one, resolving finds nothing. Anything else is resolved.
   const std::string_view inner = std::string_view(folder).substr(0, folder.size() - 1);
   const std::string parent = FolderOf(std::string(inner));
   const std::string_view last = inner.substr(parent.size());
-  if (IsPlainName(last)) {
-    if (const auto& above = Listed(parent, state)) {
-      if (std::none_of(above->begin(), above->end(), [last](const std::string& entry) {
-            return sys::EqualsNoCase(entry, last);
-          })) {
-        return std::nullopt;
+  if (IsPlainName(last) && (here.error == ENOENT || here.error == ENOTDIR)) {
+    const Listing& above = Listed(parent, state);
+    if (above.opened) {
+      const std::string* match = nullptr;
+      for (const auto& entry : above.entries) {
+        if (sys::EqualsNoCase(entry.first, last) && IsFolderEntry(parent, entry)) {
+          match = &entry.first;
+          break;
+        }
       }
+      if (match == nullptr) return std::nullopt;
+      const std::string found = parent + *match + "/";
+      const Listing& below = Listed(found, state);
+      if (below.opened) return openIn(found, below, name);
     }
   }
   return triedAsSpelled ? openResolved(slashed) : open(slashed);

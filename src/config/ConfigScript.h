@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Result.h"
@@ -127,10 +128,14 @@ class ConfigScript {
                                            const std::string& path);
   // What one load has learnt so far: the scripts it read, the folders it listed.
   struct LoadState;
-  // The entries of `folder` as spelled, in byte order, listed once per load; nothing when it
-  // does not open as a folder.
-  static const std::optional<std::vector<std::string>>& Listed(const std::string& folder,
-                                                               LoadState& state);
+  // A folder as spelled, listed once per load.
+  struct Listing {
+    bool opened = false;
+    int error = 0;  // why it did not open
+    // Names and kinds (as the listing gives them), in byte order.
+    std::vector<std::pair<std::string, unsigned char>> entries;
+  };
+  static const Listing& Listed(const std::string& folder, LoadState& state);
   // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
   static std::optional<sys::LineReader> OpenScript(const std::string& slashed, LoadState& state);
   bool LoadScript(const std::string& path, int depth, int& included, LoadState& state);

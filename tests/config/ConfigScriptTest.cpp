@@ -212,12 +212,15 @@ TEST_F(ConfigScriptLoadTest, IncludesAfterAMissingOneAreTheFilesResolvingFinds) 
   dir_.Write("lvl/target.con", "linked\n");
   fs::create_symlink("target.con", dir_.path() / "lvl" / "Link.con");
   fs::create_symlink("nowhere.con", dir_.path() / "lvl" / "dangling.con");
+  dir_.Write("lvl/DUAL", "a file before the folder in byte order");
+  dir_.Write("lvl/dual/x.con", "dual\n");
+  fs::create_symlink("sub", dir_.path() / "lvl" / "linked");
   // Missing folders too: one whose parent holds nothing of its name, one differing in case,
   // a file taken for a folder, each asked for twice.
-  const char* names[] = {"missing",     "exact",       "upper",        "two",      "three",
-                         "FOLDER",      "sub/deep",    "SUB/Deep",     "link",     "dangling",
-                         "gone",        "nosuch/x",    "nosuch/deep",  "Sub/deep", "Sub/Deep",
-                         "exact.con/x", "exact.con/y", "../lvl/exact", "upper"};
+  const char* names[] = {
+      "missing",  "exact",       "upper",       "two",    "three",       "FOLDER",       "sub/deep",
+      "SUB/Deep", "link",        "dangling",    "gone",   "nosuch/x",    "nosuch/deep",  "Sub/deep",
+      "Sub/Deep", "exact.con/x", "exact.con/y", "Dual/x", "LINKED/Deep", "../lvl/exact", "upper"};
   std::string script;
   for (const char* name : names) script += std::string("run ") + name + "\r\n";
   dir_.Write("lvl/init.con", script);
@@ -231,7 +234,7 @@ TEST_F(ConfigScriptLoadTest, IncludesAfterAMissingOneAreTheFilesResolvingFinds) 
     }
   }
   ASSERT_EQ(expected, (Lines{"exact", "upper", "two exact", "three first in byte order", "deep",
-                             "deep", "linked", "deep", "deep", "exact", "upper"}));
+                             "deep", "linked", "deep", "deep", "dual", "deep", "exact", "upper"}));
   ConfigScript loaded;
   EXPECT_TRUE(loaded.Load(Path("lvl/init.con")));
   EXPECT_EQ(loaded.lines, expected);
