@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -40,6 +41,17 @@ std::unique_ptr<Layer> Plain(std::uint32_t color) {
   auto layer = std::make_unique<PlainColorLayer>();
   layer->color = color;
   return layer;
+}
+
+// The selector samples the grid that its seed and octaves make, 512 a side and cosine.
+void ExpectGridMade(const SelectorLayer& layer) {
+  const PerlinNoise& made = layer.noise;
+  const int cosine = static_cast<int>(NoiseInterpolation::Cosine);
+  PerlinNoise expected{512, made.octaveCount, made.firstOctave, cosine, made.seed, {}};
+  expected.Generate();
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{511, 300}, std::pair{77, 5}}) {
+    EXPECT_EQ(layer.NoiseAt(x, y), expected.Get(x, y)) << x << "," << y;
+  }
 }
 
 template <class Kind>
@@ -117,7 +129,7 @@ const KindCase kKinds[] = {
        // The grid is made after reading: 512 a side, cosine.
        EXPECT_EQ(noise.noise.size, 512);
        EXPECT_EQ(noise.noise.interpolation, static_cast<int>(NoiseInterpolation::Cosine));
-       EXPECT_EQ(noise.noise.values.size(), 512u * 512u);
+       ExpectGridMade(noise);
        EXPECT_EQ(As<PlainColorLayer>(noise.child1).color, kBlack);
        EXPECT_EQ(As<PlainColorLayer>(noise.child2).color, kWhite);
      }},
@@ -293,7 +305,7 @@ TEST_F(LayerFileTest, NewLayersHaveTheirDefaults) {
   EXPECT_EQ(h.thresholdWidth, 0.05f);
   EXPECT_TRUE(h.useGradation);
   EXPECT_NE(h.noise.seed, 0) << "the clock's seed is kept";
-  EXPECT_EQ(h.noise.values.size(), 512u * 512u);
+  ExpectGridMade(h);
   EXPECT_EQ(h.terrain.heightmap, &map);
   EXPECT_EQ(As<PlainColorLayer>(h.child1).color, kBlack);
   EXPECT_EQ(As<PlainColorLayer>(h.child2).color, kWhite);
