@@ -25,9 +25,11 @@ std::vector<float> Factors(int c, int interpolation) {
 }
 
 // Takes a seed from the clock for a seed of 0 and keeps the octaves within what the generator can
-// use.
+// use. A clock reading whose low bits are all 0 gives the seed 1: a stored 0 would make every later
+// generation pick another seed, so the grid would not be the same when the layer is read again.
 void ResolveParameters(PerlinNoise& noise) {
   if (noise.seed == 0) noise.seed = static_cast<int>(sys::GetClock().NowMs() & 0xFFFF);
+  if (noise.seed == 0) noise.seed = 1;
   noise.firstOctave = std::clamp(noise.firstOctave, 0, kNoiseOctaveLimit);
   noise.octaveCount = std::clamp(noise.octaveCount, 0, kNoiseOctaveLimit);
   if (noise.firstOctave + noise.octaveCount > kNoiseOctaveLimit) {

@@ -21,7 +21,7 @@ struct PerlinNoise {
   int octaveCount = 0;        // octaves summed
   int firstOctave = 0;        // index of the coarsest octave
   int interpolation = 0;      // a NoiseInterpolation value
-  int seed = 0;               // 0: Generate picks one from the clock and stores it here
+  int seed = 0;               // 0: Generate picks one from the clock (never 0) and keeps it here
   std::vector<float> values;  // N x N, row-major (row y, column x); empty before Generate
 
   // Recomputes the values from the parameters. The octaves are first kept within what the

@@ -134,6 +134,12 @@ TEST(PerlinNoiseTest, SeedZeroPicksOneFromTheClock) {
   const PerlinNoise noise = Generated(16, 2, 1, 1, 0);
   EXPECT_EQ(noise.seed, 0x5678);
   EXPECT_EQ(noise.values, Generated(16, 2, 1, 1, 0x5678).values);
+
+  // A reading whose low 16 bits are 0 still gives a seed of its own, which the grid keeps.
+  clock.Set(0x30000);
+  const PerlinNoise unlucky = Generated(16, 2, 1, 1, 0);
+  EXPECT_EQ(unlucky.seed, 1);
+  EXPECT_EQ(unlucky.values, Generated(16, 2, 1, 1, 1).values);
 }
 
 TEST(PerlinNoiseTest, OctavesFinerThanTheGridAddNothing) {
