@@ -162,7 +162,7 @@ const float* SelectorLayer::NoiseValues(const layers::Texels& texels, float* scr
   }
   if (!texels.IsRow()) {
     if (!eager) {
-      for (int i = 0; i < count; ++i) scratch[i] = onDemand_.Get(texels.xs[i], texels.ys[i]);
+      onDemand_.Gather(texels.xs, texels.ys, count, scratch);
       return scratch;
     }
     if ((n & (n - 1)) == 0) {
@@ -566,11 +566,11 @@ void StripeSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_
         if (++xm == kPeriod) xm = 0;
       }
     }
+  } else if (tabulated) {
+    table_.Gather(texels.xs, texels.ys, texels.count, fill, v);
   } else {
     for (int i = 0; i < texels.count; ++i) {
-      const int xm = WrapCoord(texels.xs[i], kPeriod);
-      const int ym = WrapCoord(texels.ys[i], kPeriod);
-      v[i] = tabulated ? table_.At(xm, ym, fill) : StripeValue(xm, ym);
+      v[i] = StripeValue(WrapCoord(texels.xs[i], kPeriod), WrapCoord(texels.ys[i], kPeriod));
     }
   }
   ThresholdChunk(*this, lowThreshold, highThreshold, texels, v, out);

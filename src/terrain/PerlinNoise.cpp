@@ -217,6 +217,13 @@ const float* OnDemandNoise::Row(int x, int y, int count) const {
                    [this](int x0, int row, int n, float* out) { Fill(x0, row, n, out); });
 }
 
+void OnDemandNoise::Gather(const int* xs, const int* ys, int count, float* out) const {
+  if (grid_.Size() < 1) return;
+  grid_.Gather(
+      xs, ys, count, [this](int x0, int row, int n, float* values) { Fill(x0, row, n, values); },
+      out);
+}
+
 void OnDemandNoise::Fill(int x0, int y, int count, float* out) const {
   std::fill_n(out, count, 0.0f);
   const int n = grid_.Size();

@@ -58,6 +58,9 @@ class OnDemandNoise {
   // The value at (x, y), both wrapping over the side, as PerlinNoise::Get; 0 when empty.
   float Get(int x, int y) const;
 
+  // Get at the points (xs[i], ys[i]), into out; nothing when empty.
+  void Gather(const int* xs, const int* ys, int count, float* out) const;
+
   // The count values of row y from column x on, within the grid (0 <= y < side, 0 <= x,
   // x + count <= side, count >= 1).
   const float* Row(int x, int y, int count) const;

@@ -260,14 +260,30 @@ TEST(PerlinNoiseTest, OnDemandGridIsTheGeneratedOne) {
         }
       }
     });
-    readers.emplace_back([&] {
+    // Gathers scattered wrapping points, a chunk at a time; once every block is there, the
+    // grid reads without looking at its flags, so this runs again at the end.
+    auto gather = [&] {
       const int cells = n * n;
-      for (int i = 0; i < cells; ++i) {
-        const int cell = static_cast<int>((static_cast<long long>(i) * 7919) % cells);
-        const int x = cell % n, y = cell / n;
-        wrong += bits(onDemand.Get(x - 3 * n, y + n)) != bits(generated.Get(x, y));
+      std::vector<int> xs, ys;
+      std::vector<float> got(100);
+      for (int start = 0; start < cells; start += 100) {
+        xs.clear();
+        ys.clear();
+        for (int i = start; i < std::min(start + 100, cells); ++i) {
+          const int cell = static_cast<int>((static_cast<long long>(i) * 7919) % cells);
+          xs.push_back(cell % n - 3 * n);
+          ys.push_back(cell / n + n);
+        }
+        const int count = static_cast<int>(xs.size());
+        onDemand.Gather(xs.data(), ys.data(), count, got.data());
+        for (int i = 0; i < count; ++i) {
+          const float expected =
+              generated.Get(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]);
+          wrong += bits(got[static_cast<std::size_t>(i)]) != bits(expected);
+        }
       }
-    });
+    };
+    readers.emplace_back(gather);
     readers.emplace_back([&] {
       for (int y = 0; y < n; ++y) {
         const float* row = onDemand.Row(0, y, n);
@@ -280,6 +296,7 @@ TEST(PerlinNoiseTest, OnDemandGridIsTheGeneratedOne) {
       }
     });
     for (std::thread& reader : readers) reader.join();
+    gather();
     EXPECT_EQ(wrong.load(), 0);
   }
 }
