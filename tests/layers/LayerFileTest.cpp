@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "platform/system/TextFile.h"
 #include "terrain/Heightmap.h"
 #include "tests/layers/ScriptedLayerUi.h"
+#include "tests/layers/SelectorGrid.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -41,17 +41,6 @@ std::unique_ptr<Layer> Plain(std::uint32_t color) {
   auto layer = std::make_unique<PlainColorLayer>();
   layer->color = color;
   return layer;
-}
-
-// The selector samples the grid that its seed and octaves make, 512 a side and cosine.
-void ExpectGridMade(const SelectorLayer& layer) {
-  const PerlinNoise& made = layer.noise;
-  const int cosine = static_cast<int>(NoiseInterpolation::Cosine);
-  PerlinNoise expected{512, made.octaveCount, made.firstOctave, cosine, made.seed, {}};
-  expected.Generate();
-  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{511, 300}, std::pair{77, 5}}) {
-    EXPECT_EQ(layer.NoiseAt(x, y), expected.Get(x, y)) << x << "," << y;
-  }
 }
 
 template <class Kind>
