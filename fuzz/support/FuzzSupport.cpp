@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <system_error>
+
+#include "platform/system/FolderEntries.h"
 
 namespace fuzz {
 
@@ -18,26 +19,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kKept[] = ".kept";
+
 // Plain system calls throughout: a target runs these for every input, and the library's
 // streams and path objects cost more than the readers under test.
 
 // Calls visit(relative path, is folder) for every entry under `folder` (a folder's entries
 // before the folder itself), in the order the folder lists them.
-void Walk(const std::string& folder, const std::function<void(const std::string&, bool)>& visit) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+template <class Visit>
+void Walk(const std::string& folder, Visit&& visit) {
   std::vector<std::pair<std::string, bool>> entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.emplace_back(name, entry->d_type == DT_DIR);
+  {
+    sys::FolderEntries listing(folder.c_str());
+    std::string_view name;
+    unsigned char type = 0;
+    while (listing.Next(name, type)) entries.emplace_back(name, type == DT_DIR);
   }
-  ::closedir(dir);
   for (const auto& [name, isFolder] : entries) {
     const std::string path = folder == "." ? name : folder + "/" + name;
     if (isFolder) Walk(path, visit);
     visit(path, isFolder);
   }
+}
+
+// Whether `path` is the kept folder or inside it.
+bool IsKept(std::string_view path) {
+  constexpr std::string_view kept = kKept;
+  return path.starts_with(kept) && (path.size() == kept.size() || path[kept.size()] == '/');
 }
 
 void RemoveScratch() {
@@ -66,17 +74,29 @@ Scratch::Scratch() {
   fs::current_path(root_);
 }
 
-constexpr char kKept[] = ".kept";
-
 void Scratch::Clear() const {
   Walk(".", [](const std::string& path, bool isFolder) {
-    if (path == kKept || path.starts_with(std::string(kKept) + "/")) return;
+    if (IsKept(path)) return;
     if (isFolder) {
       ::rmdir(path.c_str());
     } else {
       ::unlink(path.c_str());
     }
   });
+}
+
+void Scratch::Clear(const Listing& left) const {
+  // Each path ends with a NUL, so each is handed to the system where it stands.
+  auto each = [](const std::string& paths, auto&& remove) {
+    for (std::size_t at = 0; at < paths.size();) {
+      const char* path = paths.c_str() + at;
+      const std::size_t length = std::strlen(path);
+      if (!IsKept(std::string_view(path, length))) remove(path);
+      at += length + 1;
+    }
+  };
+  each(left.files, [](const char* path) { ::unlink(path); });
+  each(left.folders, [](const char* path) { ::rmdir(path); });
 }
 
 void Scratch::Remove(std::string_view relative) const { ::unlink(std::string(relative).c_str()); }
@@ -131,10 +151,19 @@ std::string ReadFile(const fs::path& path) {
   return bytes;
 }
 
-std::vector<FileBytes> Snapshot(const fs::path& folder) {
+std::vector<FileBytes> Snapshot(const fs::path& folder, Scratch::Listing* listing) {
   std::vector<FileBytes> files;
   const std::string base = folder.string();
+  if (listing) {
+    listing->files.clear();
+    listing->folders.clear();
+  }
   Walk(base, [&](const std::string& path, bool isFolder) {
+    if (listing) {
+      std::string& paths = isFolder ? listing->folders : listing->files;
+      paths += path;
+      paths += '\0';
+    }
     if (isFolder) return;
     files.push_back({base == "." ? path : path.substr(base.size() + 1), ReadFile(path)});
   });

@@ -26,6 +26,12 @@ class Scratch {
   // its own (backups, created includes) calls it first for each input; one that only reads may
   // instead write its files over the last input's, and Remove those this input lacks.
   void Clear() const;
+  // What a Snapshot of the folder saw: its files and its folders, each folder after what it
+  // holds.
+  struct Listing;
+  // Clear for a folder known to hold exactly what `left` lists (nothing changed it since that
+  // snapshot): removes those entries without listing the folder again.
+  void Clear(const Listing& left) const;
   void Remove(std::string_view relative) const;
   // The path of `relative` in a part of the folder that Clear leaves alone, for what a target
   // sets up once.
@@ -48,6 +54,14 @@ class Scratch {
   std::filesystem::path root_;
 };
 
+// The paths are kept each ended with a NUL in one text per kind, whose room is reused from one
+// input to the next: a target keeps its listing between inputs, and memory it newly holds after
+// an input makes libFuzzer run that input again to look for a leak.
+struct Scratch::Listing {
+  std::string files;
+  std::string folders;
+};
+
 // The bytes of a file, or nothing when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
@@ -57,7 +71,10 @@ struct FileBytes {
   std::string bytes;
   bool operator==(const FileBytes&) const = default;
 };
-std::vector<FileBytes> Snapshot(const std::filesystem::path& folder);
+// With `listing`, also notes every path the walk met (relative to the current folder), for
+// Scratch::Clear(listing).
+std::vector<FileBytes> Snapshot(const std::filesystem::path& folder,
+                                Scratch::Listing* listing = nullptr);
 
 // Splits an input into at most `count` files at lines that are exactly "----": the text before
 // the first such line is file 0, and so on; the last file takes the rest. Missing files are

@@ -3,8 +3,9 @@
 // A layer library file, read as the layer selection dialog reads one: refused with the line and
 // what was found there, or a whole tree in which every child a kind uses is there. An accepted
 // tree samples the same along a row as texel by texel, and written back as a library file it
-// reads again to the same text. Every noise, height, slope and stripe layer builds a 512 x 512
-// grid, so inputs stay short enough to hold a few dozen layers at most.
+// reads again to the same text. Every noise, height, slope and stripe layer makes a 512 x 512
+// grid, whose values are computed only where sampled; inputs stay short enough to hold a few dozen
+// layers at most.
 #include <cstdint>
 #include <sstream>
 #include <string>

@@ -41,7 +41,15 @@ void CheckUpdatedLine(std::string_view before, std::string_view after, const Lev
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Clear();
+  // What the last input left is what its last snapshot saw (nothing ran since), so only that is
+  // removed; the first input clears whatever is there.
+  static fuzz::Scratch::Listing left;
+  static bool listed = false;
+  if (listed) {
+    scratch.Clear(left);
+  } else {
+    scratch.Clear();
+  }
   const auto files =
       fuzz::SplitFiles(std::string_view(reinterpret_cast<const char*>(data), size), 3);
   std::map<std::string, std::string> before;
@@ -80,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   (void)config.UpdateFile(script);
-  FUZZ_CHECK(fuzz::Snapshot(".") == after);
+  listed = true;
+  FUZZ_CHECK(fuzz::Snapshot(".", &left) == after);
   return 0;
 }

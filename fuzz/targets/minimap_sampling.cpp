@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int heightSide = Side(data[0]);
   const int materialSide = Side(data[1]);
   const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Clear();  // the load leaves a ".backup" copy
+  // The load leaves a ".backup" copy, and nothing else but the script, which the next input
+  // writes over: removing the copy gives each input the same empty level folder to start from.
+  scratch.Remove("level/init.con.backup");
   const auto script = scratch.Write(
       "level/init.con", std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   LevelConfig config;

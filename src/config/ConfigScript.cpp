@@ -1,6 +1,7 @@
 #include "config/ConfigScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -8,6 +9,11 @@
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/system/Ascii.h"
+#include "platform/system/FolderEntries.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
@@ -49,22 +55,6 @@ std::size_t FindFirstOf(std::string_view text, std::string_view set) {
   return found == text.size() ? std::string_view::npos : found;
 }
 
-// The lines of the script at `slashed`, each cut at kMaxScriptLine characters; nothing when it
-// cannot be opened. A read that stops before the end is logged with `path`.
-std::optional<std::vector<std::string>> ReadScriptLines(const std::string& slashed,
-                                                        const std::string& path) {
-  auto reader = sys::LineReader::Open(slashed);
-  if (!reader) return std::nullopt;
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader->ReadLine(line)) {
-    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
-    lines.push_back(std::move(line));
-  }
-  if (reader->Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
-  return lines;
-}
-
 }  // namespace
 
 std::string& Trim(std::string& text) {
@@ -97,7 +87,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
                          const std::function<std::vector<std::string>()>& append) {
   // Resolved once for the read and the write: the includes a rewrite reaches create only
   // other files, so the script is found the same way before and after.
-  const std::filesystem::path target = sys::ResolveForWrite(path);
+  return RewriteResolvedLines(sys::ResolveForWrite(path), failureLog, rewrite, append);
+}
+
+sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
+                                 const std::function<std::string(std::string& line)>& rewrite,
+                                 const std::function<std::vector<std::string>()>& append) {
   std::vector<std::string> lines;
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
@@ -147,40 +142,185 @@ void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
   value = std::move(valueText);
 }
 
-bool ConfigScript::Load(const std::string& path) {
-  int included = 0;
+struct ConfigScript::LoadState {
+  // The lines of every script read so far (nothing for those that could not be opened), by
+  // path.
   std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
-  return LoadScript(path, 0, included, read);
+  // Each folder that a missing script was looked for in, by the folder as spelled. A load
+  // writes nothing, so a folder listed once stays as listed.
+  std::map<std::string, Listing> listed;
+};
+
+namespace {
+
+// Whether `name` is one plain entry name: a path of its own would be resolved component by
+// component, and the system would take a name with a NUL byte to be shorter.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
-                              std::map<std::string, std::optional<std::vector<ScriptLine>>>& read) {
+}  // namespace
+
+bool ConfigScript::Load(const std::string& path) { return LoadText(path, std::nullopt); }
+
+bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> text) {
+  int included = 0;
+  LoadState state;
+  if (text) {
+    auto reader = sys::LineReader::FromString(std::move(*text));
+    const std::string slashed = sys::ToSlashes(path);
+    state.read.emplace(slashed, KeepLines(reader, slashed, path));
+  }
+  return LoadScript(path, 0, included, state);
+}
+
+const ConfigScript::Listing& ConfigScript::Listed(const std::string& folder, LoadState& state) {
+  auto [listed, first] = state.listed.try_emplace(folder);
+  if (first) {
+    Listing& listing = listed->second;
+    sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
+    listing.error = errno;
+    listing.opened = entries.ok();
+    std::string_view name;
+    unsigned char type = 0;
+    while (entries.Next(name, type)) listing.entries.emplace_back(name, type);
+    std::sort(listing.entries.begin(), listing.entries.end());
+  }
+  return listed->second;
+}
+
+namespace {
+
+// The entry of a listed folder that resolving `name` there finds: the exact name first, else
+// the first in byte order that differs only in case.
+const std::string* FindEntry(const std::vector<std::pair<std::string, unsigned char>>& entries,
+                             std::string_view name) {
+  const auto exact = std::lower_bound(entries.begin(), entries.end(), name,
+                                      [](const std::pair<std::string, unsigned char>& entry,
+                                         std::string_view n) { return entry.first < n; });
+  if (exact != entries.end() && exact->first == name) return &exact->first;
+  for (const auto& entry : entries) {
+    if (sys::EqualsNoCase(entry.first, name)) return &entry.first;
+  }
+  return nullptr;
+}
+
+// Whether an entry of `folder` is a folder, as resolving judges it: a link, or an entry whose
+// kind the listing does not give, is asked.
+bool IsFolderEntry(const std::string& folder, const std::pair<std::string, unsigned char>& entry) {
+  if (entry.second == DT_DIR) return true;
+  if (entry.second != DT_LNK && entry.second != DT_UNKNOWN) return false;
+  struct stat info {};
+  const std::string full = (folder.empty() ? std::string(".") : folder) + "/" + entry.first;
+  return ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slashed,
+                                                        LoadState& state) {
+  auto open = [](const std::string& path) -> std::optional<sys::LineReader> {
+    auto reader = sys::LineReader::Open(path);
+    if (!reader) return std::nullopt;
+    return std::move(*reader);
+  };
+  auto openAsSpelled = [](const std::string& path) -> std::optional<sys::LineReader> {
+    auto reader = sys::LineReader::OpenAsSpelled(path);
+    if (!reader || !*reader) return std::nullopt;
+    return std::move(**reader);
+  };
+  // What Open does once the path as spelled did not open.
+  auto openResolved = [&openAsSpelled](const std::string& path) -> std::optional<sys::LineReader> {
+    auto found = sys::ResolveExisting(path);
+    if (!found) return std::nullopt;
+    return openAsSpelled(found->string());
+  };
+  // The script named `name` in a folder that opened as spelled.
+  auto openIn = [&openAsSpelled](const std::string& folder, const Listing& listing,
+                                 std::string_view name) -> std::optional<sys::LineReader> {
+    const std::string* found = FindEntry(listing.entries, name);
+    if (found == nullptr) return std::nullopt;
+    return openAsSpelled(folder + *found);
+  };
+
+  const std::string folder = FolderOf(slashed);
+  const std::string_view name = std::string_view(slashed).substr(folder.size());
+  if (!IsPlainName(name)) return open(slashed);
+  // A script that is not there as spelled is looked for in its folder's listing, which is
+  // what resolving it would search, made once for all the scripts of a load missing there.
+  bool triedAsSpelled = false;
+  if (!state.listed.contains(folder)) {
+    auto opened = sys::LineReader::OpenAsSpelled(slashed);
+    if (opened) {
+      if (!*opened) return std::nullopt;
+      return std::move(**opened);
+    }
+    if (errno != ENOENT) return openResolved(slashed);
+    triedAsSpelled = true;
+  }
+  const Listing& here = Listed(folder, state);
+  if (here.opened) return openIn(folder, here, name);
+  // A folder that is not there as spelled (missing, or no folder) is, where its parent opens
+  // as spelled, the first folder of the parent's entries of its name in any case, as
+  // resolving takes it; without one, resolving finds nothing. Anything else is resolved.
+  const std::string_view inner = std::string_view(folder).substr(0, folder.size() - 1);
+  const std::string parent = FolderOf(std::string(inner));
+  const std::string_view last = inner.substr(parent.size());
+  if (IsPlainName(last) && (here.error == ENOENT || here.error == ENOTDIR)) {
+    const Listing& above = Listed(parent, state);
+    if (above.opened) {
+      const std::string* match = nullptr;
+      for (const auto& entry : above.entries) {
+        if (sys::EqualsNoCase(entry.first, last) && IsFolderEntry(parent, entry)) {
+          match = &entry.first;
+          break;
+        }
+      }
+      if (match == nullptr) return std::nullopt;
+      const std::string found = parent + *match + "/";
+      const Listing& below = Listed(found, state);
+      if (below.opened) return openIn(found, below, name);
+    }
+  }
+  return triedAsSpelled ? openResolved(slashed) : open(slashed);
+}
+
+std::vector<ConfigScript::ScriptLine> ConfigScript::KeepLines(sys::LineReader& reader,
+                                                              const std::string& slashed,
+                                                              const std::string& path) {
+  // Each line is looked at once: an include is named, any other line trimmed in place, and a
+  // script spliced in again copies what it gave the first time.
+  // Includes are named from the folder of the script that includes them.
+  const std::string folder = FolderOf(slashed);
+  std::vector<ScriptLine> kept;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+    // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
+    // make an ordinary line that no interpreter knows.
+    if (line.starts_with("run ")) {
+      const std::string_view name = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).value;
+      std::string include = folder + sys::ToSlashes(name);
+      if (!include.ends_with(".con")) include += ".con";
+      kept.push_back({std::move(include), true});
+    } else {
+      kept.push_back({std::move(Trim(line)), false});
+    }
+  }
+  if (reader.Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
+  return kept;
+}
+
+bool ConfigScript::LoadScript(const std::string& path, int depth, int& included, LoadState& state) {
   GetLog().Line("Running config : ", path);
   const std::string slashed = sys::ToSlashes(path);
   // A script included again in the same load is spliced in again from the lines read the first
   // time, rather than read from the disk once per "run" line.
-  auto [script, first] = read.try_emplace(slashed);
+  auto [script, first] = state.read.try_emplace(slashed);
   if (first) {
-    // Each line is looked at once: an include is named, any other line trimmed, and a script
-    // spliced in again copies what it gave the first time.
-    if (auto raw = ReadScriptLines(slashed, path)) {
-      // Includes are named from the folder of the script that includes them.
-      const std::string folder = FolderOf(slashed);
-      std::vector<ScriptLine>& kept = script->second.emplace();
-      kept.reserve(raw->size());
-      for (const std::string& line : *raw) {
-        // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
-        // make an ordinary line that no interpreter knows.
-        if (line.starts_with("run ")) {
-          const std::string_view name =
-              SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).value;
-          std::string include = folder + sys::ToSlashes(name);
-          if (!include.ends_with(".con")) include += ".con";
-          kept.push_back({std::move(include), true});
-        } else {
-          kept.push_back({std::string(TrimSet(line, kBlanks)), false});
-        }
-      }
+    if (auto reader = OpenScript(slashed, state)) {
+      script->second = KeepLines(*reader, slashed, path);
     }
   }
   if (!script->second) {
@@ -203,7 +343,7 @@ bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
       continue;
     }
     ++included;
-    LoadScript(include, depth + 1, included, read);
+    LoadScript(include, depth + 1, included, state);
   }
   return true;
 }

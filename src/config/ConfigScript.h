@@ -7,9 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Result.h"
+
+namespace sys {
+class LineReader;
+}
 
 // The line-based script dialect of the game and of the editor's own settings: one command per
 // line, a keyword, blanks, then the arguments; "run <name>" includes another script.
@@ -50,6 +55,10 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
                          const std::function<std::string(std::string& line)>& rewrite,
                          const std::function<std::vector<std::string>()>& append = {});
+// As RewriteLines, for a `target` that sys::ResolveForWrite gave: it is not resolved again.
+sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
+                                 const std::function<std::string(std::string& line)>& rewrite,
+                                 const std::function<std::vector<std::string>()>& append = {});
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {
@@ -100,6 +109,12 @@ class ConfigScript {
   // comments included.
   std::vector<std::string> lines;
 
+ protected:
+  // As Load, with the text of the script at `path` already read (for a reader that copied the
+  // file first): `text` stands for that file's content, its includes are read from the disk.
+  // Without a text, exactly Load.
+  bool LoadText(const std::string& path, std::optional<std::string> text);
+
  private:
   // One line of a script as read: a line that includes another script holds the included
   // script's path, any other its trimmed text.
@@ -107,8 +122,21 @@ class ConfigScript {
     std::string text;
     bool include = false;
   };
-  // `read`: the lines of every script this load has read so far (nothing for those that could
-  // not be opened), by path.
-  bool LoadScript(const std::string& path, int depth, int& included,
-                  std::map<std::string, std::optional<std::vector<ScriptLine>>>& read);
+  // The lines of one script as kept for splicing; a read that stops before the end is logged
+  // with `path`.
+  static std::vector<ScriptLine> KeepLines(sys::LineReader& reader, const std::string& slashed,
+                                           const std::string& path);
+  // What one load has learnt so far: the scripts it read, the folders it listed.
+  struct LoadState;
+  // A folder as spelled, listed once per load.
+  struct Listing {
+    bool opened = false;
+    int error = 0;  // why it did not open
+    // Names and kinds (as the listing gives them), in byte order.
+    std::vector<std::pair<std::string, unsigned char>> entries;
+  };
+  static const Listing& Listed(const std::string& folder, LoadState& state);
+  // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
+  static std::optional<sys::LineReader> OpenScript(const std::string& slashed, LoadState& state);
+  bool LoadScript(const std::string& path, int depth, int& included, LoadState& state);
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -54,8 +56,10 @@ std::optional<fs::path> RealPath(const fs::path& path) {
 // from that folder, as weakly_canonical names it.
 // A relative path without "." or "..", none of whose existing components is a link, names
 // the same as the current folder (which the system gives without links) joined with it: a
-// look-up per component of the path, not per component of the whole folder tree.
-std::optional<fs::path> PlainIdentity(const fs::path& target) {
+// look-up per component of the path, not per component of the whole folder tree. `current`
+// is the current folder (nothing when the system could not give it).
+std::optional<fs::path> PlainIdentity(const fs::path& target,
+                                      const std::optional<fs::path>& current) {
   if (!target.is_relative() || !target.has_filename()) return std::nullopt;
   fs::path prefix;
   bool exists = true;
@@ -72,14 +76,12 @@ std::optional<fs::path> PlainIdentity(const fs::path& target) {
       return std::nullopt;
     }
   }
-  std::error_code ec;
-  const fs::path current = fs::current_path(ec);
-  if (ec) return std::nullopt;
-  return current / target;
+  if (!current) return std::nullopt;
+  return *current / target;
 }
 
-fs::path Identity(const fs::path& target) {
-  if (auto plain = PlainIdentity(target)) return *plain;
+fs::path Identity(const fs::path& target, const std::optional<fs::path>& current) {
+  if (auto plain = PlainIdentity(target, current)) return *plain;
   if (auto real = RealPath(target)) return *real;
   const fs::path name = target.filename();
   if (errno == ENOENT && target.has_parent_path() && !name.empty() && name != "." && name != "..") {
@@ -99,12 +101,17 @@ std::string SunLine(const std::array<float, 3>& sun) {
 
 bool LevelConfig::Load(const std::string& path) {
   const std::string file = sys::ToSlashes(path);
+  // The script as read for its backup is the text interpreted below: the file is read once.
+  std::optional<std::string> text;
   if (auto existing = sys::ResolveExisting(file)) {
     // The backup sits beside the script under the script's own spelling.
     const fs::path backup = existing->string() + ".backup";
-    if (sys::Status copied = sys::CopyFile(*existing, backup); !copied) {
-      GetLog().Line("Error : no backup of the level config : ", copied.reason());
-    }
+    auto bytes = sys::ReadFileBytes(*existing);
+    const sys::Status copied =
+        bytes ? sys::WriteFileAtomic(backup, std::span<const std::uint8_t>(*bytes))
+              : sys::Status(bytes.error());
+    if (!copied) GetLog().Line("Error : no backup of the level config : ", copied.reason());
+    if (bytes) text.emplace(bytes->begin(), bytes->end());
   }
 
   skyRotation = 0.0f;
@@ -117,7 +124,7 @@ bool LevelConfig::Load(const std::string& path) {
   bool skyBlock = false;
 
   const std::size_t firstLine = lines.size();
-  const bool loaded = ConfigScript::Load(path);
+  const bool loaded = LoadText(path, std::move(text));
 
   for (std::size_t i = firstLine; i < lines.size(); ++i) {
     const KeyValueView split = SplitKeyValueView(lines[i], kBlanks, SplitForm::kTrimBlanks);
@@ -209,26 +216,29 @@ bool LevelConfig::Load(const std::string& path) {
 }
 
 sys::Status LevelConfig::WriteMinimal(const std::string& path) {
-  sys::Status written = sys::WriteFileAtomic(sys::ToSlashes(path), [this](std::ostream& out) {
-    sys::LineWriter w(out);
-    w.Line("rem This is a minimal configuration file created by Morvanta");
-    w.Line("rem so that it can load back levels it has created.");
-    w.Line("rem This level will not load in Korrandal with this config.");
-    w.Line("rem Replace this config with a template or from one of another level.");
-    w.Line();
-    w.Line("rem These settings are usually in /init/sky&sun.con");
-    w.Line(SunLine(sunDirection));
-    w.Line();
-    w.Line("rem These settings are usually in /init/terrain.con");
-    w.Line("GeometryTemplate.create PatchTerrain terrainGeometry");
-    w.Line("GeometryTemplate.waterLevel ", sys::FormatNumber(waterLevel));
-    w.Line("GeometryTemplate.texOffsetX ", sys::FormatNumber(texOffsetX));
-    w.Line("GeometryTemplate.texOffsetY ", sys::FormatNumber(texOffsetY));
-    w.Line("GeometryTemplate.yScale ", sys::FormatNumber(yScale));
-    w.Line("GeometryTemplate.worldSize ", sys::FormatNumber(worldSize));
-    w.Line("game.setMapId \"", mapId, "\"");
-    return true;
-  });
+  // Every value is text already, so the lines are joined directly rather than through a stream.
+  std::string text;
+  auto line = [&text](std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) text += part;
+    text += sys::kCrLf;
+  };
+  line({"rem This is a minimal configuration file created by Morvanta"});
+  line({"rem so that it can load back levels it has created."});
+  line({"rem This level will not load in Korrandal with this config."});
+  line({"rem Replace this config with a template or from one of another level."});
+  line({});
+  line({"rem These settings are usually in /init/sky&sun.con"});
+  line({SunLine(sunDirection)});
+  line({});
+  line({"rem These settings are usually in /init/terrain.con"});
+  line({"GeometryTemplate.create PatchTerrain terrainGeometry"});
+  line({"GeometryTemplate.waterLevel ", sys::FormatNumber(waterLevel)});
+  line({"GeometryTemplate.texOffsetX ", sys::FormatNumber(texOffsetX)});
+  line({"GeometryTemplate.texOffsetY ", sys::FormatNumber(texOffsetY)});
+  line({"GeometryTemplate.yScale ", sys::FormatNumber(yScale)});
+  line({"GeometryTemplate.worldSize ", sys::FormatNumber(worldSize)});
+  line({"game.setMapId \"", mapId, "\""});
+  sys::Status written = sys::WriteFileAtomic(sys::ToSlashes(path), std::string_view(text));
   if (!written) GetLog().Line("Error : level config not written : ", written.reason());
   return written;
 }
@@ -236,16 +246,21 @@ sys::Status LevelConfig::WriteMinimal(const std::string& path) {
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
   std::vector<fs::path> rewriting, rewritten;
   const std::string slashed = sys::ToSlashes(path);
-  return UpdateScript(slashed, FolderOf(slashed), rewriting, rewritten);
+  // An update changes no folder, so the current one is asked once for all its scripts.
+  std::error_code ec;
+  std::optional<fs::path> current = fs::current_path(ec);
+  if (ec) current.reset();
+  return UpdateScript(slashed, FolderOf(slashed), current, rewriting, rewritten);
 }
 
 sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& levelFolder,
+                                      const std::optional<fs::path>& current,
                                       std::vector<fs::path>& rewriting,
                                       std::vector<fs::path>& rewritten) {
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
   const fs::path target = sys::ResolveForWrite(path);
-  const fs::path identity = Identity(target);
+  const fs::path identity = Identity(target, current);
   if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
     return {};
@@ -263,7 +278,7 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   const std::string folder = FolderOf(path.string());
   rewriting.push_back(identity);
   // Rewritten where it was found, so the rewrite need not find it again.
-  sys::Status written = RewriteLines(
+  sys::Status written = RewriteResolvedLines(
       target, "Error : level config not rewritten : ", [&](std::string& line) -> std::string {
         const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
@@ -276,7 +291,7 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
             return line;
           }
-          sys::Status status = UpdateScript(include, levelFolder, rewriting, rewritten);
+          sys::Status status = UpdateScript(include, levelFolder, current, rewriting, rewritten);
           if (!status && included) included = status;
           return line;
         }

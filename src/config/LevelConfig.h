@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ class LevelConfig : public ConfigScript {
   std::array<float, 3> sunDirection = {0.577f, 0.577f, -0.577f};  // x, y, z as written
 
  private:
-  // `rewriting`: the scripts up the include chain; `rewritten`: those already done.
+  // `current`: the current folder, when the system gave it; `rewriting`: the scripts up the
+  // include chain; `rewritten`: those already done.
   sys::Status UpdateScript(const std::filesystem::path& path, const std::string& levelFolder,
+                           const std::optional<std::filesystem::path>& current,
                            std::vector<std::filesystem::path>& rewriting,
                            std::vector<std::filesystem::path>& rewritten);
 };

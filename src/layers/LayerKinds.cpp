@@ -62,42 +62,6 @@ void WriteNoise(const PerlinNoise& noise, sys::LineWriter& out) {
   out.Line(noise.octaveCount);
 }
 
-// The noise values at the texels, noise.Get(X(i), Y(i)) for each: straight from the grid for a
-// stretch of a row within it, else gathered into `scratch`.
-const float* NoiseValues(const PerlinNoise& noise, const layers::Texels& texels, float* scratch) {
-  const int n = noise.size;
-  const int count = texels.count;
-  if (n < 1 || noise.values.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
-    std::fill_n(scratch, count, 0.0f);
-    return scratch;
-  }
-  if (!texels.IsRow()) {
-    if ((n & (n - 1)) == 0) {
-      // A side of a power of two wraps by masking: two's complement makes it a floor modulo.
-      for (int i = 0; i < count; ++i) {
-        scratch[i] = noise.values[static_cast<std::size_t>(texels.ys[i] & (n - 1)) * n +
-                                  static_cast<std::size_t>(texels.xs[i] & (n - 1))];
-      }
-      return scratch;
-    }
-    for (int i = 0; i < count; ++i) {
-      scratch[i] = noise.values[static_cast<std::size_t>(WrapCoord(texels.ys[i], n)) * n +
-                                static_cast<std::size_t>(WrapCoord(texels.xs[i], n))];
-    }
-    return scratch;
-  }
-  const float* row = noise.values.data() + static_cast<std::size_t>(WrapCoord(texels.y, n)) * n;
-  int column = WrapCoord(texels.x, n);
-  if (column + count <= n) return row + column;
-  for (int done = 0; done < count;) {
-    const int take = std::min(count - done, n - column);
-    std::copy_n(row + column, take, scratch + done);
-    done += take;
-    column = 0;
-  }
-  return scratch;
-}
-
 // The threshold blend of the values v at the texels, with the children sampled only where their
 // colours are used.
 LAYERS_VECTOR_CLONES
@@ -179,7 +143,58 @@ void PlainColorLayer::SetNewValues() { color = kNewColor; }
 void SelectorLayer::GenerateNoise() {
   noise.size = kPeriod;
   noise.interpolation = static_cast<int>(NoiseInterpolation::Cosine);
-  noise.Generate();
+  std::vector<float>().swap(noise.values);
+  onDemand_.Make(noise);
+}
+
+float SelectorLayer::NoiseAt(int x, int y) const {
+  return noise.values.empty() ? onDemand_.Get(x, y) : noise.Get(x, y);
+}
+
+const float* SelectorLayer::NoiseValues(const layers::Texels& texels, float* scratch) const {
+  const int count = texels.count;
+  const int n = noise.size;
+  const bool eager =
+      n >= 1 && noise.values.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  if (!eager && (!noise.values.empty() || onDemand_.Size() < 1)) {
+    std::fill_n(scratch, count, 0.0f);
+    return scratch;
+  }
+  if (!texels.IsRow()) {
+    if (!eager) {
+      onDemand_.Gather(texels.xs, texels.ys, count, scratch);
+      return scratch;
+    }
+    if ((n & (n - 1)) == 0) {
+      // A side of a power of two wraps by masking: two's complement makes it a floor modulo.
+      for (int i = 0; i < count; ++i) {
+        scratch[i] = noise.values[static_cast<std::size_t>(texels.ys[i] & (n - 1)) * n +
+                                  static_cast<std::size_t>(texels.xs[i] & (n - 1))];
+      }
+      return scratch;
+    }
+    for (int i = 0; i < count; ++i) {
+      scratch[i] = noise.values[static_cast<std::size_t>(WrapCoord(texels.ys[i], n)) * n +
+                                static_cast<std::size_t>(WrapCoord(texels.xs[i], n))];
+    }
+    return scratch;
+  }
+  // A row: the stretch within the grid, or its pieces up to the grid's edge and on from column 0.
+  const int side = eager ? n : onDemand_.Size();
+  const int y = WrapCoord(texels.y, side);
+  auto piece = [&](int x, int take) {
+    return eager ? noise.values.data() + static_cast<std::size_t>(y) * side + x
+                 : onDemand_.Row(x, y, take);
+  };
+  int column = WrapCoord(texels.x, side);
+  if (column + count <= side) return piece(column, count);
+  for (int done = 0; done < count;) {
+    const int take = std::min(count - done, side - column);
+    std::copy_n(piece(column, take), take, scratch + done);
+    done += take;
+    column = 0;
+  }
+  return scratch;
 }
 
 void SelectorLayer::SetNewSelector(int octaveCount) {
@@ -213,7 +228,7 @@ sys::Status NoiseSelectorLayer::Read(LayerReader& in) {
 std::uint32_t NoiseSelectorLayer::Sample(int x, int y) const {
   const std::uint32_t c1 = layers::SampleOrZero(child1.get(), x, y);
   const std::uint32_t c2 = layers::SampleOrZero(child2.get(), x, y);
-  return layers::ThresholdBlend(noise.Get(x, y), lowThreshold, highThreshold, c1, c2);
+  return layers::ThresholdBlend(NoiseAt(x, y), lowThreshold, highThreshold, c1, c2);
 }
 
 void NoiseSelectorLayer::SampleRow(int x, int y, int count, std::uint32_t* out) const {
@@ -227,8 +242,7 @@ void NoiseSelectorLayer::SamplePoints(const int* x, const int* y, int count,
 
 void NoiseSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
   float scratch[kChunk];
-  ThresholdChunk(*this, lowThreshold, highThreshold, texels, NoiseValues(noise, texels, scratch),
-                 out);
+  ThresholdChunk(*this, lowThreshold, highThreshold, texels, NoiseValues(texels, scratch), out);
 }
 
 std::string NoiseSelectorLayer::GetDisplayName() const {
@@ -269,7 +283,7 @@ sys::Status TerrainSelectorLayer::ReadValues(LayerReader& in) {
 std::uint32_t TerrainSelectorLayer::Gradation(float v, int x, int y, std::uint32_t c1,
                                               std::uint32_t c2) const {
   const layers::GradationBand band = layers::Band(v, lowThreshold, highThreshold, thresholdWidth);
-  return layers::GradationBlend(noise.Get(x, y), band, c1, c2);
+  return layers::GradationBlend(NoiseAt(x, y), band, c1, c2);
 }
 
 void TerrainSelectorLayer::SetNewTerrainSelector(float upperThreshold) {
@@ -364,7 +378,7 @@ void GradationChunk(const TerrainSelectorLayer& layer, const layers::Texels& tex
   bool needs2[kChunk];
   std::uint32_t c1[kChunk];
   std::uint32_t c2[kChunk];
-  const float* n = NoiseValues(layer.noise, texels, scratch);
+  const float* n = layer.NoiseValues(texels, scratch);
   layers::GradationBands(v, layer.lowThreshold, layer.highThreshold, layer.thresholdWidth, count,
                          bandLow, bandHigh);
   for (int i = 0; i < count; ++i) {
@@ -493,7 +507,7 @@ sys::Status StripeSelectorLayer::Read(LayerReader& in) {
 }
 
 float StripeSelectorLayer::StripeValue(int xm, int ym) const {
-  const float n = noise.Get(xm, ym);
+  const float n = NoiseAt(xm, ym);
   const float angle = ((2.0f * n - 1.0f) * strength + static_cast<float>(ym)) *
                       static_cast<float>(stripeCount) * kPiOver512;
   return (std::sin(angle) + 1.0f) * 0.5f;
@@ -514,13 +528,8 @@ StripeSelectorLayer::TableKey StripeSelectorLayer::Key() const {
 void StripeSelectorLayer::PrepareSampling() {
   Layer::PrepareSampling();
   const TableKey key = Key();
-  if (!table_.empty() && key == tableKey_) return;
-  table_.resize(static_cast<std::size_t>(kPeriod) * kPeriod);
-  for (int ym = 0; ym < kPeriod; ++ym) {
-    for (int xm = 0; xm < kPeriod; ++xm) {
-      table_[static_cast<std::size_t>(ym) * kPeriod + xm] = StripeValue(xm, ym);
-    }
-  }
+  if (table_.Size() > 0 && key == tableKey_) return;
+  table_.Reset(kPeriod);
   tableKey_ = key;
 }
 
@@ -536,21 +545,32 @@ void StripeSelectorLayer::SamplePoints(const int* x, const int* y, int count,
 void StripeSelectorLayer::SampleChunk(const layers::Texels& texels, std::uint32_t* out) const {
   // The table holds the values as they were when it was made; values changed since without a
   // PrepareSampling are computed afresh.
-  const bool tabulated = !table_.empty() && Key() == tableKey_;
+  const bool tabulated = table_.Size() > 0 && Key() == tableKey_;
+  auto fill = [this](int x0, int ym, int count, float* values) {
+    for (int i = 0; i < count; ++i) values[i] = StripeValue(x0 + i, ym);
+  };
   float v[kChunk];
   if (texels.IsRow()) {
     const int ym = WrapCoord(texels.y, kPeriod);
-    const float* row = tabulated ? table_.data() + static_cast<std::size_t>(ym) * kPeriod : nullptr;
     int xm = WrapCoord(texels.x, kPeriod);
-    for (int i = 0; i < texels.count; ++i) {
-      v[i] = row != nullptr ? row[xm] : StripeValue(xm, ym);
-      if (++xm == kPeriod) xm = 0;
+    if (tabulated) {
+      for (int done = 0; done < texels.count;) {
+        const int take = std::min(texels.count - done, kPeriod - xm);
+        std::copy_n(table_.Row(xm, ym, take, fill), take, v + done);
+        done += take;
+        xm = 0;
+      }
+    } else {
+      for (int i = 0; i < texels.count; ++i) {
+        v[i] = StripeValue(xm, ym);
+        if (++xm == kPeriod) xm = 0;
+      }
     }
+  } else if (tabulated) {
+    table_.Gather(texels.xs, texels.ys, texels.count, fill, v);
   } else {
     for (int i = 0; i < texels.count; ++i) {
-      const int xm = WrapCoord(texels.xs[i], kPeriod);
-      const int ym = WrapCoord(texels.ys[i], kPeriod);
-      v[i] = tabulated ? table_[static_cast<std::size_t>(ym) * kPeriod + xm] : StripeValue(xm, ym);
+      v[i] = StripeValue(WrapCoord(texels.xs[i], kPeriod), WrapCoord(texels.ys[i], kPeriod));
     }
   }
   ThresholdChunk(*this, lowThreshold, highThreshold, texels, v, out);

@@ -5,6 +5,7 @@
 
 #include "layers/Layer.h"
 #include "platform/math/Matrix.h"
+#include "terrain/OnDemandGrid.h"
 #include "terrain/PerlinNoise.h"
 
 namespace layers {
@@ -18,8 +19,9 @@ struct Texels;
 // A selector blends its two children by a value between its thresholds: at or below the lower one
 // child1's colour, at or above the upper one child2's, in between the mix, so thresholds with
 // low >= high never divide. Its noise grid is 512 x 512, cosine-interpolated, and repeats every
-// 512 texels; it is generated when the layer is read, made new or edited, and a seed of 0 makes
-// the generation take one from the clock, which the layer then keeps.
+// 512 texels; it is generated when the layer is read, made new or edited (its values computed where
+// they are first sampled), and a seed of 0 makes the generation take one from the clock, which the
+// layer then keeps.
 
 // A plain colour ("color"). Its name is not written to library files.
 class PlainColorLayer final : public Layer {
@@ -50,13 +52,25 @@ class SelectorLayer : public Layer {
   float highThreshold = 0.0f;
   PerlinNoise noise;
 
-  // The grid of a selector: side 512, cosine, from the seed and octaves it holds.
+  // The grid of a selector: side 512, cosine, from the seed and octaves it holds. Its values are
+  // computed where they are first sampled (noise.values are left empty): a tile or a preview
+  // reads only part of the grid.
   void GenerateNoise();
+
+  // The grid's value at (x, y), both wrapping: noise.values when they hold the whole grid (as
+  // noise.Generate() leaves them), else the grid GenerateNoise made; 0 when there is neither.
+  float NoiseAt(int x, int y) const;
+  // NoiseAt at each of the texels: straight from the grid for a stretch of a row within it, else
+  // gathered into `scratch` (layers::kChunk values).
+  const float* NoiseValues(const layers::Texels& texels, float* scratch) const;
 
  protected:
   // A new selector's grid (seed 0, so the clock's; first octave 1) and its children, black and
   // white.
   void SetNewSelector(int octaveCount);
+
+ private:
+  OnDemandNoise onDemand_;
 };
 
 // Blends its children by its noise ("noise").
@@ -148,7 +162,8 @@ class StripeSelectorLayer final : public SelectorLayer {
   std::string GetDisplayName() const override;
   std::string_view Keyword() const override { return "stripe"; }
   void SetNewValues() override;
-  // Tabulates the blend value over one 512 x 512 period when the values changed since.
+  // Starts a new table of the blend value over one 512 x 512 period when the values changed
+  // since; its values are computed where they are first sampled.
   void PrepareSampling() override;
 
   std::int32_t stripeCount = 0;
@@ -165,7 +180,7 @@ class StripeSelectorLayer final : public SelectorLayer {
     bool operator==(const TableKey&) const = default;
   };
   TableKey Key() const;
-  std::vector<float> table_;  // 512 x 512 blend values, made for tableKey_
+  OnDemandGrid table_;  // 512 x 512 blend values for tableKey_, each computed when first sampled
   TableKey tableKey_{};
 };
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "terrain/OnDemandGrid.h"
 
 // How a noise octave fills the samples between its lattice values. Any other value acts as
 // None.
@@ -17,7 +21,7 @@ struct PerlinNoise {
   int octaveCount = 0;        // octaves summed
   int firstOctave = 0;        // index of the coarsest octave
   int interpolation = 0;      // a NoiseInterpolation value
-  int seed = 0;               // 0: Generate picks one from the clock and stores it here
+  int seed = 0;               // 0: Generate picks one from the clock (never 0) and keeps it here
   std::vector<float> values;  // N x N, row-major (row y, column x); empty before Generate
 
   // Recomputes the values from the parameters. The octaves are first kept within what the
@@ -30,4 +34,45 @@ struct PerlinNoise {
   // The value at (x, y), both wrapping over N: Get(x, y) = Get(x + N, y) = Get(x, y - N).
   // 0 when there are no values.
   float Get(int x, int y) const;
+};
+
+// The blend factors of every octave of a grid side and an interpolation (PerlinNoise.cpp).
+struct NoiseFactorTable;
+
+// The grid that PerlinNoise::Generate makes, value for value, computed only where it is read:
+// each block of a row is summed over the octaves, in the same order and with the same float
+// operations as Generate, the first time it is read. A caller that samples a few rows of the grid
+// never pays for the rest. Reading is safe from several threads at once (see OnDemandGrid); Make
+// is not, and must not run while another thread reads.
+class OnDemandNoise {
+ public:
+  // Takes the grid that noise.Generate() would make now. The parameters are resolved as Generate
+  // resolves them and kept in `noise` (the octaves kept within what the generator can use, a seed
+  // of 0 replaced by one from the clock), and the process-wide generator is left where Generate
+  // leaves it; noise.values are not touched. A size below 1 makes an empty grid.
+  void Make(PerlinNoise& noise);
+
+  // The side; 0 when empty.
+  int Size() const { return grid_.Size(); }
+
+  // The value at (x, y), both wrapping over the side, as PerlinNoise::Get; 0 when empty.
+  float Get(int x, int y) const;
+
+  // Get at the points (xs[i], ys[i]), into out; nothing when empty.
+  void Gather(const int* xs, const int* ys, int count, float* out) const;
+
+  // The count values of row y from column x on, within the grid (0 <= y < side, 0 <= x,
+  // x + count <= side, count >= 1).
+  const float* Row(int x, int y, int count) const;
+
+ private:
+  void Fill(int x0, int y, int count, float* out) const;
+
+  int seed_ = 0;
+  int firstOctave_ = 0;
+  int octaveCount_ = 0;
+  bool blend_ = false;
+  std::shared_ptr<const NoiseFactorTable>
+      factors_;  // the blend factors of every octave, when blending
+  OnDemandGrid grid_;
 };

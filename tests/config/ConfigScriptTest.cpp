@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ConfigTestSupport.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using config_test::TempDir;
 using Lines = std::vector<std::string>;
 
@@ -190,6 +194,50 @@ TEST_F(ConfigScriptLoadTest, NamesIncludesFromTheIncludingScriptsFolder) {
     EXPECT_EQ(log.Text(), expected) << c.line;
     EXPECT_EQ(script.lines, (c.exists ? Lines{"t", "after"} : Lines{"after"})) << c.line;
   }
+}
+
+// Once an include is missing, the others of its folder are looked up in one listing of it;
+// each must still be the file that resolving its path finds, or none where resolving finds
+// none that opens.
+TEST_F(ConfigScriptLoadTest, IncludesAfterAMissingOneAreTheFilesResolvingFinds) {
+  dir_.Write("lvl/exact.con", "exact\n");
+  dir_.Write("lvl/Upper.CON", "upper\n");
+  dir_.Write("lvl/Two.con", "two first in byte order\n");
+  dir_.Write("lvl/two.con", "two exact\n");
+  dir_.Write("lvl/tWO.con", "two last\n");
+  dir_.Write("lvl/THREE.con", "three first in byte order\n");
+  dir_.Write("lvl/three.CON", "three later\n");
+  dir_.Write("lvl/folder.con/inside", "");
+  dir_.Write("lvl/sub/deep.con", "deep\n");
+  dir_.Write("lvl/target.con", "linked\n");
+  fs::create_symlink("target.con", dir_.path() / "lvl" / "Link.con");
+  fs::create_symlink("nowhere.con", dir_.path() / "lvl" / "dangling.con");
+  dir_.Write("lvl/DUAL", "a file before the folder in byte order");
+  dir_.Write("lvl/dual/x.con", "dual\n");
+  fs::create_symlink("sub", dir_.path() / "lvl" / "linked");
+  // Missing folders too: one whose parent holds nothing of its name, one differing in case,
+  // a file taken for a folder, each asked for twice.
+  const char* names[] = {
+      "missing",  "exact",       "upper",       "two",    "three",       "FOLDER",       "sub/deep",
+      "SUB/Deep", "link",        "dangling",    "gone",   "nosuch/x",    "nosuch/deep",  "Sub/deep",
+      "Sub/Deep", "exact.con/x", "exact.con/y", "Dual/x", "LINKED/Deep", "../lvl/exact", "upper"};
+  std::string script;
+  for (const char* name : names) script += std::string("run ") + name + "\r\n";
+  dir_.Write("lvl/init.con", script);
+
+  Lines expected;
+  for (const char* name : names) {
+    const std::string include = Path("lvl/") + name + ".con";
+    if (auto found = sys::ResolveExisting(include)) {
+      if (auto read = sys::ReadLines(*found))
+        expected.insert(expected.end(), read->begin(), read->end());
+    }
+  }
+  ASSERT_EQ(expected, (Lines{"exact", "upper", "two exact", "three first in byte order", "deep",
+                             "deep", "linked", "deep", "deep", "dual", "deep", "exact", "upper"}));
+  ConfigScript loaded;
+  EXPECT_TRUE(loaded.Load(Path("lvl/init.con")));
+  EXPECT_EQ(loaded.lines, expected);
 }
 
 TEST_F(ConfigScriptLoadTest, IncludeRuleWithoutAFolderUsesTheNameAlone) {

@@ -77,6 +77,67 @@ TEST_F(LevelConfigTest, ReadsALevelWithItsIncludes) {
   EXPECT_FALSE(fs::exists(dir_.path() / "level/Abc/init/terrain.con.backup"));
 }
 
+// The script is read once for its backup and its lines: the backup replaces whatever stood
+// under its name, and the lines are those the plain script reader gives.
+TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesAreTheReaders) {
+  struct Case {
+    const char* name;
+    const char* script;
+    // What stands where the backup goes before the load: nothing, a file of these bytes
+    // ("init.con.backup" unless `backupName` says otherwise), or a folder.
+    const char* oldBackup;
+    const char* backupName = "init.con.backup";
+    fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;
+    bool folderInTheWay = false;
+  };
+  const std::string longLine = "rem " + std::string(2000, 'x');
+  const std::string longScript = "game.setMapId Long\r\n" + longLine + "\r\nrun inc";
+  const Case cases[] = {
+      {"none yet", "game.setMapId A\r\nrun missing\r\n", nullptr},
+      {"the same", "game.setMapId A\n", "game.setMapId A\n"},
+      {"longer", "game.setMapId B\n", "an older and longer copy of the script\n"},
+      {"read-only", "game.setMapId C\r\n", "old", "init.con.backup", fs::perms::owner_read},
+      {"other case", "game.setMapId D\r\n", "old", "INIT.CON.Backup"},
+      {"self include", "  game.setMapId E  \r\nrun init\r\n", nullptr},
+      {"long line, no end", longScript.c_str(), nullptr},
+      {"empty", "", "old"},
+      {"a folder in the way", "game.setMapId F\r\n", nullptr, "init.con.backup",
+       fs::perms::owner_all, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path script = dir.Write("level/init.con", c.script);
+    dir.Write("level/inc.con", "sky.setRotAngle 5\r\n");
+    const fs::path backup = dir.path() / "level" / c.backupName;
+    if (c.oldBackup) {
+      dir.Write(fs::path("level") / c.backupName, c.oldBackup);
+      fs::permissions(backup, c.mode);
+    }
+    if (c.folderInTheWay) dir.Write("level/init.con.backup/keep", "x");
+
+    ConfigScript plain;
+    ASSERT_TRUE(plain.Load(script.string()));
+    LevelConfig config;
+    sys::LogCapture log;
+    ASSERT_TRUE(config.Load(script.string()));
+    EXPECT_EQ(config.lines, plain.lines);
+
+    EXPECT_EQ(log.Text().find("Error : no backup of the level config : ") != std::string::npos,
+              c.folderInTheWay);
+    if (c.folderInTheWay) {
+      EXPECT_EQ(TempDir::Read(backup / "keep"), "x");
+      continue;
+    }
+    EXPECT_EQ(TempDir::Read(backup), c.script);
+    EXPECT_EQ(fs::status(backup).permissions(),
+              c.oldBackup ? c.mode : fs::status(script).permissions());
+    EXPECT_EQ(FilesUnder(dir.path()),
+              (std::set<std::string>{"level/init.con", "level/inc.con",
+                                     (fs::path("level") / c.backupName).string()}));
+  }
+}
+
 TEST_F(LevelConfigTest, CombatAreaAndFogColour) {
   struct Case {
     const char* script;

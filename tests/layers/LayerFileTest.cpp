@@ -13,6 +13,7 @@
 #include "platform/system/TextFile.h"
 #include "terrain/Heightmap.h"
 #include "tests/layers/ScriptedLayerUi.h"
+#include "tests/layers/SelectorGrid.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ const KindCase kKinds[] = {
        // The grid is made after reading: 512 a side, cosine.
        EXPECT_EQ(noise.noise.size, 512);
        EXPECT_EQ(noise.noise.interpolation, static_cast<int>(NoiseInterpolation::Cosine));
-       EXPECT_EQ(noise.noise.values.size(), 512u * 512u);
+       ExpectGridMade(noise);
        EXPECT_EQ(As<PlainColorLayer>(noise.child1).color, kBlack);
        EXPECT_EQ(As<PlainColorLayer>(noise.child2).color, kWhite);
      }},
@@ -293,7 +294,7 @@ TEST_F(LayerFileTest, NewLayersHaveTheirDefaults) {
   EXPECT_EQ(h.thresholdWidth, 0.05f);
   EXPECT_TRUE(h.useGradation);
   EXPECT_NE(h.noise.seed, 0) << "the clock's seed is kept";
-  EXPECT_EQ(h.noise.values.size(), 512u * 512u);
+  ExpectGridMade(h);
   EXPECT_EQ(h.terrain.heightmap, &map);
   EXPECT_EQ(As<PlainColorLayer>(h.child1).color, kBlack);
   EXPECT_EQ(As<PlainColorLayer>(h.child2).color, kWhite);

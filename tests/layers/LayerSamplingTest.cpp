@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "layers/LayerKinds.h"
 #include "layers/Sampling.h"
 #include "layers/ShadowLayer.h"
+#include "platform/system/Parallel.h"
 #include "terrain/Heightmap.h"
 #include "tests/layers/ScriptedLayerUi.h"
 #include "tests/support/RawHeights.h"
@@ -491,6 +493,58 @@ TEST_F(LayerSamplingTest, RowsGiveTheTexelsOfRandomTrees) {
         }
       }
     }
+  }
+}
+
+// A selector whose grid is made where it is sampled gives, rows and points, from several threads at
+// once, the colours of the same selector with its whole grid generated; the stripe table gives the
+// stripe's own blend values.
+TEST_F(LayerSamplingTest, SelectorsSampleTheirWholeGridWhenMadeWhereSampled) {
+  LoadMap(64, [](int x, int z) { return (x * 977 + z * 131 + x * z * 7) % 60000; });
+  int seed = 4711;
+  for (const char* keyword : {"noise", "height", "slope", "stripe"}) {
+    SCOPED_TRACE(keyword);
+    std::unique_ptr<Layer> made[2] = {MakeNewLayer(keyword, terrain),
+                                      MakeNewLayer(keyword, terrain)};
+    for (std::unique_ptr<Layer>& layer : made) {
+      auto& selector = static_cast<SelectorLayer&>(*layer);
+      selector.noise.seed = seed;
+      selector.noise.firstOctave = 1;
+      selector.noise.octaveCount = 9;
+      selector.lowThreshold = 0.45f;
+      selector.highThreshold = 0.55f;
+    }
+    ++seed;
+    auto& onDemand = static_cast<SelectorLayer&>(*made[0]);
+    auto& whole = static_cast<SelectorLayer&>(*made[1]);
+    onDemand.GenerateNoise();
+    whole.noise.Generate();
+    ASSERT_TRUE(onDemand.noise.values.empty());
+    onDemand.PrepareSampling();
+    whole.PrepareSampling();
+
+    std::atomic<int> wrong{0};
+    sys::ParallelFor(-2, 520, 4, [&](int y) {
+      const int count = 530;
+      std::vector<std::uint32_t> got(count), expected(count);
+      onDemand.SampleRow(-7, y, count, got.data());
+      whole.SampleRow(-7, y, count, expected.data());
+      for (int i = 0; i < count; ++i) {
+        wrong += got[static_cast<std::size_t>(i)] != expected[static_cast<std::size_t>(i)];
+        wrong += got[static_cast<std::size_t>(i)] != onDemand.Sample(i - 7, y);
+      }
+      std::vector<int> xs(count), ys(count);
+      for (int i = 0; i < count; ++i) {
+        xs[static_cast<std::size_t>(i)] = (i * 389 + y * 17) % 1500 - 700;
+        ys[static_cast<std::size_t>(i)] = (y * 31 + i) % 1100 - 300;
+      }
+      onDemand.SamplePoints(xs.data(), ys.data(), count, got.data());
+      whole.SamplePoints(xs.data(), ys.data(), count, expected.data());
+      for (int i = 0; i < count; ++i) {
+        wrong += got[static_cast<std::size_t>(i)] != expected[static_cast<std::size_t>(i)];
+      }
+    });
+    EXPECT_EQ(wrong.load(), 0);
   }
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/system/CRand.h"
@@ -130,6 +134,12 @@ TEST(PerlinNoiseTest, SeedZeroPicksOneFromTheClock) {
   const PerlinNoise noise = Generated(16, 2, 1, 1, 0);
   EXPECT_EQ(noise.seed, 0x5678);
   EXPECT_EQ(noise.values, Generated(16, 2, 1, 1, 0x5678).values);
+
+  // A reading whose low 16 bits are 0 still gives a seed of its own, which the grid keeps.
+  clock.Set(0x30000);
+  const PerlinNoise unlucky = Generated(16, 2, 1, 1, 0);
+  EXPECT_EQ(unlucky.seed, 1);
+  EXPECT_EQ(unlucky.values, Generated(16, 2, 1, 1, 1).values);
 }
 
 TEST(PerlinNoiseTest, OctavesFinerThanTheGridAddNothing) {
@@ -196,6 +206,98 @@ TEST(PerlinNoiseTest, EverySampleHasTheBitsOfThePlainSumAndTheGeneratorEndsWhere
     } else {
       EXPECT_EQ(sys::Rand(), plainNext);
     }
+  }
+}
+
+// The grid made on demand has the bits of the generated one, read in any order from several
+// threads at once, resolves its parameters as Generate does and leaves the process-wide generator
+// where Generate leaves it.
+TEST(PerlinNoiseTest, OnDemandGridIsTheGeneratedOne) {
+  sys::FakeClock clock(0x12345678);
+  sys::ScopedClock scoped(clock);
+  struct Case {
+    int size, first, count, interpolation, seed;
+  };
+  for (const Case& c :
+       {Case{512, 1, 9, 2, 1}, Case{512, 0, 10, 1, -7}, Case{512, 1, 8, 2, 0},
+        Case{256, 3, 4, 0, 99}, Case{100, 1, 6, 2, 12345}, Case{37, 2, 5, 1, 3},
+        Case{64, 7, 3, 2, 8}, Case{5, 0, 3, 7, 2}, Case{1, 0, 2, 1, 4}, Case{64, 4, 0, 2, 5},
+        Case{130, -4, 20, 2, 77}, Case{64, 12, 3, 1, 9}, Case{0, 1, 3, 1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.first << " " << c.count << " "
+                                      << c.interpolation << " " << c.seed);
+    sys::SeedRand(0xC0FFEE);
+    const PerlinNoise generated = Generated(c.size, c.count, c.first, c.interpolation, c.seed);
+    const int generatedNext = sys::Rand();
+
+    PerlinNoise noise{c.size, c.count, c.first, c.interpolation, c.seed, {}};
+    sys::SeedRand(0xC0FFEE);
+    OnDemandNoise onDemand;
+    onDemand.Make(noise);
+    EXPECT_EQ(sys::Rand(), generatedNext);
+    EXPECT_EQ(noise.seed, generated.seed);
+    EXPECT_EQ(noise.firstOctave, generated.firstOctave);
+    EXPECT_EQ(noise.octaveCount, generated.octaveCount);
+    EXPECT_TRUE(noise.values.empty());
+    const int n = c.size;
+    if (n < 1) {
+      EXPECT_EQ(onDemand.Size(), 0);
+      EXPECT_EQ(onDemand.Get(3, 4), 0.0f);
+      continue;
+    }
+    ASSERT_EQ(onDemand.Size(), n);
+
+    // Four readers: rows bottom up in uneven pieces, wrapping points in a scattered order, rows
+    // top down whole, and points one by one.
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    readers.emplace_back([&] {
+      for (int y = n - 1; y >= 0; --y) {
+        for (int x = 0; x < n; x += 37) {
+          const int take = std::min(37, n - x);
+          const float* row = onDemand.Row(x, y, take);
+          for (int i = 0; i < take; ++i) wrong += bits(row[i]) != bits(generated.Get(x + i, y));
+        }
+      }
+    });
+    // Gathers scattered wrapping points, a chunk at a time; once every block is there, the
+    // grid reads without looking at its flags, so this runs again at the end.
+    auto gather = [&] {
+      const int cells = n * n;
+      std::vector<int> xs, ys;
+      std::vector<float> got(100);
+      for (int start = 0; start < cells; start += 100) {
+        xs.clear();
+        ys.clear();
+        for (int i = start; i < std::min(start + 100, cells); ++i) {
+          const int cell = static_cast<int>((static_cast<long long>(i) * 7919) % cells);
+          xs.push_back(cell % n - 3 * n);
+          ys.push_back(cell / n + n);
+        }
+        const int count = static_cast<int>(xs.size());
+        onDemand.Gather(xs.data(), ys.data(), count, got.data());
+        for (int i = 0; i < count; ++i) {
+          const float expected =
+              generated.Get(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]);
+          wrong += bits(got[static_cast<std::size_t>(i)]) != bits(expected);
+        }
+      }
+    };
+    readers.emplace_back(gather);
+    readers.emplace_back([&] {
+      for (int y = 0; y < n; ++y) {
+        const float* row = onDemand.Row(0, y, n);
+        for (int x = 0; x < n; ++x) wrong += bits(row[x]) != bits(generated.Get(x, y));
+      }
+    });
+    readers.emplace_back([&] {
+      for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) wrong += bits(onDemand.Get(x, y)) != bits(generated.Get(x, y));
+      }
+    });
+    for (std::thread& reader : readers) reader.join();
+    gather();
+    EXPECT_EQ(wrong.load(), 0);
   }
 }
 

@@ -22,6 +22,23 @@ class CRand {
     return static_cast<int>((state_ >> 16) & 0x7FFF);
   }
   std::uint32_t State() const { return state_; }
+  // Moves on by n steps, as n calls of Next would, in O(log n): the step is an affine map of the
+  // state, and its n-th power is composed from its repeated squares.
+  void Discard(std::uint64_t n) {
+    std::uint32_t mul = 214013u;
+    std::uint32_t add = 2531011u;
+    std::uint32_t totalMul = 1u;
+    std::uint32_t totalAdd = 0u;
+    for (; n != 0; n >>= 1) {
+      if ((n & 1u) != 0) {
+        totalMul *= mul;
+        totalAdd = totalAdd * mul + add;
+      }
+      add = (mul + 1u) * add;
+      mul *= mul;
+    }
+    state_ = state_ * totalMul + totalAdd;
+  }
 
  private:
   std::uint32_t state_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "platform/system/Result.h"
@@ -39,6 +40,11 @@ class OpenedFile {
   int fd_ = -1;
   long long size_ = -1;
 };
+
+// Opens `path` as spelled, without looking for it in another case: nothing when the system
+// cannot open it (errno says why), a refusal when it is a folder. What OpenExistingFile tries
+// first.
+std::optional<Result<OpenedFile>> OpenAsSpelled(const std::filesystem::path& path);
 
 // Opens an existing file, found as ResolveExisting finds it. Refused with a reason when nothing
 // matches, when the match is a folder, or when the file cannot be opened.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/system/Ascii.h"
+#include "platform/system/FolderEntries.h"
 #include "platform/system/Numbers.h"
 #include "platform/system/OpenFile.h"
 
@@ -29,17 +30,18 @@ std::string ErrnoText(int error) {
 // order, a folder preferred when `wantFolder` is set.
 std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name,
                                       bool wantFolder) {
-  // A plain listing: the library's iterator asks more of the system per folder than the
-  // listing itself.
+  // A plain listing: the library's iterator, and the C library's own listing, ask more of the
+  // system per folder (and allocate more) than the listing itself.
   const std::string listed = folder.empty() ? std::string(".") : folder.string();
-  DIR* dir = ::opendir(listed.c_str());
-  if (dir == nullptr) return std::nullopt;
+  FolderEntries entries(listed.c_str());
+  if (!entries.ok()) return std::nullopt;
   std::vector<std::pair<std::string, bool>> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view entryName = entry->d_name;
-    if (entryName == "." || entryName == ".." || !EqualsNoCase(entryName, name)) continue;
-    bool isFolder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+  std::string_view entryName;
+  unsigned char type = DT_UNKNOWN;
+  while (entries.Next(entryName, type)) {
+    if (!EqualsNoCase(entryName, name)) continue;
+    bool isFolder = type == DT_DIR;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
       // What a link names, or an entry whose kind the listing does not give, is asked.
       struct stat info {};
       const std::string full = listed + "/" + std::string(entryName);
@@ -47,7 +49,6 @@ std::optional<std::string> FindNoCase(const fs::path& folder, const std::string&
     }
     matches.emplace_back(std::string(entryName), isFolder);
   }
-  ::closedir(dir);
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
   if (wantFolder) {
@@ -187,23 +188,28 @@ void detail::OpenedFile::Close() {
   fd_ = -1;
 }
 
+std::optional<Result<detail::OpenedFile>> detail::OpenAsSpelled(const fs::path& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Named as ResolveExisting names it: one '/' between components.
+  const bool respell = path.native().find("//") != std::string::npos;
+  OpenedFile file(respell ? ResolveForWrite(path) : path, fd);
+  struct stat info {};
+  if (::fstat(file.fd(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
+    if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
+  }
+  return file;
+}
+
 Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
   // A file that opens as spelled is the one ResolveExisting finds, since an exact match wins
   // at every component; only a path that does not open is resolved component by component.
-  if (!path.empty()) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      // Named as ResolveExisting names it: one '/' between components.
-      const bool respell = path.native().find("//") != std::string::npos;
-      OpenedFile file(respell ? ResolveForWrite(path) : path, fd);
-      struct stat info {};
-      if (::fstat(file.fd(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
-        if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
-      }
-      return file;
-    }
-  }
+  if (auto opened = OpenAsSpelled(path)) return std::move(*opened);
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
   // Opened first and asked what it is after: one look-up for the usual file, and a folder is

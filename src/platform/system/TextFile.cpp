@@ -20,6 +20,14 @@ Result<LineReader> LineReader::Open(const std::filesystem::path& path) {
   return LineReader(file->Release(), std::string(), step);
 }
 
+std::optional<Result<LineReader>> LineReader::OpenAsSpelled(const std::filesystem::path& path) {
+  auto file = detail::OpenAsSpelled(path);
+  if (!file) return std::nullopt;
+  if (!*file) return Result<LineReader>((*file).error());
+  const std::size_t step = (*file)->ReadStep();
+  return Result<LineReader>(LineReader((*file)->Release(), std::string(), step));
+}
+
 LineReader LineReader::FromString(std::string text) { return LineReader(-1, std::move(text), 0); }
 
 LineReader::LineReader(LineReader&& other) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class LineReader {
  public:
   // Opens a file for reading, found without regard to case (see ResolveExisting).
   static Result<LineReader> Open(const std::filesystem::path& path);
+  // Opens `path` only as spelled, with no search in another case: nothing when the system
+  // cannot open it (errno says why), a refusal when it is a folder.
+  static std::optional<Result<LineReader>> OpenAsSpelled(const std::filesystem::path& path);
   // Reads from a copy of `text`, for tests and for text already in memory.
   static LineReader FromString(std::string text);
 

@@ -15,6 +15,7 @@
 #include <QSlider>
 
 #include "layers/LayerFile.h"
+#include "tests/layers/SelectorGrid.h"
 #include "tests/layers/dialogs/LayerDialogsTestSupport.h"
 
 namespace {
@@ -384,7 +385,7 @@ TEST_F(LayerEditorTest, NoiseBoxesKeepAnyIntegerOnlyTheArrowsKeepToTheirRanges) 
   EXPECT_EQ(noise.noise.seed, -1);
   EXPECT_EQ(noise.noise.firstOctave, 0);
   EXPECT_EQ(noise.noise.octaveCount, 3);
-  EXPECT_EQ(noise.noise.values.size(), 512u * 512u) << "generated again";
+  ExpectGridMade(noise);  // generated again
 
   // A seed of 0 takes one from the clock, which the box then shows.
   seed->SetText("0");

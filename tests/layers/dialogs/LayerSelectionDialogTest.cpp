@@ -17,6 +17,7 @@
 #include "layers/TextureFileLayer.h"
 #include "layers/dialogs/LayerKindIcons.h"
 #include "layers/dialogs/LayerSelectionDialog.h"
+#include "tests/layers/SelectorGrid.h"
 #include "tests/layers/dialogs/LayerDialogsTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -196,13 +197,14 @@ void BlackAndWhite(const Layer& layer) {
   EXPECT_EQ(dynamic_cast<const PlainColorLayer&>(*layer.child2).color, 0xFFFFFFFFu);
 }
 
-void Generated(const PerlinNoise& noise, int octaves) {
+void Generated(const SelectorLayer& layer, int octaves) {
+  const PerlinNoise& noise = layer.noise;
   EXPECT_EQ(noise.size, 512);
   EXPECT_EQ(noise.interpolation, 2);
   EXPECT_EQ(noise.firstOctave, 1);
   EXPECT_EQ(noise.octaveCount, octaves);
   EXPECT_NE(noise.seed, 0) << "a seed of its own, from the clock";
-  EXPECT_EQ(noise.values.size(), 512u * 512u);
+  ExpectGridMade(layer);
 }
 
 void Terrain(const TerrainSelectorLayer& layer, const TestHost& host, float upper) {
@@ -212,7 +214,7 @@ void Terrain(const TerrainSelectorLayer& layer, const TestHost& host, float uppe
   EXPECT_TRUE(layer.useGradation);
   EXPECT_EQ(layer.terrain.tileWidth, host.terrain.tileWidth);
   BlackAndWhite(layer);
-  Generated(layer.noise, 9);
+  Generated(layer, 9);
 }
 
 class NewKindTable : public LayerSelectionTest, public testing::WithParamInterface<KindCase> {};
@@ -252,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                EXPECT_EQ(noise.lowThreshold, 0.0f);
                                EXPECT_EQ(noise.highThreshold, 1.0f);
                                BlackAndWhite(noise);
-                               Generated(noise.noise, 9);
+                               Generated(noise, 9);
                              }},
                     KindCase{"Height selector", "(Height selector)",
                              [](Layer& l, const TestHost& host) {
@@ -270,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                EXPECT_EQ(stripe.stripeCount, 300);
                                EXPECT_EQ(stripe.strength, 5.0f);
                                BlackAndWhite(stripe);
-                               Generated(stripe.noise, 8);
+                               Generated(stripe, 8);
                              }},
                     KindCase{"Color adjust", "(Color adjust)",
                              [](Layer& l, const TestHost&) {
@@ -379,7 +381,7 @@ TEST_F(LayerSelectionTest, LibraryOkPutsTheWholeTreeIntoTheSlot) {
   EXPECT_EQ(noise.lowThreshold, 0.3f);
   EXPECT_EQ(noise.highThreshold, 0.7f);
   EXPECT_EQ(noise.noise.seed, 4711);
-  EXPECT_EQ(noise.noise.values.size(), 512u * 512u) << "generated from the file's seed";
+  ExpectGridMade(noise);  // generated from the file's seed
   BlackAndWhite(noise);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_TRUE(Shown("show (Noise selector)"));

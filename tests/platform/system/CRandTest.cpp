@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -25,6 +26,19 @@ TEST(CRandTest, KnownSequences) {
     sys::CRand rand;
     rand.Seed(c.seed);
     EXPECT_EQ(Draw(rand, 5), c.values) << "seed " << c.seed;
+  }
+}
+
+TEST(CRandTest, DiscardLandsWhereSteppingDoes) {
+  for (unsigned seed : {1u, 0u, 0xFFFFFFFFu, 4711u}) {
+    for (std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 64ull, 1000ull, 65537ull, 262144ull}) {
+      sys::CRand stepped(seed);
+      for (std::uint64_t i = 0; i < n; ++i) stepped.Next();
+      sys::CRand jumped(seed);
+      jumped.Discard(n);
+      EXPECT_EQ(jumped.State(), stepped.State()) << "seed " << seed << ", " << n << " steps";
+      EXPECT_EQ(jumped.Next(), stepped.Next());
+    }
   }
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/system/FolderEntries.h"
 #include "platform/system/TextFile.h"
 #include "tests/support/TempDir.h"
 
@@ -24,6 +29,42 @@ TEST(PathTest, ToSlashes) {
   EXPECT_EQ(sys::ToSlashes("C:\\Games\\Korrandal\\"), "C:/Games/Korrandal/");
   EXPECT_EQ(sys::ToSlashes("textures/Tx00x00.dds"), "textures/Tx00x00.dds");
   EXPECT_EQ(sys::ToSlashes(""), "");
+}
+
+TEST(PathTest, FolderEntriesListWhatTheLibraryListsAcrossManyReads) {
+  TempDir dir;
+  // Long names, so the listing takes several of the lister's reads.
+  std::set<std::pair<std::string, unsigned char>> made;
+  for (int i = 0; i < 600; ++i) {
+    const std::string name = std::to_string(i) + std::string(200, 'n');
+    dir.Write(name, "");
+    made.emplace(name, DT_REG);
+  }
+  fs::create_directory(dir.path() / "sub");
+  made.emplace("sub", DT_DIR);
+  fs::create_symlink("sub", dir.path() / "link");
+  made.emplace("link", DT_LNK);
+  made.emplace(".hidden", DT_REG);
+  dir.Write(".hidden", "");
+
+  std::set<std::pair<std::string, unsigned char>> listed;
+  sys::FolderEntries entries(dir.path().c_str());
+  ASSERT_TRUE(entries.ok());
+  std::string_view name;
+  unsigned char type = DT_UNKNOWN;
+  while (entries.Next(name, type)) {
+    // Not every file system gives the kind; where it does not, it is left to the caller.
+    if (type == DT_UNKNOWN) type = made.lower_bound({std::string(name), 0})->second;
+    EXPECT_TRUE(listed.emplace(name, type).second) << name;
+  }
+  EXPECT_EQ(listed, made);
+  EXPECT_FALSE(entries.Next(name, type));
+
+  sys::FolderEntries missing((dir.path() / "missing").c_str());
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.Next(name, type));
+  sys::FolderEntries file((dir.path() / ".hidden").c_str());
+  EXPECT_FALSE(file.ok());
 }
 
 TEST(PathTest, CheckUserName) {
