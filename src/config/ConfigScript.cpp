@@ -55,6 +55,11 @@ std::size_t FindFirstOf(std::string_view text, std::string_view set) {
   return found == text.size() ? std::string_view::npos : found;
 }
 
+// Where `part` starts within `whole`, which holds it.
+std::size_t OffsetIn(std::string_view whole, std::string_view part) {
+  return part.empty() ? 0 : static_cast<std::size_t>(part.data() - whole.data());
+}
+
 }  // namespace
 
 std::string& Trim(std::string& text) {
@@ -142,15 +147,6 @@ void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
   value = std::move(valueText);
 }
 
-struct ConfigScript::LoadState {
-  // The lines of every script read so far (nothing for those that could not be opened), by
-  // path.
-  std::map<std::string, std::optional<std::vector<ScriptLine>>> read;
-  // Each folder that a missing script was looked for in, by the folder as spelled. A load
-  // writes nothing, so a folder listed once stays as listed.
-  std::map<std::string, Listing> listed;
-};
-
 namespace {
 
 // Whether `name` is one plain entry name: a path of its own would be resolved component by
@@ -165,18 +161,25 @@ bool IsPlainName(std::string_view name) {
 bool ConfigScript::Load(const std::string& path) { return LoadText(path, std::nullopt); }
 
 bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> text) {
+  ScriptSplice splice;
+  const bool found = splice.Read(path, std::move(text));
+  lines.reserve(lines.size() + splice.lines.size());
+  for (const ScriptSplice::Line* line : splice.lines) lines.push_back(line->text);
+  return found;
+}
+
+bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text) {
   int included = 0;
-  LoadState state;
   if (text) {
     auto reader = sys::LineReader::FromString(std::move(*text));
     const std::string slashed = sys::ToSlashes(path);
-    state.read.emplace(slashed, KeepLines(reader, slashed, path));
+    read_.emplace(slashed, KeepLines(reader, slashed, path));
   }
-  return LoadScript(path, 0, included, state);
+  return ReadScript(path, 0, included);
 }
 
-const ConfigScript::Listing& ConfigScript::Listed(const std::string& folder, LoadState& state) {
-  auto [listed, first] = state.listed.try_emplace(folder);
+const ScriptSplice::Listing& ScriptSplice::Listed(const std::string& folder) {
+  auto [listed, first] = listed_.try_emplace(folder);
   if (first) {
     Listing& listing = listed->second;
     sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
@@ -218,8 +221,7 @@ bool IsFolderEntry(const std::string& folder, const std::pair<std::string, unsig
 
 }  // namespace
 
-std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slashed,
-                                                        LoadState& state) {
+std::optional<sys::LineReader> ScriptSplice::OpenScript(const std::string& slashed) {
   auto open = [](const std::string& path) -> std::optional<sys::LineReader> {
     auto reader = sys::LineReader::Open(path);
     if (!reader) return std::nullopt;
@@ -250,7 +252,7 @@ std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slash
   // A script that is not there as spelled is looked for in its folder's listing, which is
   // what resolving it would search, made once for all the scripts of a load missing there.
   bool triedAsSpelled = false;
-  if (!state.listed.contains(folder)) {
+  if (!listed_.contains(folder)) {
     auto opened = sys::LineReader::OpenAsSpelled(slashed);
     if (opened) {
       if (!*opened) return std::nullopt;
@@ -259,7 +261,7 @@ std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slash
     if (errno != ENOENT) return openResolved(slashed);
     triedAsSpelled = true;
   }
-  const Listing& here = Listed(folder, state);
+  const Listing& here = Listed(folder);
   if (here.opened) return openIn(folder, here, name);
   // A folder that is not there as spelled (missing, or no folder) is, where its parent opens
   // as spelled, the first folder of the parent's entries of its name in any case, as
@@ -268,7 +270,7 @@ std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slash
   const std::string parent = FolderOf(std::string(inner));
   const std::string_view last = inner.substr(parent.size());
   if (IsPlainName(last) && (here.error == ENOENT || here.error == ENOTDIR)) {
-    const Listing& above = Listed(parent, state);
+    const Listing& above = Listed(parent);
     if (above.opened) {
       const std::string* match = nullptr;
       for (const auto& entry : above.entries) {
@@ -279,47 +281,53 @@ std::optional<sys::LineReader> ConfigScript::OpenScript(const std::string& slash
       }
       if (match == nullptr) return std::nullopt;
       const std::string found = parent + *match + "/";
-      const Listing& below = Listed(found, state);
+      const Listing& below = Listed(found);
       if (below.opened) return openIn(found, below, name);
     }
   }
   return triedAsSpelled ? openResolved(slashed) : open(slashed);
 }
 
-std::vector<ConfigScript::ScriptLine> ConfigScript::KeepLines(sys::LineReader& reader,
-                                                              const std::string& slashed,
-                                                              const std::string& path) {
-  // Each line is looked at once: an include is named, any other line trimmed in place, and a
-  // script spliced in again copies what it gave the first time.
+std::vector<ScriptSplice::Line> ScriptSplice::KeepLines(sys::LineReader& reader,
+                                                        const std::string& slashed,
+                                                        const std::string& path) {
+  // Each line is looked at once: an include is named, any other line trimmed in place and split
+  // into its key and value.
   // Includes are named from the folder of the script that includes them.
   const std::string folder = FolderOf(slashed);
-  std::vector<ScriptLine> kept;
-  std::string line;
-  while (reader.ReadLine(line)) {
-    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+  std::vector<Line> kept;
+  std::string text;
+  while (reader.ReadLine(text)) {
+    if (text.size() > kMaxScriptLine) text.resize(kMaxScriptLine);
+    Line& line = kept.emplace_back();
     // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
     // make an ordinary line that no interpreter knows.
-    if (line.starts_with("run ")) {
-      const std::string_view name = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).value;
-      std::string include = folder + sys::ToSlashes(name);
-      if (!include.ends_with(".con")) include += ".con";
-      kept.push_back({std::move(include), true});
-    } else {
-      kept.push_back({std::move(Trim(line)), false});
+    if (text.starts_with("run ")) {
+      const std::string_view name = SplitKeyValueView(text, kBlanks, SplitForm::kTrimBlanks).value;
+      line.text = folder + sys::ToSlashes(name);
+      if (!line.text.ends_with(".con")) line.text += ".con";
+      line.include = true;
+      continue;
     }
+    line.text = std::move(Trim(text));
+    const KeyValueView split = SplitKeyValueView(line.text, kBlanks, SplitForm::kTrimBlanks);
+    line.keyAt = OffsetIn(line.text, split.key);
+    line.keyLength = split.key.size();
+    line.valueAt = OffsetIn(line.text, split.value);
+    line.valueLength = split.value.size();
   }
   if (reader.Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
   return kept;
 }
 
-bool ConfigScript::LoadScript(const std::string& path, int depth, int& included, LoadState& state) {
+bool ScriptSplice::ReadScript(const std::string& path, int depth, int& included) {
   GetLog().Line("Running config : ", path);
   const std::string slashed = sys::ToSlashes(path);
   // A script included again in the same load is spliced in again from the lines read the first
   // time, rather than read from the disk once per "run" line.
-  auto [script, first] = state.read.try_emplace(slashed);
+  auto [script, first] = read_.try_emplace(slashed);
   if (first) {
-    if (auto reader = OpenScript(slashed, state)) {
+    if (auto reader = OpenScript(slashed)) {
       script->second = KeepLines(*reader, slashed, path);
     }
   }
@@ -328,9 +336,9 @@ bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
     return false;
   }
 
-  for (const ScriptLine& line : *script->second) {
+  for (Line& line : *script->second) {
     if (!line.include) {
-      lines.push_back(line.text);
+      lines.push_back(&line);
       continue;
     }
     const std::string& include = line.text;
@@ -343,7 +351,7 @@ bool ConfigScript::LoadScript(const std::string& path, int depth, int& included,
       continue;
     }
     ++included;
-    LoadScript(include, depth + 1, included, state);
+    ReadScript(include, depth + 1, included);
   }
   return true;
 }

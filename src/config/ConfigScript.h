@@ -88,12 +88,25 @@ struct KeyValueView {
 };
 KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form);
 
-// A script's lines with its "run" includes spliced in, each line trimmed. The base of the
-// editor's settings (EditorConfig) and of a level's configuration (LevelConfig), which
-// interpret the lines after the base load has collected them.
-class ConfigScript {
+// A script's lines with its "run" includes spliced in, as one load reads them. Each script is
+// read once per load and its lines kept (trimmed, an ordinary line also split into its key and
+// value with the blanks, kTrimBlanks); the splice points at the kept lines, so a script spliced
+// in again (a script that includes itself is spliced in up to kMaxIncludedScripts + 1 times)
+// adds a pointer per line, not a copy. One object serves one load.
+class ScriptSplice {
  public:
-  virtual ~ConfigScript() = default;
+  struct Line {
+    std::string_view Text() const { return text; }
+    std::string_view Key() const { return {text.data() + keyAt, keyLength}; }
+    std::string_view Value() const { return {text.data() + valueAt, valueLength}; }
+
+    std::string text;  // the trimmed line; for an include, the included script's path
+    bool include = false;
+    std::size_t keyAt = 0, keyLength = 0, valueAt = 0, valueLength = 0;
+    // Free for the reader of the lines: what it made of this line, so that the same line
+    // spliced in again is not looked at again. -1 until the reader sets it.
+    int meaning = -1;
+  };
 
   // Reads the script at `path` (found without regard to case, '\' taken as '/') and appends
   // its lines to `lines`. A line whose first four characters are exactly "run " is replaced by
@@ -102,7 +115,48 @@ class ConfigScript {
   // includes are logged and contribute nothing. Lines are cut at kMaxScriptLine characters.
   // Includes nest at most kMaxIncludeDepth deep, and at most kMaxIncludedScripts are read in
   // all; "run" lines beyond either are logged and skipped.
+  // `text`, when given, stands for the content of the file at `path` (for a reader that copied
+  // the file first); its includes are read from the disk.
   // Returns false, logging "Error : config not found.", when `path` cannot be opened.
+  bool Read(const std::string& path, std::optional<std::string> text = std::nullopt);
+
+  // The lines in file order after include expansion; they live as long as this object.
+  std::vector<Line*> lines;
+
+ private:
+  // The lines of one script as kept for splicing; a read that stops before the end is logged
+  // with `path`.
+  static std::vector<Line> KeepLines(sys::LineReader& reader, const std::string& slashed,
+                                     const std::string& path);
+  // A folder as spelled, listed once per load.
+  struct Listing {
+    bool opened = false;
+    int error = 0;  // why it did not open
+    // Names and kinds (as the listing gives them), in byte order.
+    std::vector<std::pair<std::string, unsigned char>> entries;
+  };
+  const Listing& Listed(const std::string& folder);
+  // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
+  std::optional<sys::LineReader> OpenScript(const std::string& slashed);
+  bool ReadScript(const std::string& path, int depth, int& included);
+
+  // The lines of every script read so far (nothing for those that could not be opened), by
+  // path.
+  std::map<std::string, std::optional<std::vector<Line>>> read_;
+  // Each folder that a missing script was looked for in, by the folder as spelled. A load
+  // writes nothing, so a folder listed once stays as listed.
+  std::map<std::string, Listing> listed_;
+};
+
+// A script's lines with its "run" includes spliced in (as ScriptSplice reads them), each line
+// trimmed. The base of the editor's settings (EditorConfig) and of a level's configuration
+// (LevelConfig), which interpret the lines after the base load has collected them.
+class ConfigScript {
+ public:
+  virtual ~ConfigScript() = default;
+
+  // Reads the script at `path` as ScriptSplice::Read does and appends the texts of its lines to
+  // `lines`. Returns false, logging "Error : config not found.", when `path` cannot be opened.
   virtual bool Load(const std::string& path);
 
   // The script's lines in file order after include expansion, each trimmed; empty lines and
@@ -114,29 +168,4 @@ class ConfigScript {
   // file first): `text` stands for that file's content, its includes are read from the disk.
   // Without a text, exactly Load.
   bool LoadText(const std::string& path, std::optional<std::string> text);
-
- private:
-  // One line of a script as read: a line that includes another script holds the included
-  // script's path, any other its trimmed text.
-  struct ScriptLine {
-    std::string text;
-    bool include = false;
-  };
-  // The lines of one script as kept for splicing; a read that stops before the end is logged
-  // with `path`.
-  static std::vector<ScriptLine> KeepLines(sys::LineReader& reader, const std::string& slashed,
-                                           const std::string& path);
-  // What one load has learnt so far: the scripts it read, the folders it listed.
-  struct LoadState;
-  // A folder as spelled, listed once per load.
-  struct Listing {
-    bool opened = false;
-    int error = 0;  // why it did not open
-    // Names and kinds (as the listing gives them), in byte order.
-    std::vector<std::pair<std::string, unsigned char>> entries;
-  };
-  static const Listing& Listed(const std::string& folder, LoadState& state);
-  // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
-  static std::optional<sys::LineReader> OpenScript(const std::string& slashed, LoadState& state);
-  bool LoadScript(const std::string& path, int depth, int& included, LoadState& state);
 };

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/ScriptSplice.h"
+#include "config/ConfigScript.h"
 #include "config/UserPrompt.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"

@@ -1,4 +1,4 @@
-#include "config/ScriptSplice.h"
+#include "config/ConfigScript.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ConfigTestSupport.h"
-#include "config/ConfigScript.h"
 #include "platform/system/Log.h"
 
 namespace {
