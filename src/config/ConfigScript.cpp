@@ -1,7 +1,6 @@
 #include "config/ConfigScript.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -9,11 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include "platform/system/Ascii.h"
-#include "platform/system/FolderEntries.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
@@ -97,10 +91,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
 
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
                                  const std::function<std::string(std::string& line)>& rewrite,
-                                 const std::function<std::vector<std::string>()>& append) {
+                                 const std::function<std::vector<std::string>()>& append,
+                                 sys::FolderCache* folders) {
   std::vector<std::string> lines;
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+  const std::filesystem::file_status before = std::filesystem::symlink_status(target, ec);
+  if (std::filesystem::exists(before)) {
     // A file that is there but cannot be read is left alone rather than emptied.
     auto read = sys::ReadLines(target);
     if (!read) {
@@ -122,6 +118,14 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
   }
   sys::Status written = sys::WriteResolvedFileAtomic(target, text);
   if (!written) GetLog().Line(failureLog, written.reason());
+  if (folders != nullptr) {
+    // A file written over a file changes no folder's entries; a new one, or one written over
+    // anything else, does. Nothing can have been written where there is no folder.
+    const bool replacedFile = written && std::filesystem::is_regular_file(before);
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    if (!replacedFile && folders->IsFolder(folder)) folders->Forget();
+  }
   return written;
 }
 
@@ -147,17 +151,6 @@ void SplitKeyValue(std::string_view line, std::string& key, std::string& value,
   value = std::move(valueText);
 }
 
-namespace {
-
-// Whether `name` is one plain entry name: a path of its own would be resolved component by
-// component, and the system would take a name with a NUL byte to be shorter.
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-}  // namespace
-
 bool ConfigScript::Load(const std::string& path) { return LoadText(path, std::nullopt); }
 
 bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> text) {
@@ -178,114 +171,26 @@ bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text
   return ReadScript(path, 0, included);
 }
 
-const ScriptSplice::Listing& ScriptSplice::Listed(const std::string& folder) {
-  auto [listed, first] = listed_.try_emplace(folder);
-  if (first) {
-    Listing& listing = listed->second;
-    sys::FolderEntries entries(folder.empty() ? "." : folder.c_str());
-    listing.error = errno;
-    listing.opened = entries.ok();
-    std::string_view name;
-    unsigned char type = 0;
-    while (entries.Next(name, type)) listing.entries.emplace_back(name, type);
-    std::sort(listing.entries.begin(), listing.entries.end());
-  }
-  return listed->second;
-}
-
-namespace {
-
-// The entry of a listed folder that resolving `name` there finds: the exact name first, else
-// the first in byte order that differs only in case.
-const std::string* FindEntry(const std::vector<std::pair<std::string, unsigned char>>& entries,
-                             std::string_view name) {
-  const auto exact = std::lower_bound(entries.begin(), entries.end(), name,
-                                      [](const std::pair<std::string, unsigned char>& entry,
-                                         std::string_view n) { return entry.first < n; });
-  if (exact != entries.end() && exact->first == name) return &exact->first;
-  for (const auto& entry : entries) {
-    if (sys::EqualsNoCase(entry.first, name)) return &entry.first;
-  }
-  return nullptr;
-}
-
-// Whether an entry of `folder` is a folder, as resolving judges it: a link, or an entry whose
-// kind the listing does not give, is asked.
-bool IsFolderEntry(const std::string& folder, const std::pair<std::string, unsigned char>& entry) {
-  if (entry.second == DT_DIR) return true;
-  if (entry.second != DT_LNK && entry.second != DT_UNKNOWN) return false;
-  struct stat info {};
-  const std::string full = (folder.empty() ? std::string(".") : folder) + "/" + entry.first;
-  return ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
-
 std::optional<sys::LineReader> ScriptSplice::OpenScript(const std::string& slashed) {
-  auto open = [](const std::string& path) -> std::optional<sys::LineReader> {
-    auto reader = sys::LineReader::Open(path);
-    if (!reader) return std::nullopt;
-    return std::move(*reader);
-  };
-  auto openAsSpelled = [](const std::string& path) -> std::optional<sys::LineReader> {
+  auto openAsSpelled = [](const std::filesystem::path& path) -> std::optional<sys::LineReader> {
     auto reader = sys::LineReader::OpenAsSpelled(path);
     if (!reader || !*reader) return std::nullopt;
     return std::move(**reader);
   };
-  // What Open does once the path as spelled did not open.
-  auto openResolved = [&openAsSpelled](const std::string& path) -> std::optional<sys::LineReader> {
-    auto found = sys::ResolveExisting(path);
-    if (!found) return std::nullopt;
-    return openAsSpelled(found->string());
-  };
-  // The script named `name` in a folder that opened as spelled.
-  auto openIn = [&openAsSpelled](const std::string& folder, const Listing& listing,
-                                 std::string_view name) -> std::optional<sys::LineReader> {
-    const std::string* found = FindEntry(listing.entries, name);
-    if (found == nullptr) return std::nullopt;
-    return openAsSpelled(folder + *found);
-  };
-
-  const std::string folder = FolderOf(slashed);
-  const std::string_view name = std::string_view(slashed).substr(folder.size());
-  if (!IsPlainName(name)) return open(slashed);
-  // A script that is not there as spelled is looked for in its folder's listing, which is
-  // what resolving it would search, made once for all the scripts of a load missing there.
-  bool triedAsSpelled = false;
-  if (!listed_.contains(folder)) {
-    auto opened = sys::LineReader::OpenAsSpelled(slashed);
+  // Opened as spelled first, else found without regard to case, as LineReader::Open finds it;
+  // the folders looked through are listed once for the whole load. A script in a folder listed
+  // already is found in the listing, without asking the system.
+  const std::filesystem::path path(slashed);
+  if (!folders_.Lists(path.parent_path())) {
+    auto opened = sys::LineReader::OpenAsSpelled(path);
     if (opened) {
       if (!*opened) return std::nullopt;
       return std::move(**opened);
     }
-    if (errno != ENOENT) return openResolved(slashed);
-    triedAsSpelled = true;
   }
-  const Listing& here = Listed(folder);
-  if (here.opened) return openIn(folder, here, name);
-  // A folder that is not there as spelled (missing, or no folder) is, where its parent opens
-  // as spelled, the first folder of the parent's entries of its name in any case, as
-  // resolving takes it; without one, resolving finds nothing. Anything else is resolved.
-  const std::string_view inner = std::string_view(folder).substr(0, folder.size() - 1);
-  const std::string parent = FolderOf(std::string(inner));
-  const std::string_view last = inner.substr(parent.size());
-  if (IsPlainName(last) && (here.error == ENOENT || here.error == ENOTDIR)) {
-    const Listing& above = Listed(parent);
-    if (above.opened) {
-      const std::string* match = nullptr;
-      for (const auto& entry : above.entries) {
-        if (sys::EqualsNoCase(entry.first, last) && IsFolderEntry(parent, entry)) {
-          match = &entry.first;
-          break;
-        }
-      }
-      if (match == nullptr) return std::nullopt;
-      const std::string found = parent + *match + "/";
-      const Listing& below = Listed(found);
-      if (below.opened) return openIn(found, below, name);
-    }
-  }
-  return triedAsSpelled ? openResolved(slashed) : open(slashed);
+  auto found = sys::ResolveExisting(path, folders_);
+  if (!found) return std::nullopt;
+  return openAsSpelled(*found);
 }
 
 std::vector<ScriptSplice::Line> ScriptSplice::KeepLines(sys::LineReader& reader,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/FolderCache.h"
 #include "platform/system/Result.h"
 
 namespace sys {
@@ -56,9 +57,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
                          const std::function<std::string(std::string& line)>& rewrite,
                          const std::function<std::vector<std::string>()>& append = {});
 // As RewriteLines, for a `target` that sys::ResolveForWrite gave: it is not resolved again.
+// `folders`, when given, is the cache the target was resolved through: it forgets what it holds
+// when the write may have changed a folder's entries.
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
                                  const std::function<std::string(std::string& line)>& rewrite,
-                                 const std::function<std::vector<std::string>()>& append = {});
+                                 const std::function<std::vector<std::string>()>& append = {},
+                                 sys::FolderCache* folders = nullptr);
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {
@@ -128,14 +132,6 @@ class ScriptSplice {
   // with `path`.
   static std::vector<Line> KeepLines(sys::LineReader& reader, const std::string& slashed,
                                      const std::string& path);
-  // A folder as spelled, listed once per load.
-  struct Listing {
-    bool opened = false;
-    int error = 0;  // why it did not open
-    // Names and kinds (as the listing gives them), in byte order.
-    std::vector<std::pair<std::string, unsigned char>> entries;
-  };
-  const Listing& Listed(const std::string& folder);
   // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
   std::optional<sys::LineReader> OpenScript(const std::string& slashed);
   bool ReadScript(const std::string& path, int depth, int& included);
@@ -143,9 +139,9 @@ class ScriptSplice {
   // The lines of every script read so far (nothing for those that could not be opened), by
   // path.
   std::map<std::string, std::optional<std::vector<Line>>> read_;
-  // Each folder that a missing script was looked for in, by the folder as spelled. A load
-  // writes nothing, so a folder listed once stays as listed.
-  std::map<std::string, Listing> listed_;
+  // The folders that scripts were looked for in. A load writes nothing, so a folder listed
+  // once stays as listed.
+  sys::FolderCache folders_;
 };
 
 // A script's lines with its "run" includes spliced in (as ScriptSplice reads them), each line

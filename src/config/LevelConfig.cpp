@@ -250,16 +250,19 @@ sys::Status LevelConfig::UpdateFile(const std::string& path) {
   std::error_code ec;
   std::optional<fs::path> current = fs::current_path(ec);
   if (ec) current.reset();
-  return UpdateScript(slashed, FolderOf(slashed), current, rewriting, rewritten);
+  // Scripts are found through one cache for the whole update, which the rewrite keeps true to
+  // the files it creates.
+  sys::FolderCache folders;
+  return UpdateScript(slashed, FolderOf(slashed), current, rewriting, rewritten, folders);
 }
 
 sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& levelFolder,
                                       const std::optional<fs::path>& current,
                                       std::vector<fs::path>& rewriting,
-                                      std::vector<fs::path>& rewritten) {
+                                      std::vector<fs::path>& rewritten, sys::FolderCache& folders) {
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
-  const fs::path target = sys::ResolveForWrite(path);
+  const fs::path target = sys::ResolveForWrite(path, folders);
   const fs::path identity = Identity(target, current);
   if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
@@ -279,7 +282,8 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   rewriting.push_back(identity);
   // Rewritten where it was found, so the rewrite need not find it again.
   sys::Status written = RewriteResolvedLines(
-      target, "Error : level config not rewritten : ", [&](std::string& line) -> std::string {
+      target, "Error : level config not rewritten : ",
+      [&](std::string& line) -> std::string {
         const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
           std::string include = folder + sys::ToSlashes(value);
@@ -291,7 +295,8 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
             return line;
           }
-          sys::Status status = UpdateScript(include, levelFolder, current, rewriting, rewritten);
+          sys::Status status =
+              UpdateScript(include, levelFolder, current, rewriting, rewritten, folders);
           if (!status && included) included = status;
           return line;
         }
@@ -300,7 +305,8 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
         }
         if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) return SunLine(sunDirection);
         return line;
-      });
+      },
+      {}, &folders);
   rewriting.pop_back();
   rewritten.push_back(identity);
   // The first include that failed is the one reported.

@@ -67,9 +67,11 @@ class LevelConfig : public ConfigScript {
 
  private:
   // `current`: the current folder, when the system gave it; `rewriting`: the scripts up the
-  // include chain; `rewritten`: those already done.
+  // include chain; `rewritten`: those already done; `folders`: the folders the update looked
+  // through.
   sys::Status UpdateScript(const std::filesystem::path& path, const std::string& levelFolder,
                            const std::optional<std::filesystem::path>& current,
                            std::vector<std::filesystem::path>& rewriting,
-                           std::vector<std::filesystem::path>& rewritten);
+                           std::vector<std::filesystem::path>& rewritten,
+                           sys::FolderCache& folders);
 };

@@ -319,6 +319,18 @@ TEST_F(LevelConfigTest, UpdateFileKeepsLongLinesWholeAndCreatesMissingIncludes) 
   EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "Missing.con"), "");
 }
 
+TEST_F(LevelConfigTest, UpdateFileFindsTheIncludesItCreatedInAnotherCase) {
+  dir_.Write("level/init.con",
+             "run New\r\nrun NEW\r\nrun sub/One\r\nrun Sub/one.CON\r\nrun gone/x\r\n"
+             "run GONE/x\r\nrun gone/X\r\n");
+  dir_.Write("level/SUB/keep.con", "k");
+  LevelConfig config;
+  // The includes in a folder that is not there cannot be written.
+  EXPECT_FALSE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
+  EXPECT_EQ(FilesUnder(dir_.path() / "level"),
+            (std::set<std::string>{"New.con", "SUB/One.con", "SUB/keep.con", "init.con"}));
+}
+
 TEST_F(LevelConfigTest, UpdateFileNeverRewritesAFileItIsRewriting) {
   dir_.Write("level/init.con", "run init\r\nrun A.con\r\nGeometryTemplate.waterLevel 1\r\n");
   dir_.Write("level/a.con", "  Run b\r\nGeometryTemplate.waterLevel 1\r\n");

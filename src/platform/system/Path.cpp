@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/system/Ascii.h"
+#include "platform/system/FolderCache.h"
 #include "platform/system/FolderEntries.h"
 #include "platform/system/Numbers.h"
 #include "platform/system/OpenFile.h"
@@ -26,37 +27,25 @@ std::string ErrnoText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-// The entry of `folder` whose name equals `name` without regard to case: the first in byte
-// order, a folder preferred when `wantFolder` is set.
+// The entry of `folder` whose name equals `name` without regard to case, as detail::PickNoCase
+// takes it.
 std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name,
                                       bool wantFolder) {
   // A plain listing: the library's iterator, and the C library's own listing, ask more of the
-  // system per folder (and allocate more) than the listing itself.
+  // system per folder (and allocate more) than the listing itself. Only the matches are kept.
   const std::string listed = folder.empty() ? std::string(".") : folder.string();
   FolderEntries entries(listed.c_str());
   if (!entries.ok()) return std::nullopt;
-  std::vector<std::pair<std::string, bool>> matches;
+  std::vector<detail::ListedEntry> matches;
   std::string_view entryName;
   unsigned char type = DT_UNKNOWN;
   while (entries.Next(entryName, type)) {
-    if (!EqualsNoCase(entryName, name)) continue;
-    bool isFolder = type == DT_DIR;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      // What a link names, or an entry whose kind the listing does not give, is asked.
-      struct stat info {};
-      const std::string full = listed + "/" + std::string(entryName);
-      isFolder = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    }
-    matches.emplace_back(std::string(entryName), isFolder);
+    if (EqualsNoCase(entryName, name)) matches.push_back({std::string(entryName), type});
   }
-  if (matches.empty()) return std::nullopt;
-  std::sort(matches.begin(), matches.end());
-  if (wantFolder) {
-    for (const auto& [entry, isFolder] : matches) {
-      if (isFolder) return entry;
-    }
-  }
-  return matches.front().first;
+  std::sort(
+      matches.begin(), matches.end(),
+      [](const detail::ListedEntry& a, const detail::ListedEntry& b) { return a.name < b.name; });
+  return detail::PickNoCase(listed, matches, wantFolder);
 }
 
 struct Resolution {
@@ -65,11 +54,38 @@ struct Resolution {
   fs::path missingIn;                  // the folder it was looked for in
 };
 
-Resolution Resolve(const fs::path& path) {
+// Resolves `path` in a folder that `cache` lists whole, from the listing alone; nothing when
+// the folder `path` names its last component in is not listed.
+std::optional<Resolution> ResolveInListed(const fs::path& path, FolderCache& cache) {
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == ".." || !path.has_relative_path()) return std::nullopt;
+  // A listed folder was reached component by component, each an exact match or the name of an
+  // existing entry, and opened: resolving its own path gives it back as it stands.
+  const fs::path folder = path.parent_path();
+  if (!cache.Lists(folder)) return std::nullopt;
+  const std::optional<bool> held = cache.Holds(folder, name.native());
+  if (!held) return std::nullopt;
+  Resolution r;
+  if (*held) {
+    r.path = folder / name;
+  } else if (auto found = cache.FindNoCase(folder, name.native(), false)) {
+    r.path = folder / *found;
+  } else {
+    r.missing = name.string();
+    r.missingIn = folder.empty() ? fs::path(".") : folder;
+    r.path = folder / name;
+  }
+  return r;
+}
+
+Resolution Resolve(const fs::path& path, FolderCache* cache) {
   std::vector<fs::path> parts(path.begin(), path.end());
   const bool trailingSlash = !parts.empty() && parts.back().empty();
   if (trailingSlash) parts.pop_back();
 
+  if (cache != nullptr && !trailingSlash) {
+    if (auto listed = ResolveInListed(path, *cache)) return std::move(*listed);
+  }
   Resolution r;
   // A path that exists as spelled resolves to itself, since an exact match wins at every
   // component: one look-up answers the common case, and only a miss is searched component by
@@ -91,15 +107,24 @@ Resolution Resolve(const fs::path& path) {
     }
     const bool last = i + 1 == parts.size();
     fs::path exact = r.path / part;
-    std::error_code ec;
-    const bool exactFound = last ? !asSpelled && fs::exists(fs::symlink_status(exact, ec))
-                                 : fs::is_directory(exact, ec);
+    bool exactFound = false;
+    if (!last) {
+      std::error_code ec;
+      exactFound = cache != nullptr ? cache->IsFolder(exact) : fs::is_directory(exact, ec);
+    } else if (!asSpelled) {
+      std::optional<bool> held;
+      if (cache != nullptr) held = cache->Holds(r.path, part.native());
+      std::error_code ec;
+      exactFound = held ? *held : fs::exists(fs::symlink_status(exact, ec));
+    }
     if (exactFound) {
       r.path = std::move(exact);
       continue;
     }
     asSpelled = false;
-    if (auto found = FindNoCase(r.path, part.string(), !last)) {
+    auto found = cache != nullptr ? cache->FindNoCase(r.path, part.native(), !last)
+                                  : FindNoCase(r.path, part.string(), !last);
+    if (found) {
       r.path /= *found;
     } else {
       r.missing = part.string();
@@ -128,9 +153,11 @@ std::string ToSlashes(std::string_view path) {
   return result;
 }
 
-Result<fs::path> ResolveExisting(const fs::path& path) {
+namespace {
+
+Result<fs::path> Resolved(const fs::path& path, FolderCache* cache) {
   if (path.empty()) return Fail("empty path");
-  Resolution r = Resolve(path);
+  Resolution r = Resolve(path, cache);
   if (r.missing) {
     return Fail("no file or folder named " + Quoted(*r.missing) + " in " +
                 Quoted(r.missingIn.string()) + " (looking for " + Quoted(path.string()) + ")");
@@ -138,7 +165,19 @@ Result<fs::path> ResolveExisting(const fs::path& path) {
   return r.path;
 }
 
-fs::path ResolveForWrite(const fs::path& path) { return Resolve(path).path; }
+}  // namespace
+
+Result<fs::path> ResolveExisting(const fs::path& path) { return Resolved(path, nullptr); }
+
+Result<fs::path> ResolveExisting(const fs::path& path, FolderCache& cache) {
+  return Resolved(path, &cache);
+}
+
+fs::path ResolveForWrite(const fs::path& path) { return Resolve(path, nullptr).path; }
+
+fs::path ResolveForWrite(const fs::path& path, FolderCache& cache) {
+  return Resolve(path, &cache).path;
+}
 
 FolderListing::FolderListing(const fs::path& folder) {
   auto found = ResolveExisting(folder);

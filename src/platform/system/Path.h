@@ -21,6 +21,8 @@ namespace sys {
 
 namespace fs = std::filesystem;
 
+class FolderCache;
+
 // Turns every '\' into '/'; for paths read from files written on Windows.
 std::string ToSlashes(std::string_view path);
 
@@ -33,6 +35,9 @@ std::string Quoted(std::string_view text);
 // taken from the current folder and stays relative. "." and ".." are kept as they stand. A trailing
 // '/' is kept. Fails with the component that has no match.
 Result<fs::path> ResolveExisting(const fs::path& path);
+// As ResolveExisting, looking names up through `cache`: folders it listed are not listed again,
+// and the ones listed now are kept in it.
+Result<fs::path> ResolveExisting(const fs::path& path, FolderCache& cache);
 
 // The entries of one folder, listed once, for finding many names in it without regard to case
 // (a level's tile files): Find(name) gives what ResolveExisting(folder / name) would, without
@@ -56,6 +61,8 @@ class FolderListing {
 // ResolveExisting, including the file itself when a file differing only in case exists;
 // the rest as given.
 fs::path ResolveForWrite(const fs::path& path);
+// As ResolveForWrite, looking names up through `cache` (see ResolveExisting).
+fs::path ResolveForWrite(const fs::path& path, FolderCache& cache);
 
 // Checks a name a user typed that becomes one file or folder name (a level or layer name):
 // not empty, no '/' or '\', not "." or "..", no NUL character. The reason says what is wrong.

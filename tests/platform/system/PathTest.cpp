@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/system/FolderCache.h"
 #include "platform/system/FolderEntries.h"
 #include "platform/system/TextFile.h"
 #include "tests/support/TempDir.h"
@@ -148,6 +150,96 @@ TEST_F(ResolveTest, AFolderListingFindsNamesAsResolvingThemWould) {
   const sys::FolderListing textures(At("levels/map1/TEXTURES"));
   EXPECT_EQ(textures.Find("TX00X00.DDS"), At("Levels/Map1/textures/Tx00x00.dds"));
   EXPECT_FALSE(sys::FolderListing(At("no/such/folder")).Find("a.txt"));
+}
+
+TEST_F(ResolveTest, ACacheOfListingsResolvesAsResolvingWithoutOne) {
+  fs::create_directories(At("Links"));
+  fs::create_symlink("../Levels/Map1", At("Links/ToMap"));
+  fs::create_symlink("../Data/a.txt", At("Links/toFile"));
+  fs::create_symlink("nowhere", At("Links/Dangling"));
+  fs::create_symlink("Loop", At("Links/Loop"));
+  dir_.Write("Twins/b/x", "x");  // an exact match, and one in another case before it
+  dir_.Write("Twins/B/y", "y");
+  fs::create_directories(At("Locked/Inner"));
+  fs::permissions(At("Locked"), fs::perms::owner_read);  // listed, but nothing in it reached
+  const char* const cases[] = {
+      "Levels/Map1/Init.con",
+      "levels/map1/INIT.CON",
+      "LEVELS/MAP1/TEXTURES/tx00X00.DDS",
+      "levels/map1/",
+      "levels/map1/textures/",
+      "levels/map1/../MAP1/./init.con",
+      "levels/Map1/textures/../../map1/INIT.con",
+      "data/a.txt",
+      "data/A.txt",
+      "DATA/a.TXT",
+      "data/b.txt",
+      "Data//a.txt",
+      "mix/Sub/x",
+      "Mix/sub/x",
+      "mix/Sub",
+      "mix/sub",
+      "mix/sub/",
+      "links/tomap/init.con",
+      "Links/ToMap/TEXTURES/tx00x00.dds",
+      "links/TOFILE",
+      "links/tofile/x",
+      "links/dangling",
+      "links/Dangling/x",
+      "links/loop",
+      "links/LOOP/x",
+      "locked/inner",
+      "Locked/Inner/x",
+      "levels/Map2/init.con",
+      "levels/map2/",
+      "nothing",
+      "Twins/b/x",
+      "twins/b/x",
+      "Twins/b/y",
+      "twins/B/y",
+      "Twins/b/",
+      "levels/map1/init.con/more",
+      "levels/map1/Init.con/../INIT.CON",
+      ".",
+      "./data/A.TXT",
+      "..",
+      "/",
+      "//",
+  };
+  // One cache for every case, so later ones are answered from listings earlier ones made; and
+  // a fresh one for each. Absolute paths, and relative ones from the tree's folder.
+  for (const bool relative : {false, true}) {
+    std::optional<ScopedCurrentPath> inDir;
+    if (relative) inDir.emplace(dir_.path());
+    sys::FolderCache shared;
+    for (int round = 0; round < 2; ++round) {
+      for (const char* asked : cases) {
+        const fs::path path = relative ? fs::path(asked) : At(asked);
+        const auto plain = sys::ResolveExisting(path);
+        const fs::path plainWrite = sys::ResolveForWrite(path);
+        sys::FolderCache fresh;
+        for (sys::FolderCache* cache : {&shared, &fresh}) {
+          const auto cached = sys::ResolveExisting(path, *cache);
+          ASSERT_EQ(bool(cached), bool(plain)) << path << " round " << round;
+          if (plain) {
+            EXPECT_EQ(*cached, *plain) << path;
+          } else {
+            EXPECT_EQ(cached.reason(), plain.reason()) << path;
+          }
+          EXPECT_EQ(sys::ResolveForWrite(path, *cache), plainWrite) << path;
+        }
+      }
+    }
+  }
+  fs::permissions(At("Locked"), fs::perms::owner_all);
+}
+
+TEST_F(ResolveTest, ACacheForgetsWhatItListedWhenTold) {
+  sys::FolderCache cache;
+  EXPECT_EQ(sys::ResolveForWrite(At("data/NEW.txt"), cache), At("Data/NEW.txt"));
+  dir_.Write("Data/New.txt", "made after the listing");
+  cache.Forget();
+  EXPECT_EQ(sys::ResolveForWrite(At("data/NEW.txt"), cache), At("Data/New.txt"));
 }
 
 TEST_F(ResolveTest, MissingComponentIsNamedInTheReason) {

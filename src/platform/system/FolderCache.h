@@ -1,0 +1,80 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Case-insensitive look-ups of names in folders: the rules resolving follows, and a cache of
+// folder listings for a task that looks up many names in the same folders (a load of a script
+// and its includes, an update of them).
+namespace sys {
+
+namespace detail {
+
+// Whether the entry `name` of the folder listed as `listed` ("." for the current one) is a
+// folder, following a link: the listing's kind, and for a link or an entry whose kind the
+// listing does not give, the system is asked.
+bool IsFolderEntry(const std::string& listed, std::string_view name, unsigned char type);
+
+// One entry of a folder as its listing gives it.
+struct ListedEntry {
+  std::string name;
+  unsigned char type = 0;  // DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN ...
+};
+
+// Of `matches`, the entries of the folder listed as `listed` whose names equal a name without
+// regard to case, in byte order: the one resolving takes, the first, or when `wantFolder` is
+// set the first that is a folder (the first of all when none is).
+std::optional<std::string> PickNoCase(const std::string& listed,
+                                      const std::vector<ListedEntry>& matches, bool wantFolder);
+
+}  // namespace detail
+
+// The folders one task listed and the folders it found, kept so that each is asked of the system
+// once. Resolving through a cache (ResolveExisting, ResolveForWrite) gives what resolving without
+// one gives as long as nothing it looked at changed since; a task that creates, removes or
+// replaces an entry of a folder calls Forget after. Folders are known by the path resolving
+// builds for them ("" for the current folder).
+class FolderCache {
+ public:
+  // Whether `folder` exists and is a folder, following links, as std::filesystem::is_directory
+  // answers: taken from the listing of the folder it is in when there is one.
+  bool IsFolder(const std::filesystem::path& folder);
+
+  // Whether `name` is an entry of `folder` (a link itself counts), when a listing of `folder`
+  // answers that; nothing when none does and the system has to be asked.
+  std::optional<bool> Holds(const std::filesystem::path& folder, std::string_view name) const;
+
+  // Whether `folder` was listed whole, so that Holds answers for every name in it.
+  bool Lists(const std::filesystem::path& folder) const;
+
+  // The entry of `folder` whose name equals `name` without regard to case, as resolving takes it
+  // (detail::PickNoCase); `folder` is listed the first time. Nothing when the folder holds none
+  // or cannot be listed.
+  std::optional<std::string> FindNoCase(const std::filesystem::path& folder, std::string_view name,
+                                        bool wantFolder);
+
+  // Forgets everything, after the task changed a folder it may have looked at.
+  void Forget();
+
+ private:
+  struct Listing {
+    bool opened = false;  // the folder could be listed
+    // Its entries can be looked at one by one too (asking about an entry needs more rights on
+    // the folder than listing it does), so a listing may answer for them.
+    bool searchable = false;
+    std::vector<detail::ListedEntry> entries;  // in byte order
+  };
+  const Listing& Listed(const std::string& folder);
+  const Listing* Find(const std::string& folder) const;
+  // The entry named exactly `name`; nothing without one.
+  static const detail::ListedEntry* Entry(const Listing& listing, std::string_view name);
+
+  std::map<std::string, Listing, std::less<>> listings_;
+  std::map<std::string, bool, std::less<>> folders_;  // what IsFolder answered
+};
+
+}  // namespace sys
