@@ -162,7 +162,8 @@ TEST_F(ResolveTest, ACacheOfListingsResolvesAsResolvingWithoutOne) {
   dir_.Write("Twins/B/y", "y");
   fs::create_directories(At("Locked/Inner"));
   fs::permissions(At("Locked"), fs::perms::owner_read);  // listed, but nothing in it reached
-  const char* const cases[] = {
+  using namespace std::string_literals;
+  const std::string cases[] = {
       "Levels/Map1/Init.con",
       "levels/map1/INIT.CON",
       "LEVELS/MAP1/TEXTURES/tx00X00.DDS",
@@ -205,6 +206,9 @@ TEST_F(ResolveTest, ACacheOfListingsResolvesAsResolvingWithoutOne) {
       "..",
       "/",
       "//",
+      "data/A.txt\0"s,
+      "Data\0/a.txt"s,
+      "dat\0a/a.txt"s,
   };
   // One cache for every case, so later ones are answered from listings earlier ones made; and
   // a fresh one for each. Absolute paths, and relative ones from the tree's folder.
@@ -213,7 +217,7 @@ TEST_F(ResolveTest, ACacheOfListingsResolvesAsResolvingWithoutOne) {
     if (relative) inDir.emplace(dir_.path());
     sys::FolderCache shared;
     for (int round = 0; round < 2; ++round) {
-      for (const char* asked : cases) {
+      for (const std::string& asked : cases) {
         const fs::path path = relative ? fs::path(asked) : At(asked);
         const auto plain = sys::ResolveExisting(path);
         const fs::path plainWrite = sys::ResolveForWrite(path);
@@ -320,6 +324,42 @@ TEST_F(ResolveTest, ReadAndCopyFiles) {
   EXPECT_EQ(TempDir::Read(At("Levels/Map1/init.con.backup")), bytes);
   EXPECT_FALSE(sys::CopyFile(At("missing.raw"), At("copy.raw")));
   EXPECT_FALSE(fs::exists(At("copy.raw")));
+}
+
+// The system reads a path only up to a NUL byte, so "a.txt\0junk" would open "a.txt": such a
+// path names no file for reading or writing. Anything but a regular file (a FIFO without a
+// writer, a device) is refused at once rather than read, which could block or never end.
+TEST_F(ResolveTest, PathsHoldingNulAndFilesThatAreNotRegularAreRefused) {
+  const std::string nul("\0junk", 5);
+  ASSERT_EQ(::mkfifo(At("Pipe").c_str(), 0600), 0);
+  const fs::path refused[] = {
+      At("Data/a.txt").native() + nul,
+      At("data/a.txt").native() + nul,
+      At("Data").native() + nul + "/a.txt",
+      At("Pipe"),
+      At("pipe"),
+      "/dev/null",
+      "/dev/zero",
+  };
+  for (const fs::path& path : refused) {
+    const std::string shown = sys::Quoted(path.string());
+    EXPECT_FALSE(sys::ReadFileBytes(path)) << shown;
+    EXPECT_FALSE(sys::ReadFileBytes(path, 4)) << shown;
+    EXPECT_FALSE(sys::ReadLines(path)) << shown;
+    EXPECT_FALSE(sys::ReadRegularFileBytes(path, 100)) << shown;
+    auto spelled = sys::LineReader::OpenAsSpelled(path);
+    EXPECT_TRUE(!spelled || !*spelled) << shown;
+  }
+  for (const fs::path& path : {refused[0], refused[1]}) {
+    EXPECT_FALSE(sys::ResolveExisting(path)) << sys::Quoted(path.string());
+    EXPECT_FALSE(sys::WriteFileAtomic(path, "changed")) << sys::Quoted(path.string());
+    EXPECT_FALSE(sys::CreateFolders(path)) << sys::Quoted(path.string());
+  }
+  EXPECT_EQ(TempDir::Read(At("Data/a.txt")), "lower");
+  EXPECT_EQ(Listing(At("Data")), (std::vector<std::string>{"A.txt", "a.txt"}));
+  auto pipe = sys::ReadFileBytes(At("PIPE"));
+  ASSERT_FALSE(pipe);
+  EXPECT_NE(pipe.reason().find("not a regular file"), std::string::npos) << pipe.reason();
 }
 
 class WriteFileAtomicTest : public testing::Test {
