@@ -16,17 +16,22 @@ constexpr int kBlurReach = 50;      // taps -50 .. 50
 constexpr int kBlurBlockRows = 16;  // rows of the blur handed to a thread at a time
 constexpr std::uint32_t kColorKey = 0xFFFF00FFu;
 
-// v modulo n into 0 .. n - 1 for any v (n > 0).
+// v modulo n into 0 .. n - 1 for any v (n > 0): a negative remainder (all ones in its sign
+// shifted down) gets n added.
 int FloorMod(std::int64_t v, int n) {
   const std::int64_t r = v % n;
-  return static_cast<int>(r < 0 ? r + n : r);
+  return static_cast<int>(r + ((r >> 63) & n));
 }
 
-// One coordinate of a sample: the area's first corner in cells of the map, plus the pixel's
-// offset. `p` counts from the west edge for columns and from the bottom (imageSide - y) for rows.
-std::int64_t SampleCoordinate(double corner, std::int64_t p, std::int64_t extent,
-                              std::int64_t worldSize, int mapSide, int imageSide) {
-  const std::int64_t offset = ((p * extent) / worldSize) * mapSide / imageSide;
+// How far pixel `p` of the image lies from the area's first corner, in cells of the map. `p`
+// counts from the west edge for columns and from the bottom (imageSide - y) for rows.
+std::int64_t SampleOffset(std::int64_t p, std::int64_t extent, std::int64_t worldSize, int mapSide,
+                          int imageSide) {
+  return ((p * extent) / worldSize) * mapSide / imageSide;
+}
+
+// One coordinate of a sample: the area's first corner in cells of the map, plus the offset.
+std::int64_t SampleCoordinate(double corner, std::int64_t offset) {
   return static_cast<std::int64_t>(std::trunc(corner + static_cast<double>(offset)));
 }
 
@@ -78,18 +83,23 @@ sys::Result<MapSampling> SampleMinimapArea(const MinimapArea& area, std::int64_t
                          static_cast<double>(tiles);
 
   MapSampling sampling;
-  sampling.columns.resize(static_cast<std::size_t>(imageSide));
-  sampling.rows.resize(static_cast<std::size_t>(imageSide));
-  for (int p = 0; p < imageSide; ++p) {
-    sampling.columns[static_cast<std::size_t>(p)] =
-        FloorMod(SampleCoordinate(cornerX, p, extent, worldSize, mapSide, imageSide), mapSide);
-    std::int64_t z =
-        SampleCoordinate(cornerZ, imageSide - p, extent, worldSize, mapSide, imageSide);
-    // Counted from the bottom, the top row would read the row just past the area (over the
-    // whole map, the opposite edge): it shows the area's last row instead.
-    if (p == 0) z -= 1;
-    sampling.rows[static_cast<std::size_t>(p)] = FloorMod(z, mapSide);
+  const std::size_t n = static_cast<std::size_t>(imageSide);
+  sampling.columns.resize(n);
+  sampling.rows.resize(n);
+  // Column p lies p pixels from the west edge and row y imageSide - y from the bottom: one
+  // offset serves column p and row imageSide - p.
+  sampling.columns[0] = FloorMod(SampleCoordinate(cornerX, 0), mapSide);
+  for (std::size_t p = 1; p < n; ++p) {
+    const std::int64_t offset =
+        SampleOffset(static_cast<std::int64_t>(p), extent, worldSize, mapSide, imageSide);
+    sampling.columns[p] = FloorMod(SampleCoordinate(cornerX, offset), mapSide);
+    sampling.rows[n - p] = FloorMod(SampleCoordinate(cornerZ, offset), mapSide);
   }
+  // Counted from the bottom, the top row would read the row just past the area (over the whole
+  // map, the opposite edge): it shows the area's last row instead.
+  sampling.rows[0] = FloorMod(
+      SampleCoordinate(cornerZ, SampleOffset(imageSide, extent, worldSize, mapSide, imageSide)) - 1,
+      mapSide);
   return sampling;
 }
 
