@@ -23,12 +23,54 @@ int FloorMod(std::int64_t v, int n) {
   return static_cast<int>(r + ((r >> 63) & n));
 }
 
-// How far pixel `p` of the image lies from the area's first corner, in cells of the map. `p`
-// counts from the west edge for columns and from the bottom (imageSide - y) for rows.
-std::int64_t SampleOffset(std::int64_t p, std::int64_t extent, std::int64_t worldSize, int mapSide,
-                          int imageSide) {
-  return ((p * extent) / worldSize) * mapSide / imageSide;
-}
+// How far the pixels of an image lie from the area's first corner, in cells of the map: pixel p
+// at ((p x extent) / worldSize) x mapSide / imageSide, for p = 1, 2, ... in turn. Each step adds
+// the whole part of the step and carries the remainders, as long division would, so no pixel
+// divides. `extent`, `worldSize`, `mapSide` and `imageSide` are positive.
+class SampleOffsets {
+ public:
+  SampleOffsets(std::int64_t extent, std::int64_t worldSize, int mapSide, int imageSide)
+      : worldSize_(static_cast<std::uint64_t>(worldSize)),
+        imageSide_(static_cast<std::uint64_t>(imageSide)),
+        unitsStep_(static_cast<std::uint64_t>(extent % worldSize)) {
+    // Each pixel adds extent / worldSize whole world units (one more when the units left over
+    // reach a whole one): in cells, so much of imageSide and a rest.
+    const std::int64_t cells = (extent / worldSize) * mapSide;
+    step_ = cells / imageSide;
+    rest_ = static_cast<std::uint64_t>(cells % imageSide);
+    carryStep_ = step_ + mapSide / imageSide;
+    carryRest_ = rest_ + static_cast<std::uint64_t>(mapSide % imageSide);
+    if (carryRest_ >= imageSide_) {
+      carryStep_ += 1;
+      carryRest_ -= imageSide_;
+    }
+  }
+
+  // The offset of the next pixel.
+  std::int64_t Next() {
+    units_ += unitsStep_;
+    const bool carry = units_ >= worldSize_;
+    if (carry) units_ -= worldSize_;
+    offset_ += carry ? carryStep_ : step_;
+    restNow_ += carry ? carryRest_ : rest_;
+    if (restNow_ >= imageSide_) {
+      offset_ += 1;
+      restNow_ -= imageSide_;
+    }
+    return offset_;
+  }
+
+ private:
+  std::uint64_t worldSize_, imageSide_;
+  std::uint64_t unitsStep_;  // extent % worldSize
+  std::uint64_t units_ = 0;  // (p x extent) % worldSize of the last pixel
+  // What a pixel adds to the offset, and the rest of imageSide it leaves; carry*: with a world
+  // unit carried.
+  std::int64_t step_ = 0, carryStep_ = 0;
+  std::uint64_t rest_ = 0, carryRest_ = 0;
+  std::int64_t offset_ = 0;    // the offset of the last pixel
+  std::uint64_t restNow_ = 0;  // its rest of imageSide
+};
 
 // One coordinate of a sample: the area's first corner in cells of the map, plus the offset.
 std::int64_t SampleCoordinate(double corner, std::int64_t offset) {
@@ -88,18 +130,16 @@ sys::Result<MapSampling> SampleMinimapArea(const MinimapArea& area, std::int64_t
   sampling.rows.resize(n);
   // Column p lies p pixels from the west edge and row y imageSide - y from the bottom: one
   // offset serves column p and row imageSide - p.
+  SampleOffsets offsets(extent, worldSize, mapSide, imageSide);
   sampling.columns[0] = FloorMod(SampleCoordinate(cornerX, 0), mapSide);
   for (std::size_t p = 1; p < n; ++p) {
-    const std::int64_t offset =
-        SampleOffset(static_cast<std::int64_t>(p), extent, worldSize, mapSide, imageSide);
+    const std::int64_t offset = offsets.Next();
     sampling.columns[p] = FloorMod(SampleCoordinate(cornerX, offset), mapSide);
     sampling.rows[n - p] = FloorMod(SampleCoordinate(cornerZ, offset), mapSide);
   }
   // Counted from the bottom, the top row would read the row just past the area (over the whole
   // map, the opposite edge): it shows the area's last row instead.
-  sampling.rows[0] = FloorMod(
-      SampleCoordinate(cornerZ, SampleOffset(imageSide, extent, worldSize, mapSide, imageSide)) - 1,
-      mapSide);
+  sampling.rows[0] = FloorMod(SampleCoordinate(cornerZ, offsets.Next()) - 1, mapSide);
   return sampling;
 }
 

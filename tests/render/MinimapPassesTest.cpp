@@ -197,6 +197,11 @@ TEST(MinimapSamplingTest, EachPixelReadsTheCellOfItsOwnDistanceFromTheCorner) {
       {{5000, 9000, 70000, 90000}, 4099, 640, 256, 512},
       {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 2048, 512, 1024, 1024},
       {{0, 0, INT_MAX, 17}, INT_MAX, 32768, 2048, 512},
+      {{-12345, 6789, 99999, 7000}, 3001, 192, 333, 1000},
+      {{0, 0, 4096, 4096}, 4096, 128, 4095, 1024},
+      // World units carried exactly, and a carried unit's cells making up a whole offset.
+      {{0, 0, 3000, 3000}, 2000, 512, 1024, 512},
+      {{0, 0, 200, 10}, 64, 64, 3, 4},
       {{-7, 11, 5, 12}, 64, 64, 64, 1},
       {{-7, 11, 5, 12}, 64, 64, 64, 2},
   };
