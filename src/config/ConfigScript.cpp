@@ -300,7 +300,9 @@ std::vector<ScriptSplice::Line> ScriptSplice::KeepLines(sys::LineReader& reader,
   // Includes are named from the folder of the script that includes them.
   const std::string folder = FolderOf(slashed);
   std::vector<Line> kept;
-  kept.reserve(expected);
+  // A script read from a file has room for a few dozen lines from the start rather than
+  // growing to them one doubling at a time.
+  kept.reserve(expected > 0 ? expected : 32);
   std::string text;
   while (reader.ReadLine(text)) {
     if (text.size() > kMaxScriptLine) text.resize(kMaxScriptLine);
