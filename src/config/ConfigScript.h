@@ -129,9 +129,9 @@ class ScriptSplice {
 
  private:
   // The lines of one script as kept for splicing; a read that stops before the end is logged
-  // with `path`.
+  // with `path`. `expected`: how many lines the script holds at most, when that is known.
   static std::vector<Line> KeepLines(sys::LineReader& reader, const std::string& slashed,
-                                     const std::string& path);
+                                     const std::string& path, std::size_t expected = 0);
   // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
   std::optional<sys::LineReader> OpenScript(const std::string& slashed);
   bool ReadScript(const std::string& path, int depth, int& included);
