@@ -95,9 +95,7 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
                                  sys::FolderCache* folders) {
   std::vector<std::string> lines;
   std::error_code ec;
-  const std::filesystem::file_status before = folders != nullptr
-                                                  ? folders->LinkStatus(target)
-                                                  : std::filesystem::symlink_status(target, ec);
+  const std::filesystem::file_status before = std::filesystem::symlink_status(target, ec);
   if (std::filesystem::exists(before)) {
     // A file that is there but cannot be read is left alone rather than emptied.
     auto read = sys::ReadLines(target);
@@ -118,23 +116,15 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
       text += sys::kCrLf;
     }
   }
-  // Nothing but the rewrites of the includes ran since the target was looked at, and they write
-  // only other files: what it was then, it still is.
-  sys::Status written = sys::WriteResolvedFileAtomic(target, text, before);
+  sys::Status written = sys::WriteResolvedFileAtomic(target, text);
   if (!written) GetLog().Line(failureLog, written.reason());
   if (folders != nullptr) {
-    // A file written over a file changes no folder's entries (its kind and permissions stay);
-    // a new file adds one; a file written over anything else changes what it was. Nothing can
-    // have been written where there is no folder.
+    // A file written over a file changes no folder's entries; a new one, or one written over
+    // anything else, does. Nothing can have been written where there is no folder.
+    const bool replacedFile = written && std::filesystem::is_regular_file(before);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const bool replacedFile = written && std::filesystem::is_regular_file(before);
-    const bool newFile = written && before.type() == std::filesystem::file_type::not_found;
-    if (newFile) {
-      folders->ForgetEntries();
-    } else if (!replacedFile && folders->IsFolder(folder)) {
-      folders->Forget();
-    }
+    if (!replacedFile && folders->IsFolder(folder)) folders->Forget();
   }
   return written;
 }

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 
 #include "platform/system/Ascii.h"
-#include "platform/system/FolderCache.h"
 #include "platform/system/Log.h"
 #include "platform/system/Numbers.h"
 #include "platform/system/OpenFile.h"
@@ -60,11 +59,9 @@ std::optional<fs::path> RealPath(const fs::path& path) {
 // A relative path without "." or "..", none of whose existing components is a link, names
 // the same as the current folder (which the system gives without links) joined with it: a
 // look-up per component of the path, not per component of the whole folder tree. `current`
-// is the current folder (nothing when the system could not give it); `folders` answers what each
-// component is.
+// is the current folder (nothing when the system could not give it).
 std::optional<fs::path> PlainIdentity(const fs::path& target,
-                                      const std::optional<fs::path>& current,
-                                      sys::FolderCache& folders) {
+                                      const std::optional<fs::path>& current) {
   if (!target.is_relative() || !target.has_filename()) return std::nullopt;
   fs::path prefix;
   bool exists = true;
@@ -72,17 +69,21 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
     if (part.empty() || part == "." || part == "..") return std::nullopt;
     prefix /= part;
     if (!exists) continue;
-    const fs::file_type type = folders.LinkStatus(prefix).type();
-    if (type == fs::file_type::symlink || type == fs::file_type::none) return std::nullopt;
-    if (type == fs::file_type::not_found) exists = false;  // the rest is named as it stands
+    struct stat info {};
+    if (::lstat(prefix.c_str(), &info) == 0) {
+      if (S_ISLNK(info.st_mode)) return std::nullopt;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+      exists = false;  // the rest is named as it stands
+    } else {
+      return std::nullopt;
+    }
   }
   if (!current) return std::nullopt;
   return *current / target;
 }
 
-fs::path Identity(const fs::path& target, const std::optional<fs::path>& current,
-                  sys::FolderCache& folders) {
-  if (auto plain = PlainIdentity(target, current, folders)) return *plain;
+fs::path Identity(const fs::path& target, const std::optional<fs::path>& current) {
+  if (auto plain = PlainIdentity(target, current)) return *plain;
   if (auto real = RealPath(target)) return *real;
   const fs::path name = target.filename();
   if (errno == ENOENT && target.has_parent_path() && !name.empty() && name != "." && name != "..") {
@@ -378,7 +379,7 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
   const fs::path target = sys::ResolveForWrite(path, folders);
-  const fs::path identity = Identity(target, current, folders);
+  const fs::path identity = Identity(target, current);
   if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
     return {};

@@ -127,23 +127,9 @@ std::optional<std::string> FolderCache::FindNoCase(const fs::path& folder, std::
   return detail::PickNoCase(ListedName(folder.native()), matches, wantFolder);
 }
 
-fs::file_status FolderCache::LinkStatus(const fs::path& path) {
-  const auto known = statuses_.find(path.native());
-  if (known != statuses_.end()) return known->second;
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  statuses_.emplace(path.native(), status);
-  return status;
-}
-
 void FolderCache::Forget() {
-  ForgetEntries();
-  folders_.clear();
-}
-
-void FolderCache::ForgetEntries() {
   listings_.clear();
-  statuses_.clear();
+  folders_.clear();
 }
 
 }  // namespace sys

@@ -57,16 +57,8 @@ class FolderCache {
   std::optional<std::string> FindNoCase(const std::filesystem::path& folder, std::string_view name,
                                         bool wantFolder);
 
-  // What std::filesystem::symlink_status gives for `path` (its kind, without following a link
-  // at its end, and its permissions), asked of the system once.
-  std::filesystem::file_status LinkStatus(const std::filesystem::path& path);
-
   // Forgets everything, after the task changed a folder it may have looked at.
   void Forget();
-  // Forgets what a new regular file changes, after the task created one where nothing was: the
-  // listings and the kinds of entries. Which paths are folders stays as it was, since a file
-  // makes no folder and removes none.
-  void ForgetEntries();
 
  private:
   struct Listing {
@@ -83,7 +75,6 @@ class FolderCache {
 
   std::map<std::string, Listing, std::less<>> listings_;
   std::map<std::string, bool, std::less<>> folders_;  // what IsFolder answered
-  std::map<std::string, std::filesystem::file_status, std::less<>> statuses_;
 };
 
 }  // namespace sys

@@ -102,8 +102,7 @@ Resolution Resolve(const fs::path& path, FolderCache* cache) {
   // component: one look-up answers the common case, and only a miss is searched component by
   // component.
   std::error_code exists;
-  if (!holdsNul &&
-      fs::exists(cache != nullptr ? cache->LinkStatus(path) : fs::symlink_status(path, exists))) {
+  if (!holdsNul && fs::exists(fs::symlink_status(path, exists))) {
     for (const fs::path& part : parts) r.path /= part;
     if (trailingSlash) r.path /= "";
     return r;
@@ -131,11 +130,7 @@ Resolution Resolve(const fs::path& path, FolderCache* cache) {
       std::optional<bool> held;
       if (cache != nullptr) held = cache->Holds(r.path, part.native());
       std::error_code ec;
-      if (!held) {
-        held =
-            fs::exists(cache != nullptr ? cache->LinkStatus(exact) : fs::symlink_status(exact, ec));
-      }
-      exactFound = *held;
+      exactFound = held ? *held : fs::exists(fs::symlink_status(exact, ec));
     }
     if (exactFound) {
       r.path = std::move(exact);
@@ -412,11 +407,8 @@ namespace {
 constexpr std::size_t kTemporaryNameStem = 200;
 
 // `bytes` written whole into a new hidden file beside `target`, with the permissions of an
-// existing target; the temporary file's path, or the reason (and no file left behind). `before`,
-// when given, is what symlink_status gave for the target: a file or nothing there answers what
-// the target is without asking again.
-Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes,
-                                const fs::file_status* before = nullptr) {
+// existing target; the temporary file's path, or the reason (and no file left behind).
+Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
   if (HoldsNul(target)) {
     return Fail("cannot write " + Quoted(target.string()) + ": the name holds a NUL character");
   }
@@ -460,32 +452,14 @@ Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uin
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (before != nullptr && fs::is_regular_file(*before)) {
-    ::fchmod(fd, static_cast<mode_t>(before->permissions() & fs::perms::mask));
-  } else if (before == nullptr || before->type() != fs::file_type::not_found) {
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-      ::fchmod(fd, old.st_mode & 07777);
-    }
+  struct stat old;
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(fd, old.st_mode & 07777);
   }
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return abandon(ErrnoText(errno));
   return temp;
-}
-
-// Writes `text` over `target` through a temporary file; `before` as for WriteTemporary.
-Status WriteResolved(const fs::path& target, std::string_view text, const fs::file_status* before) {
-  if (!target.has_filename()) return Fail(Quoted(target.string()) + " names no file");
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  auto temp = WriteTemporary(target, bytes, before);
-  if (!temp) return temp.error();
-  if (::rename(temp->c_str(), target.c_str()) != 0) {
-    const std::string why = ErrnoText(errno);
-    ::unlink(temp->c_str());
-    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
-  }
-  return {};
 }
 
 }  // namespace
@@ -498,12 +472,16 @@ Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes
 }
 
 Status WriteResolvedFileAtomic(const fs::path& target, std::string_view text) {
-  return WriteResolved(target, text, nullptr);
-}
-
-Status WriteResolvedFileAtomic(const fs::path& target, std::string_view text,
-                               const fs::file_status& before) {
-  return WriteResolved(target, text, &before);
+  if (!target.has_filename()) return Fail(Quoted(target.string()) + " names no file");
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  auto temp = WriteTemporary(target, bytes);
+  if (!temp) return temp.error();
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
+    const std::string why = ErrnoText(errno);
+    ::unlink(temp->c_str());
+    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
+  }
+  return {};
 }
 
 Status WriteFilesAtomic(std::span<const FileContent> files) {

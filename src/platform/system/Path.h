@@ -91,10 +91,6 @@ Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes);
 // As WriteFileAtomic, for a `target` that ResolveForWrite gave: it is not resolved again.
 Status WriteResolvedFileAtomic(const fs::path& target, std::string_view bytes);
-// As above, with `before` what fs::symlink_status gave for `target` just before (nothing else
-// having written it since): a file or nothing there is not asked about again.
-Status WriteResolvedFileAtomic(const fs::path& target, std::string_view bytes,
-                               const fs::file_status& before);
 
 // One file of a group that WriteFilesAtomic writes.
 struct FileContent {

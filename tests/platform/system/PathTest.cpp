@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -386,34 +384,6 @@ TEST_F(WriteFileAtomicTest, WritesNewAndReplacesOldFiles) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"Heightmap.raw"});
-}
-
-TEST_F(WriteFileAtomicTest, AStatusTakenBeforeWritesWhatAskingAgainWrites) {
-  constexpr auto kOdd = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
-  // Each target made twice, written once asking what it is and once told.
-  const std::vector<std::function<void(const fs::path&)>> makes = {
-      [](const fs::path&) {},  // nothing there
-      [&](const fs::path& at) {
-        std::ofstream(at) << "old";
-        fs::permissions(at, kOdd);
-      },
-      [&](const fs::path& at) {  // a link to a file, whose permissions are kept
-        std::ofstream(at.string() + ".real") << "old";
-        fs::permissions(at.string() + ".real", kOdd);
-        fs::create_symlink(at.filename().string() + ".real", at);
-      },
-  };
-  for (std::size_t i = 0; i < makes.size(); ++i) {
-    const fs::path asked = dir_.path() / ("asked" + std::to_string(i));
-    const fs::path told = dir_.path() / ("told" + std::to_string(i));
-    makes[i](asked);
-    makes[i](told);
-    ASSERT_TRUE(sys::WriteResolvedFileAtomic(asked, "new"));
-    ASSERT_TRUE(sys::WriteResolvedFileAtomic(told, "new", fs::symlink_status(told)));
-    EXPECT_EQ(TempDir::Read(told), TempDir::Read(asked)) << i;
-    EXPECT_EQ(fs::symlink_status(told).type(), fs::symlink_status(asked).type()) << i;
-    EXPECT_EQ(fs::status(told).permissions(), fs::status(asked).permissions()) << i;
-  }
 }
 
 TEST_F(WriteFileAtomicTest, NamesAsLongAsAFileNameMayBeAreWritten) {
