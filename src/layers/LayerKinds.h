@@ -58,7 +58,8 @@ class SelectorLayer : public Layer {
   void GenerateNoise();
 
   // The grid's value at (x, y), both wrapping: noise.values when they hold the whole grid (as
-  // noise.Generate() leaves them), else the grid GenerateNoise made; 0 when there is neither.
+  // noise.Generate() leaves them: the noise generator's preview, made with the parameters the
+  // user chose), else the grid GenerateNoise made; 0 when there is neither.
   float NoiseAt(int x, int y) const;
   // NoiseAt at each of the texels: straight from the grid for a stretch of a row within it, else
   // gathered into `scratch` (layers::kChunk values).

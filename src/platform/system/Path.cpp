@@ -26,6 +26,14 @@ std::string ErrnoText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
+// The system reads a path only up to its first NUL byte: a path holding one would name another
+// file than the one asked for, so it names none.
+bool HoldsNul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
+
+// How every file is opened for reading: without waiting (a FIFO without a writer, or a device,
+// under a file's name cannot block the editor) and without making a terminal the controlling one.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
 // The entry of `folder` whose name equals `name` without regard to case: the first in byte
 // order, a folder preferred when `wantFolder` is set.
 std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name,
@@ -71,11 +79,12 @@ Resolution Resolve(const fs::path& path) {
   if (trailingSlash) parts.pop_back();
 
   Resolution r;
+  const bool holdsNul = HoldsNul(path);
   // A path that exists as spelled resolves to itself, since an exact match wins at every
   // component: one look-up answers the common case, and only a miss is searched component by
   // component.
   std::error_code exists;
-  if (fs::exists(fs::symlink_status(path, exists))) {
+  if (!holdsNul && fs::exists(fs::symlink_status(path, exists))) {
     for (const fs::path& part : parts) r.path /= part;
     if (trailingSlash) r.path /= "";
     return r;
@@ -85,6 +94,10 @@ Resolution Resolve(const fs::path& path) {
   bool asSpelled = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const fs::path& part = parts[i];
+    if (!r.missing && HoldsNul(part)) {
+      r.missing = part.string();
+      r.missingIn = r.path.empty() ? fs::path(".") : r.path;
+    }
     if (r.missing || part.has_root_directory() || part == "." || part == "..") {
       r.path /= part;
       continue;
@@ -201,21 +214,34 @@ void detail::OpenedFile::Close() {
   fd_ = -1;
 }
 
+namespace {
+
+// What was opened, asked of the open file itself so that it cannot be swapped between the check
+// and the read: a folder or anything but a regular file is refused.
+Status CheckOpened(detail::OpenedFile& file) {
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) return Fail("cannot read " + Quoted(file.path().string()));
+  if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
+  if (!S_ISREG(info.st_mode)) {
+    return Fail(Quoted(file.path().string()) + " is not a regular file");
+  }
+  file.SetSize(info.st_size);
+  return {};
+}
+
+}  // namespace
+
 std::optional<Result<detail::OpenedFile>> detail::OpenAsSpelled(const fs::path& path) {
-  if (path.empty()) {
+  if (path.empty() || HoldsNul(path)) {
     errno = ENOENT;
     return std::nullopt;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), kReadFlags);
   if (fd < 0) return std::nullopt;
   // Named as ResolveExisting names it: one '/' between components.
   const bool respell = path.native().find("//") != std::string::npos;
   OpenedFile file(respell ? ResolveForWrite(path) : path, fd);
-  struct stat info {};
-  if (::fstat(file.fd(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
-    if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
-  }
+  if (auto checked = CheckOpened(file); !checked) return checked.error();
   return file;
 }
 
@@ -227,19 +253,16 @@ Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
   if (!resolved) return resolved.error();
   // Opened first and asked what it is after: one look-up for the usual file, and a folder is
   // still refused (it opens for reading, but is no file to read).
-  const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(resolved->c_str(), kReadFlags);
   OpenedFile file(std::move(resolved).value(), fd);
-  struct stat info {};
   if (file.fd() < 0) {
+    struct stat info {};
     if (::stat(file.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       return Fail(Quoted(file.path().string()) + " is a folder");
     }
     return Fail("cannot open " + Quoted(file.path().string()));
   }
-  if (::fstat(file.fd(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Fail(Quoted(file.path().string()) + " is a folder");
-    if (S_ISREG(info.st_mode)) file.SetSize(info.st_size);
-  }
+  if (auto checked = CheckOpened(file); !checked) return checked.error();
   return file;
 }
 
@@ -301,9 +324,10 @@ Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& foun
                                                             std::size_t maxBytes) {
   // The name is spelled out only for a refusal: a file read whole needs none.
   auto shown = [&found] { return Quoted(found.string()); };
+  if (HoldsNul(found)) return Fail("cannot open " + shown());
   // Opened without waiting, so a FIFO without a writer cannot block; what it is is asked of the
   // open file itself, so it cannot be swapped between the check and the read.
-  const int fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(found.c_str(), kReadFlags);
   const detail::OpenedFile file(fs::path(), fd);  // closes it; the path is `found`
   if (file.fd() < 0) return Fail("cannot open " + shown());
   struct stat info {};
@@ -330,6 +354,9 @@ constexpr std::size_t kTemporaryNameStem = 200;
 // `bytes` written whole into a new hidden file beside `target`, with the permissions of an
 // existing target; the temporary file's path, or the reason (and no file left behind).
 Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  if (HoldsNul(target)) {
+    return Fail("cannot write " + Quoted(target.string()) + ": the name holds a NUL character");
+  }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
   // A hidden name unique to this process and call, created exclusively so that nothing
@@ -451,6 +478,10 @@ Status WriteFileAtomic(const fs::path& path, const std::function<bool(std::ostre
 
 Result<fs::path> CreateFolders(const fs::path& path) {
   if (path.empty()) return Fail("empty path");
+  if (HoldsNul(path)) {
+    return Fail("cannot create the folder " + Quoted(path.string()) +
+                ": the name holds a NUL character");
+  }
   fs::path target = ResolveForWrite(path);
   std::error_code ec;
   fs::create_directories(target, ec);

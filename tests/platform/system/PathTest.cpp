@@ -254,6 +254,37 @@ TEST_F(ResolveTest, ReadAndCopyFiles) {
   EXPECT_FALSE(fs::exists(At("copy.raw")));
 }
 
+// The system reads a path only up to a NUL byte, so "a.txt\0junk" would open "a.txt": such a
+// path names no file for reading or writing. Anything but a regular file (a FIFO without a
+// writer, a device) is refused at once rather than read, which could block or never end.
+TEST_F(ResolveTest, PathsHoldingNulAndFilesThatAreNotRegularAreRefused) {
+  const std::string nul("\0junk", 5);
+  ASSERT_EQ(::mkfifo(At("Pipe").c_str(), 0600), 0);
+  const fs::path refused[] = {
+      At("Data/a.txt").native() + nul,  At("data/a.txt").native() + nul,
+      At("Data").native() + nul + "/a.txt", At("Pipe"), At("pipe"), "/dev/null", "/dev/zero",
+  };
+  for (const fs::path& path : refused) {
+    const std::string shown = sys::Quoted(path.string());
+    EXPECT_FALSE(sys::ReadFileBytes(path)) << shown;
+    EXPECT_FALSE(sys::ReadFileBytes(path, 4)) << shown;
+    EXPECT_FALSE(sys::ReadLines(path)) << shown;
+    EXPECT_FALSE(sys::ReadRegularFileBytes(path, 100)) << shown;
+    auto spelled = sys::LineReader::OpenAsSpelled(path);
+    EXPECT_TRUE(!spelled || !*spelled) << shown;
+  }
+  for (const fs::path& path : {refused[0], refused[1]}) {
+    EXPECT_FALSE(sys::ResolveExisting(path)) << sys::Quoted(path.string());
+    EXPECT_FALSE(sys::WriteFileAtomic(path, "changed")) << sys::Quoted(path.string());
+    EXPECT_FALSE(sys::CreateFolders(path)) << sys::Quoted(path.string());
+  }
+  EXPECT_EQ(TempDir::Read(At("Data/a.txt")), "lower");
+  EXPECT_EQ(Listing(At("Data")), (std::vector<std::string>{"A.txt", "a.txt"}));
+  auto pipe = sys::ReadFileBytes(At("PIPE"));
+  ASSERT_FALSE(pipe);
+  EXPECT_NE(pipe.reason().find("not a regular file"), std::string::npos) << pipe.reason();
+}
+
 class WriteFileAtomicTest : public testing::Test {
  protected:
   TempDir dir_;
