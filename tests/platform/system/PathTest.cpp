@@ -169,7 +169,9 @@ TEST_F(ResolveTest, AFolderListingJoinsItsFolderAndTheNameAsPathsDo) {
       const auto found = listing.Find(name);
       const auto expected = sys::ResolveExisting(resolved / name);
       ASSERT_EQ(found.has_value(), expected.ok()) << folder << " " << name;
-      if (found) EXPECT_EQ(found->native(), expected->native()) << folder << " " << name;
+      if (found) {
+        EXPECT_EQ(found->native(), expected->native()) << folder << " " << name;
+      }
     }
   }
 }
