@@ -7,8 +7,8 @@ namespace sys {
 
 namespace {
 
-// Eight bytes are folded at once, with no comparison of single bytes: keys and names are
-// compared and folded on every line the readers take apart.
+// Eight bytes are folded at once, with no comparison of single bytes: keys are compared on
+// every line the readers take apart.
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 
 // FoldAscii of each byte of `word`. Every byte's low seven bits plus a constant set its high bit
@@ -33,25 +33,23 @@ std::uint64_t Word(const char* bytes) {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  std::size_t at = 0;
-  for (; a.size() - at >= 8; at += 8) {
+  const std::size_t size = a.size();
+  if (size < 8) {
+    for (std::size_t at = 0; at < size; ++at) {
+      if (FoldAscii(a[at]) != FoldAscii(b[at])) return false;
+    }
+    return true;
+  }
+  // Whole words, then the last eight bytes, which may take some of the last word's again.
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
     if (FoldWord(Word(a.data() + at)) != FoldWord(Word(b.data() + at))) return false;
   }
-  for (; at < a.size(); ++at) {
-    if (FoldAscii(a[at]) != FoldAscii(b[at])) return false;
-  }
-  return true;
+  return FoldWord(Word(a.data() + size - 8)) == FoldWord(Word(b.data() + size - 8));
 }
 
 std::string ToLowerAscii(std::string_view text) {
   std::string folded(text);
-  char* bytes = folded.data();
-  std::size_t at = 0;
-  for (; folded.size() - at >= 8; at += 8) {
-    const std::uint64_t word = FoldWord(Word(bytes + at));
-    std::memcpy(bytes + at, &word, sizeof word);
-  }
-  for (; at < folded.size(); ++at) bytes[at] = FoldAscii(bytes[at]);
+  for (char& c : folded) c = FoldAscii(c);
   return folded;
 }
 
