@@ -171,9 +171,12 @@ bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> 
 bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text) {
   int included = 0;
   if (text) {
+    // At most a line per line end, and one after the last.
+    const std::size_t count =
+        static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n'));
     auto reader = sys::LineReader::FromString(std::move(*text));
     const std::string slashed = sys::ToSlashes(path);
-    read_.emplace(slashed, KeepLines(reader, slashed, path));
+    read_.emplace(slashed, KeepLines(reader, slashed, path, count + 1));
   }
   return ReadScript(path, 0, included);
 }
@@ -290,12 +293,16 @@ std::optional<sys::LineReader> ScriptSplice::OpenScript(const std::string& slash
 
 std::vector<ScriptSplice::Line> ScriptSplice::KeepLines(sys::LineReader& reader,
                                                         const std::string& slashed,
-                                                        const std::string& path) {
+                                                        const std::string& path,
+                                                        std::size_t expected) {
   // Each line is looked at once: an include is named, any other line trimmed in place and split
   // into its key and value.
   // Includes are named from the folder of the script that includes them.
   const std::string folder = FolderOf(slashed);
   std::vector<Line> kept;
+  // A script read from a file has room for a few dozen lines from the start rather than
+  // growing to them one doubling at a time.
+  kept.reserve(expected > 0 ? expected : 32);
   std::string text;
   while (reader.ReadLine(text)) {
     if (text.size() > kMaxScriptLine) text.resize(kMaxScriptLine);

@@ -125,9 +125,9 @@ class ScriptSplice {
 
  private:
   // The lines of one script as kept for splicing; a read that stops before the end is logged
-  // with `path`.
+  // with `path`. `expected`: how many lines the script holds at most, when that is known.
   static std::vector<Line> KeepLines(sys::LineReader& reader, const std::string& slashed,
-                                     const std::string& path);
+                                     const std::string& path, std::size_t expected = 0);
   // A folder as spelled, listed once per load.
   struct Listing {
     bool opened = false;

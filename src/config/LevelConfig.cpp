@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -10,10 +11,12 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
 #include "platform/system/Numbers.h"
+#include "platform/system/OpenFile.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
 
@@ -97,21 +100,110 @@ std::string SunLine(const std::array<float, 3>& sun) {
          "/" + sys::FormatNumber(sun[2]);
 }
 
+// What a line of a level script sets: its key looked up once per line read, however often an
+// include splices the line in.
+enum class LevelKey : int {
+  kOther,
+  kCombatArea,
+  kTemplateCreate,
+  kSunDirection,
+  kSkyRotation,
+  kFogColor,
+  kFogStart,
+  kFogEnd,
+  kMapId,
+  kTemplateFile,
+  kTexOffsetX,
+  kTexOffsetY,
+  kYScale,
+  kWaterLevel,
+  kWorldSize,
+  kLodDistance,
+};
+
+LevelKey LevelKeyOf(std::string_view key) {
+  struct Named {
+    std::string_view key;
+    LevelKey meaning;
+  };
+  static constexpr Named kNamed[] = {
+      {"game.SetActiveCombatArea", LevelKey::kCombatArea},
+      {"GeometryTemplate.create", LevelKey::kTemplateCreate},
+      {"sky.sunLightDirectionVec", LevelKey::kSunDirection},
+      {"Sky.setRotAngle", LevelKey::kSkyRotation},
+      {"renderer.fogColorVec", LevelKey::kFogColor},
+      {"renderer.fogLinearStart", LevelKey::kFogStart},
+      {"renderer.fogStart", LevelKey::kFogStart},
+      {"renderer.fogLinearEnd", LevelKey::kFogEnd},
+      {"renderer.fogEnd", LevelKey::kFogEnd},
+      {"game.setMapId", LevelKey::kMapId},
+      {"GeometryTemplate.file", LevelKey::kTemplateFile},
+      {"GeometryTemplate.texOffsetX", LevelKey::kTexOffsetX},
+      {"GeometryTemplate.texOffsetY", LevelKey::kTexOffsetY},
+      {"GeometryTemplate.yScale", LevelKey::kYScale},
+      {"GeometryTemplate.waterLevel", LevelKey::kWaterLevel},
+      {"GeometryTemplate.worldSize", LevelKey::kWorldSize},
+      {"GeometryTemplate.lodDistance", LevelKey::kLodDistance},
+  };
+  for (const Named& named : kNamed) {
+    if (key.size() == named.key.size() && sys::EqualsNoCase(key, named.key)) return named.meaning;
+  }
+  return LevelKey::kOther;
+}
+
+// The whole of a level script that opened, as ReadFileBytes reads a file. The file is regular,
+// so a read that gives less than was asked has reached its end and the next would give nothing.
+sys::Result<std::string> ReadOpened(sys::detail::OpenedFile& file) {
+  std::size_t step = file.ReadStep();
+  std::string text;
+  for (;;) {
+    const std::size_t had = text.size();
+    text.resize(had + step);
+    ssize_t got;
+    do {
+      got = ::read(file.fd(), text.data() + had, step);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return sys::Fail("cannot read " + sys::Quoted(file.path().string()));
+    text.resize(had + static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < step) break;
+    step = std::max<std::size_t>(step, 1 << 16);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool LevelConfig::Load(const std::string& path) {
   const std::string file = sys::ToSlashes(path);
   // The script as read for its backup is the text interpreted below: the file is read once.
+  // A script that opens as spelled is the one resolving finds (an exact match wins at every
+  // step), so only one that does not is resolved first.
+  std::optional<sys::Result<std::string>> read;  // nothing when there is no script to read
+  fs::path existing;
+  if (auto opened = sys::detail::OpenAsSpelled(file)) {
+    if (*opened) {
+      existing = (*opened)->path();
+      read = ReadOpened(**opened);
+    } else {
+      read = (*opened).error();  // a folder, or no regular file
+    }
+  } else if (auto found = sys::ResolveExisting(file)) {
+    existing = std::move(found).value();
+    auto bytes = sys::ReadFileBytes(existing);
+    if (bytes) {
+      read = std::string(bytes->begin(), bytes->end());
+    } else {
+      read = bytes.error();
+    }
+  }
   std::optional<std::string> text;
-  if (auto existing = sys::ResolveExisting(file)) {
+  if (read) {
     // The backup sits beside the script under the script's own spelling.
-    const fs::path backup = existing->string() + ".backup";
-    auto bytes = sys::ReadFileBytes(*existing);
     const sys::Status copied =
-        bytes ? sys::WriteFileAtomic(backup, std::span<const std::uint8_t>(*bytes))
-              : sys::Status(bytes.error());
+        *read ? sys::WriteFileAtomic(existing.string() + ".backup", std::string_view(**read))
+              : sys::Status((*read).error());
     if (!copied) GetLog().Line("Error : no backup of the level config : ", copied.reason());
-    if (bytes) text.emplace(bytes->begin(), bytes->end());
+    if (*read) text = std::move(**read);
   }
 
   skyRotation = 0.0f;
@@ -123,84 +215,120 @@ bool LevelConfig::Load(const std::string& path) {
   bool terrainBlock = false;
   bool skyBlock = false;
 
-  const std::size_t firstLine = lines.size();
-  const bool loaded = LoadText(path, std::move(text));
+  // The lines are read from the splice, each line's key looked up the first time it comes, and
+  // then copied to `lines` as the plain load gives them.
+  ScriptSplice splice;
+  const bool loaded = splice.Read(path, std::move(text));
 
-  for (std::size_t i = firstLine; i < lines.size(); ++i) {
-    const KeyValueView split = SplitKeyValueView(lines[i], kBlanks, SplitForm::kTrimBlanks);
-    const std::string_view key = split.key;
-    const std::string_view value = split.value;
-    auto is = [key](std::string_view name) { return sys::EqualsNoCase(key, name); };
+  for (ScriptSplice::Line* line : splice.lines) {
+    if (line->meaning < 0) line->meaning = static_cast<int>(LevelKeyOf(line->Key()));
+    const std::string_view value = line->Value();
 
-    if (is("game.SetActiveCombatArea")) {
-      const auto [x, afterX] = SplitKeyValueView(value, kBlanks, SplitForm::kTrimBlanks);
-      const auto [z, afterZ] = SplitKeyValueView(afterX, kBlanks, SplitForm::kTrimBlanks);
-      const auto [width, depth] = SplitKeyValueView(afterZ, kBlanks, SplitForm::kTrimBlanks);
-      combatMinX = sys::TruncateToInt32(sys::Atof(x));
-      combatMinZ = sys::TruncateToInt32(sys::Atof(z));
-      combatMaxX = sys::TruncateToInt32(sys::Atof(width) + combatMinX);
-      combatMaxZ = sys::TruncateToInt32(sys::Atof(depth) + combatMinZ);
-    }
-    if (is("GeometryTemplate.create")) {
-      GetLog().Line("CREATE");
-      const auto [type, name] = SplitKeyValueView(value, kBlanks, SplitForm::kTrimBlanks);
-      terrainBlock = sys::EqualsNoCase(type, "patchTerrain");
-      if (terrainBlock) {
-        GetLog().Line("Terrain : ");
-        skyBlock = false;
+    switch (static_cast<LevelKey>(line->meaning)) {
+      case LevelKey::kCombatArea: {
+        const auto [x, afterX] = SplitKeyValueView(value, kBlanks, SplitForm::kTrimBlanks);
+        const auto [z, afterZ] = SplitKeyValueView(afterX, kBlanks, SplitForm::kTrimBlanks);
+        const auto [width, depth] = SplitKeyValueView(afterZ, kBlanks, SplitForm::kTrimBlanks);
+        combatMinX = sys::TruncateToInt32(sys::Atof(x));
+        combatMinZ = sys::TruncateToInt32(sys::Atof(z));
+        combatMaxX = sys::TruncateToInt32(sys::Atof(width) + combatMinX);
+        combatMaxZ = sys::TruncateToInt32(sys::Atof(depth) + combatMinZ);
+        break;
       }
-      // A terrain template named "skybox" counts as the sky.
-      skyBlock = sys::EqualsNoCase(name, "skybox");
-      if (skyBlock) terrainBlock = false;
-    }
-    if (is("sky.sunLightDirectionVec")) {
-      const auto [x, afterX] = SplitKeyValueView(value, "/", SplitForm::kTrimBlanks);
-      const auto [y, z] = SplitKeyValueView(afterX, "/", SplitForm::kTrimBlanks);
-      sunDirection = {ReadReal(x), ReadReal(y), ReadReal(z)};
-      GetLog().Line("sx:", x, " fx:", sunDirection[0]);
-      GetLog().Line("sy:", y, " fy:", sunDirection[1]);
-      GetLog().Line("sz:", z, " fz:", sunDirection[2]);
-    }
-    if (is("Sky.setRotAngle")) skyRotation = ReadReal(value);
-    if (is("renderer.fogColorVec")) {
-      const auto [r, afterR] = SplitKeyValueView(value, "/", SplitForm::kTrimBlanks);
-      const auto [g, b] = SplitKeyValueView(afterR, "/", SplitForm::kTrimBlanks);
-      fogColor = 0xFF000000u + ChannelByte(r) * 65536u + ChannelByte(g) * 256u + ChannelByte(b);
-    }
-    // Fog distances are whole numbers.
-    if (is("renderer.fogLinearStart") || is("renderer.fogStart")) {
-      fogStart = static_cast<float>(sys::Atol(value));
-    }
-    if (is("renderer.fogLinearEnd") || is("renderer.fogEnd")) {
-      fogEnd = static_cast<float>(sys::Atol(value));
-    }
-    if (is("game.setMapId")) {
-      mapId = value;
-      std::erase(mapId, '"');
-    }
-    if (is("GeometryTemplate.file") && skyBlock) skyGeometry = sys::ToLowerAscii(value);
-    if (terrainBlock) {
-      if (is("GeometryTemplate.texOffsetX")) {
+      case LevelKey::kTemplateCreate: {
+        GetLog().Line("CREATE");
+        const auto [type, name] = SplitKeyValueView(value, kBlanks, SplitForm::kTrimBlanks);
+        terrainBlock = sys::EqualsNoCase(type, "patchTerrain");
+        if (terrainBlock) {
+          GetLog().Line("Terrain : ");
+          skyBlock = false;
+        }
+        // A terrain template named "skybox" counts as the sky.
+        skyBlock = sys::EqualsNoCase(name, "skybox");
+        if (skyBlock) terrainBlock = false;
+        break;
+      }
+      case LevelKey::kSunDirection: {
+        const auto [x, afterX] = SplitKeyValueView(value, "/", SplitForm::kTrimBlanks);
+        const auto [y, z] = SplitKeyValueView(afterX, "/", SplitForm::kTrimBlanks);
+        sunDirection = {ReadReal(x), ReadReal(y), ReadReal(z)};
+        GetLog().Line("sx:", x, " fx:", sunDirection[0]);
+        GetLog().Line("sy:", y, " fy:", sunDirection[1]);
+        GetLog().Line("sz:", z, " fz:", sunDirection[2]);
+        break;
+      }
+      case LevelKey::kSkyRotation:
+        skyRotation = ReadReal(value);
+        break;
+      case LevelKey::kFogColor: {
+        const auto [r, afterR] = SplitKeyValueView(value, "/", SplitForm::kTrimBlanks);
+        const auto [g, b] = SplitKeyValueView(afterR, "/", SplitForm::kTrimBlanks);
+        fogColor = 0xFF000000u + ChannelByte(r) * 65536u + ChannelByte(g) * 256u + ChannelByte(b);
+        break;
+      }
+      // Fog distances are whole numbers.
+      case LevelKey::kFogStart:
+        fogStart = static_cast<float>(sys::Atol(value));
+        break;
+      case LevelKey::kFogEnd:
+        fogEnd = static_cast<float>(sys::Atol(value));
+        break;
+      case LevelKey::kMapId:
+        mapId = value;
+        std::erase(mapId, '"');
+        break;
+      case LevelKey::kTemplateFile:
+        if (skyBlock) skyGeometry = sys::ToLowerAscii(value);
+        break;
+      case LevelKey::kTexOffsetX:
+        if (!terrainBlock) break;
         texOffsetX = sys::Atol(value);
         GetLog().Line("offx=", texOffsetX);
-      }
-      if (is("GeometryTemplate.texOffsetY")) {
+        break;
+      case LevelKey::kTexOffsetY:
+        if (!terrainBlock) break;
         texOffsetY = sys::Atol(value);
         GetLog().Line("offy=", texOffsetY);
-      }
-      if (is("GeometryTemplate.yScale")) {
+        break;
+      case LevelKey::kYScale:
+        if (!terrainBlock) break;
         yScale = ReadReal(value);
         GetLog().Line("yScale=", yScale);
-      }
-      if (is("GeometryTemplate.waterLevel")) {
+        break;
+      case LevelKey::kWaterLevel:
+        if (!terrainBlock) break;
         waterLevel = ReadReal(value);
         GetLog().Line("waterLevel=", waterLevel);
-      }
-      if (is("GeometryTemplate.worldSize")) worldSize = sys::Atol(value);
-      // The terrain's lod distance stands in for a fog end the script has not given yet.
-      if (is("GeometryTemplate.lodDistance") && fogEnd == 0.0f) {
-        fogEnd = static_cast<float>(std::int64_t{sys::Atol(value)} - 100);
-      }
+        break;
+      case LevelKey::kWorldSize:
+        if (terrainBlock) worldSize = sys::Atol(value);
+        break;
+      case LevelKey::kLodDistance:
+        // The terrain's lod distance stands in for a fog end the script has not given yet.
+        if (terrainBlock && fogEnd == 0.0f) {
+          fogEnd = static_cast<float>(std::int64_t{sys::Atol(value)} - 100);
+        }
+        break;
+      case LevelKey::kOther:
+        break;
+    }
+  }
+
+  // Each text goes to `lines` where its line is spliced in last, and is copied from there where
+  // the line came before: once looked at, the splice's lines are not read again.
+  const std::size_t first = lines.size();
+  const std::size_t count = splice.lines.size();
+  lines.resize(first + count);
+  const bool indexable = first + count < static_cast<std::size_t>(INT_MAX) / 2;
+  for (std::size_t i = count; i-- > 0;) {
+    ScriptSplice::Line* line = splice.lines[i];
+    if (!indexable) {
+      lines[first + i] = line->text;
+    } else if (line->meaning >= 0) {
+      lines[first + i] = std::move(line->text);
+      line->meaning = -2 - static_cast<int>(first + i);  // where the text now stands
+    } else {
+      lines[first + i] = lines[static_cast<std::size_t>(-2 - line->meaning)];
     }
   }
 

@@ -16,17 +16,64 @@ constexpr int kBlurReach = 50;      // taps -50 .. 50
 constexpr int kBlurBlockRows = 16;  // rows of the blur handed to a thread at a time
 constexpr std::uint32_t kColorKey = 0xFFFF00FFu;
 
-// v modulo n into 0 .. n - 1 for any v (n > 0).
+// v modulo n into 0 .. n - 1 for any v (n > 0): a negative remainder (all ones in its sign
+// shifted down) gets n added.
 int FloorMod(std::int64_t v, int n) {
   const std::int64_t r = v % n;
-  return static_cast<int>(r < 0 ? r + n : r);
+  return static_cast<int>(r + ((r >> 63) & n));
 }
 
-// One coordinate of a sample: the area's first corner in cells of the map, plus the pixel's
-// offset. `p` counts from the west edge for columns and from the bottom (imageSide - y) for rows.
-std::int64_t SampleCoordinate(double corner, std::int64_t p, std::int64_t extent,
-                              std::int64_t worldSize, int mapSide, int imageSide) {
-  const std::int64_t offset = ((p * extent) / worldSize) * mapSide / imageSide;
+// How far the pixels of an image lie from the area's first corner, in cells of the map: pixel p
+// at ((p x extent) / worldSize) x mapSide / imageSide, for p = 1, 2, ... in turn. Each step adds
+// the whole part of the step and carries the remainders, as long division would, so no pixel
+// divides. `extent`, `worldSize`, `mapSide` and `imageSide` are positive.
+class SampleOffsets {
+ public:
+  SampleOffsets(std::int64_t extent, std::int64_t worldSize, int mapSide, int imageSide)
+      : worldSize_(static_cast<std::uint64_t>(worldSize)),
+        imageSide_(static_cast<std::uint64_t>(imageSide)),
+        unitsStep_(static_cast<std::uint64_t>(extent % worldSize)) {
+    // Each pixel adds extent / worldSize whole world units (one more when the units left over
+    // reach a whole one): in cells, so much of imageSide and a rest.
+    const std::int64_t cells = (extent / worldSize) * mapSide;
+    step_ = cells / imageSide;
+    rest_ = static_cast<std::uint64_t>(cells % imageSide);
+    carryStep_ = step_ + mapSide / imageSide;
+    carryRest_ = rest_ + static_cast<std::uint64_t>(mapSide % imageSide);
+    if (carryRest_ >= imageSide_) {
+      carryStep_ += 1;
+      carryRest_ -= imageSide_;
+    }
+  }
+
+  // The offset of the next pixel.
+  std::int64_t Next() {
+    units_ += unitsStep_;
+    const bool carry = units_ >= worldSize_;
+    if (carry) units_ -= worldSize_;
+    offset_ += carry ? carryStep_ : step_;
+    restNow_ += carry ? carryRest_ : rest_;
+    if (restNow_ >= imageSide_) {
+      offset_ += 1;
+      restNow_ -= imageSide_;
+    }
+    return offset_;
+  }
+
+ private:
+  std::uint64_t worldSize_, imageSide_;
+  std::uint64_t unitsStep_;  // extent % worldSize
+  std::uint64_t units_ = 0;  // (p x extent) % worldSize of the last pixel
+  // What a pixel adds to the offset, and the rest of imageSide it leaves; carry*: with a world
+  // unit carried.
+  std::int64_t step_ = 0, carryStep_ = 0;
+  std::uint64_t rest_ = 0, carryRest_ = 0;
+  std::int64_t offset_ = 0;    // the offset of the last pixel
+  std::uint64_t restNow_ = 0;  // its rest of imageSide
+};
+
+// One coordinate of a sample: the area's first corner in cells of the map, plus the offset.
+std::int64_t SampleCoordinate(double corner, std::int64_t offset) {
   return static_cast<std::int64_t>(std::trunc(corner + static_cast<double>(offset)));
 }
 
@@ -78,18 +125,21 @@ sys::Result<MapSampling> SampleMinimapArea(const MinimapArea& area, std::int64_t
                          static_cast<double>(tiles);
 
   MapSampling sampling;
-  sampling.columns.resize(static_cast<std::size_t>(imageSide));
-  sampling.rows.resize(static_cast<std::size_t>(imageSide));
-  for (int p = 0; p < imageSide; ++p) {
-    sampling.columns[static_cast<std::size_t>(p)] =
-        FloorMod(SampleCoordinate(cornerX, p, extent, worldSize, mapSide, imageSide), mapSide);
-    std::int64_t z =
-        SampleCoordinate(cornerZ, imageSide - p, extent, worldSize, mapSide, imageSide);
-    // Counted from the bottom, the top row would read the row just past the area (over the
-    // whole map, the opposite edge): it shows the area's last row instead.
-    if (p == 0) z -= 1;
-    sampling.rows[static_cast<std::size_t>(p)] = FloorMod(z, mapSide);
+  const std::size_t n = static_cast<std::size_t>(imageSide);
+  sampling.columns.resize(n);
+  sampling.rows.resize(n);
+  // Column p lies p pixels from the west edge and row y imageSide - y from the bottom: one
+  // offset serves column p and row imageSide - p.
+  SampleOffsets offsets(extent, worldSize, mapSide, imageSide);
+  sampling.columns[0] = FloorMod(SampleCoordinate(cornerX, 0), mapSide);
+  for (std::size_t p = 1; p < n; ++p) {
+    const std::int64_t offset = offsets.Next();
+    sampling.columns[p] = FloorMod(SampleCoordinate(cornerX, offset), mapSide);
+    sampling.rows[n - p] = FloorMod(SampleCoordinate(cornerZ, offset), mapSide);
   }
+  // Counted from the bottom, the top row would read the row just past the area (over the whole
+  // map, the opposite edge): it shows the area's last row instead.
+  sampling.rows[0] = FloorMod(SampleCoordinate(cornerZ, offsets.Next()) - 1, mapSide);
   return sampling;
 }
 

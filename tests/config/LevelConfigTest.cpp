@@ -222,6 +222,55 @@ TEST_F(LevelConfigTest, TemplateBlocksDecideWhichLinesCount) {
   EXPECT_EQ(config.combatMaxX, 1024);  // the default area follows the world size
 }
 
+// A script included several times is read once, but each of its lines counts where it is
+// spliced in: under the template block and the fog state that stand there.
+TEST_F(LevelConfigTest, AnIncludedLineCountsWhereverItIsSplicedIn) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* included;  // "inc.con"
+    float waterLevel, fogEnd;
+    std::int32_t worldSize;
+    const char* skyGeometry;
+  };
+  const char* terrainLines = "GEOMETRYTEMPLATE.waterlevel 7\r\nGeometryTemplate.worldSize 1024\r\n";
+  const Case cases[] = {
+      {"outside, then inside the terrain",
+       "GeometryTemplate.create Bundle deco\nrun inc\n"
+       "GeometryTemplate.create PatchTerrain t\nrun inc\n",
+       terrainLines, 7, 400, 1024, ""},
+      {"inside, then outside the terrain",
+       "GeometryTemplate.create PatchTerrain t\nrun inc\nGeometryTemplate.waterLevel 3\n"
+       "GeometryTemplate.create Bundle deco\nrun inc\n",
+       terrainLines, 3, 400, 1024, ""},
+      {"the sky file once in the sky",
+       "run inc\nGeometryTemplate.create PatchTerrain SkyBox\nrun inc\n"
+       "GeometryTemplate.create Bundle b\nrun inc\n",
+       "GeometryTemplate.File Sky_A\r\n", 10, 400, 2048, "sky_a"},
+      {"the lod distance only while no fog end is set",
+       "GeometryTemplate.create PatchTerrain t\nrenderer.fogEnd 500\nrun inc\n"
+       "renderer.fogEnd 0\nrun inc\n",
+       "GeometryTemplate.lodDistance 1000\r\n", 10, 900, 2048, ""},
+      {"a line that includes itself", "GeometryTemplate.create PatchTerrain t\nrun inc\n",
+       "GeometryTemplate.worldSize 512\r\nrun inc\r\n", 10, 400, 512, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("level/inc.con", c.included);
+    const fs::path script = dir.Write("level/init.con", c.script);
+    ConfigScript plain;
+    plain.Load(script.string());
+    LevelConfig config;
+    ASSERT_TRUE(config.Load(script.string()));
+    EXPECT_FLOAT_EQ(config.waterLevel, c.waterLevel);
+    EXPECT_FLOAT_EQ(config.fogEnd, c.fogEnd);
+    EXPECT_EQ(config.worldSize, c.worldSize);
+    EXPECT_EQ(config.skyGeometry, c.skyGeometry);
+    EXPECT_EQ(config.lines, plain.lines);
+  }
+}
+
 TEST_F(LevelConfigTest, FieldsAreDefinedBeforeAnyFileAndKeptWhenUnset) {
   LevelConfig fresh;
   EXPECT_EQ(fresh.worldSize, 2048);

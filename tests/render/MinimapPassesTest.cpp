@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -176,6 +177,56 @@ TEST(MinimapSamplingTest, HostileAreasReadInsideTheMapOrAreRefused) {
     for (const std::vector<int>* axis : {&sampling->columns, &sampling->rows}) {
       ASSERT_EQ(axis->size(), 512u);
       for (int v : *axis) ASSERT_TRUE(v >= 0 && v < c.mapSide) << v;
+    }
+  }
+}
+
+// Every pixel reads the cell its own distance from the area's corner gives: column c lies c
+// pixels from the west edge, row y imageSide - y from the bottom (the top row one cell less),
+// each distance scaled from the world to the map and cut toward zero, then wrapped into the map.
+TEST(MinimapSamplingTest, EachPixelReadsTheCellOfItsOwnDistanceFromTheCorner) {
+  struct Case {
+    MinimapArea area;
+    std::int64_t worldSize;
+    int heightmapSide, mapSide, imageSide;
+  };
+  const Case cases[] = {
+      {{0, 0, 2048, 2048}, 2048, 512, 512, 512},
+      {{100, 300, 1900, 700}, 2048, 512, 192, 1024},
+      {{-3000, -5000, -1000, -10}, 2048, 512, 512, 7},
+      {{5000, 9000, 70000, 90000}, 4099, 640, 256, 512},
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 2048, 512, 1024, 1024},
+      {{0, 0, INT_MAX, 17}, INT_MAX, 32768, 2048, 512},
+      {{-12345, 6789, 99999, 7000}, 3001, 192, 333, 1000},
+      {{0, 0, 4096, 4096}, 4096, 128, 4095, 1024},
+      // World units carried exactly, and a carried unit's cells making up a whole offset.
+      {{0, 0, 3000, 3000}, 2000, 512, 1024, 512},
+      {{0, 0, 200, 10}, 64, 64, 3, 4},
+      {{-7, 11, 5, 12}, 64, 64, 64, 1},
+      {{-7, 11, 5, 12}, 64, 64, 64, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imageSide);
+    const auto sampling =
+        SampleMinimapArea(c.area, c.worldSize, c.heightmapSide, c.mapSide, c.imageSide);
+    ASSERT_TRUE(sampling.ok()) << sampling.reason();
+    const std::int64_t tiles = c.heightmapSide / 64;
+    const std::int64_t perTile = c.worldSize / tiles;
+    const std::int64_t extent = std::max(c.area.x1 - c.area.x0, c.area.z1 - c.area.z0);
+    auto cell = [&](std::int64_t corner, std::int64_t distance) {
+      const double first = static_cast<double>(c.mapSide) *
+                           (static_cast<double>(corner) / static_cast<double>(perTile)) /
+                           static_cast<double>(tiles);
+      const std::int64_t offset = ((distance * extent) / c.worldSize) * c.mapSide / c.imageSide;
+      return static_cast<std::int64_t>(std::trunc(first + static_cast<double>(offset)));
+    };
+    auto wrap = [&](std::int64_t v) {
+      return static_cast<int>(((v % c.mapSide) + c.mapSide) % c.mapSide);
+    };
+    for (int p = 0; p < c.imageSide; ++p) {
+      const std::size_t i = static_cast<std::size_t>(p);
+      ASSERT_EQ(sampling->columns[i], wrap(cell(c.area.x0, p))) << p;
+      ASSERT_EQ(sampling->rows[i], wrap(cell(c.area.z0, c.imageSide - p) - (p == 0 ? 1 : 0))) << p;
     }
   }
 }

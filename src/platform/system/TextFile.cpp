@@ -1,6 +1,7 @@
 #include "platform/system/TextFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include <unistd.h>
@@ -63,7 +64,12 @@ bool LineReader::Fill() {
   start_ = 0;
   const std::size_t had = buffer_.size();
   buffer_.resize(had + step_);
-  const long got = detail::ReadFully(fd_, buffer_.data() + had, step_);
+  // Only regular files are opened, and a read of one gives less than was asked only at its end:
+  // one read per step, not a second one to see nothing more come.
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data() + had, step_);
+  } while (got < 0 && errno == EINTR);
   if (got < 0) {
     failed_ = true;
     buffer_.resize(had);
@@ -72,7 +78,7 @@ bool LineReader::Fill() {
   }
   buffer_.resize(had + static_cast<std::size_t>(got));
   if (static_cast<std::size_t>(got) < step_) {
-    Close();  // a short read is the end of the file: ReadFully only stops early there
+    Close();  // a short read is the end of the file
   } else {
     step_ = std::max<std::size_t>(step_, 1 << 16);
   }

@@ -32,6 +32,8 @@ const LinesCase kLineCases[] = {
     {"CrOnlyIsNoLineBreak", "a\rb\rc\r", {"a\rb\rc"}},
     {"LongLinesWhole", kLong + "\r\n" + kLong + "y\nz", {kLong, kLong + "y", "z"}},
     {"NulKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    // Exactly one read's worth: the end shows only in the read after it.
+    {"ExactlyOneRead", std::string(65534, 'e') + "\r\n", {std::string(65534, 'e')}},
     {"PastOneRead",
      kPastOneRead + "\r\nnext\n" + kPastOneRead + "y",
      {kPastOneRead, "next", kPastOneRead + "y"}},
