@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
@@ -151,22 +150,11 @@ LevelKey LevelKeyOf(std::string_view key) {
   return LevelKey::kOther;
 }
 
-// The whole of a level script that opened, as ReadFileBytes reads a file. The file is regular,
-// so a read that gives less than was asked has reached its end and the next would give nothing.
-sys::Result<std::string> ReadOpened(sys::detail::OpenedFile& file) {
-  std::size_t step = file.ReadStep();
+// The whole of a level script that opened, as ReadFileBytes reads a file.
+sys::Result<std::string> ReadOpened(const sys::detail::OpenedFile& file) {
   std::string text;
-  for (;;) {
-    const std::size_t had = text.size();
-    text.resize(had + step);
-    ssize_t got;
-    do {
-      got = ::read(file.fd(), text.data() + had, step);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return sys::Fail("cannot read " + sys::Quoted(file.path().string()));
-    text.resize(had + static_cast<std::size_t>(got));
-    if (static_cast<std::size_t>(got) < step) break;
-    step = std::max<std::size_t>(step, 1 << 16);
+  if (!sys::detail::ReadRest(file, text)) {
+    return sys::Fail("cannot read " + sys::Quoted(file.path().string()));
   }
   return text;
 }

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/system/Result.h"
 
@@ -53,5 +55,19 @@ Result<OpenedFile> OpenExistingFile(const std::filesystem::path& path);
 // Reads up to `count` bytes into `data`, retrying interrupted and short reads; the bytes read
 // (fewer only at the end of the file), or -1 when the file could not be read.
 long ReadFully(int fd, char* data, std::size_t count);
+
+// One read of up to `count` bytes into `data`, retried when interrupted: the bytes read, or -1
+// when the file could not be read. `left` counts down the bytes the file held when it was
+// opened (0 or less when its size was not known). `atEnd` is set when nothing more is to come:
+// the read gave nothing, or gave less than asked once the whole known size was read. A short
+// read before that is no end: the next read goes on from there. A file of known size so ends
+// with one read, not a second one to see nothing more come.
+long ReadStep(int fd, char* data, std::size_t count, long long& left, bool& atEnd);
+
+// The rest of an open file appended to `bytes`, in steps sized to the file (one small buffer and
+// one read for a small file), reading on past its size for a file that grew; false when it
+// could not be read.
+bool ReadRest(const OpenedFile& file, std::string& bytes);
+bool ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes);
 
 }  // namespace sys::detail

@@ -284,23 +284,51 @@ long detail::ReadFully(int fd, char* data, std::size_t count) {
   return static_cast<long>(done);
 }
 
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
-  auto file = detail::OpenExistingFile(path);
-  if (!file) return file.error();
-  // Read in steps sized to the file, so a small file costs one small buffer; reading goes on
-  // to the end whatever the size said, for files that grow or report no size.
-  std::size_t step = file->ReadStep();
-  std::vector<std::uint8_t> bytes;
-  for (;;) {
+long detail::ReadStep(int fd, char* data, std::size_t count, long long& left, bool& atEnd) {
+  ssize_t got;
+  do {
+    got = ::read(fd, data, count);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return -1;
+  const bool sized = left > 0;
+  left -= got;
+  atEnd = got == 0 || (static_cast<std::size_t>(got) < count && sized && left <= 0);
+  return static_cast<long>(got);
+}
+
+namespace {
+
+template <class Bytes>
+bool ReadRestInto(const detail::OpenedFile& file, Bytes& bytes) {
+  std::size_t step = file.ReadStep();
+  long long left = file.size();
+  for (bool atEnd = false; !atEnd;) {
     const std::size_t had = bytes.size();
     bytes.resize(had + step);
     const long got =
-        detail::ReadFully(file->fd(), reinterpret_cast<char*>(bytes.data() + had), step);
-    if (got < 0) return Fail("cannot read " + Quoted(file->path().string()));
+        detail::ReadStep(file.fd(), reinterpret_cast<char*>(bytes.data()) + had, step, left, atEnd);
+    if (got < 0) return false;
     bytes.resize(had + static_cast<std::size_t>(got));
-    if (static_cast<std::size_t>(got) < step) break;
-    step = std::max<std::size_t>(step, 1 << 16);
+    if (static_cast<std::size_t>(got) == step) step = std::max<std::size_t>(step, 1 << 16);
   }
+  return true;
+}
+
+}  // namespace
+
+bool detail::ReadRest(const OpenedFile& file, std::string& bytes) {
+  return ReadRestInto(file, bytes);
+}
+
+bool detail::ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes) {
+  return ReadRestInto(file, bytes);
+}
+
+Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
+  auto file = detail::OpenExistingFile(path);
+  if (!file) return file.error();
+  std::vector<std::uint8_t> bytes;
+  if (!detail::ReadRest(*file, bytes)) return Fail("cannot read " + Quoted(file->path().string()));
   return bytes;
 }
 

@@ -18,7 +18,8 @@ Result<LineReader> LineReader::Open(const std::filesystem::path& path) {
   // Plain reads into one buffer: scripts are read for every level and every setting, and a
   // stream per file costs more than the lines in it.
   const std::size_t step = file->ReadStep();
-  return LineReader(file->Release(), std::string(), step);
+  const long long size = file->size();
+  return LineReader(file->Release(), std::string(), step, size);
 }
 
 std::optional<Result<LineReader>> LineReader::OpenAsSpelled(const std::filesystem::path& path) {
@@ -26,16 +27,20 @@ std::optional<Result<LineReader>> LineReader::OpenAsSpelled(const std::filesyste
   if (!file) return std::nullopt;
   if (!*file) return Result<LineReader>((*file).error());
   const std::size_t step = (*file)->ReadStep();
-  return Result<LineReader>(LineReader((*file)->Release(), std::string(), step));
+  const long long size = (*file)->size();
+  return Result<LineReader>(LineReader((*file)->Release(), std::string(), step, size));
 }
 
-LineReader LineReader::FromString(std::string text) { return LineReader(-1, std::move(text), 0); }
+LineReader LineReader::FromString(std::string text) {
+  return LineReader(-1, std::move(text), 0, 0);
+}
 
 LineReader::LineReader(LineReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
       start_(std::exchange(other.start_, 0)),
       step_(other.step_),
+      left_(other.left_),
       failed_(other.failed_) {}
 
 LineReader& LineReader::operator=(LineReader&& other) noexcept {
@@ -45,6 +50,7 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     start_ = std::exchange(other.start_, 0);
     step_ = other.step_;
+    left_ = other.left_;
     failed_ = other.failed_;
   }
   return *this;
@@ -64,12 +70,8 @@ bool LineReader::Fill() {
   start_ = 0;
   const std::size_t had = buffer_.size();
   buffer_.resize(had + step_);
-  // Only regular files are opened, and a read of one gives less than was asked only at its end:
-  // one read per step, not a second one to see nothing more come.
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data() + had, step_);
-  } while (got < 0 && errno == EINTR);
+  bool atEnd = false;
+  const long got = detail::ReadStep(fd_, buffer_.data() + had, step_, left_, atEnd);
   if (got < 0) {
     failed_ = true;
     buffer_.resize(had);
@@ -77,9 +79,9 @@ bool LineReader::Fill() {
     return false;
   }
   buffer_.resize(had + static_cast<std::size_t>(got));
-  if (static_cast<std::size_t>(got) < step_) {
-    Close();  // a short read is the end of the file
-  } else {
+  if (atEnd) {
+    Close();
+  } else if (static_cast<std::size_t>(got) == step_) {
     step_ = std::max<std::size_t>(step_, 1 << 16);
   }
   return got > 0;

@@ -39,8 +39,8 @@ class LineReader {
   bool Failed() const { return failed_; }
 
  private:
-  LineReader(int fd, std::string text, std::size_t step)
-      : fd_(fd), buffer_(std::move(text)), step_(step) {}
+  LineReader(int fd, std::string text, std::size_t step, long long size)
+      : fd_(fd), buffer_(std::move(text)), step_(step), left_(size) {}
   // Appends the next part of the file to the buffer; false at its end or on a read error,
   // and the file is closed then.
   bool Fill();
@@ -50,6 +50,7 @@ class LineReader {
   std::string buffer_;  // text read and not yet returned starts at start_
   std::size_t start_ = 0;
   std::size_t step_ = 0;  // bytes asked of the file at once
+  long long left_ = 0;    // bytes of the file's size at opening not read yet (see ReadStep)
   bool failed_ = false;
 };
 

@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include <unistd.h>
+
+#include "platform/system/OpenFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -81,6 +84,48 @@ TEST(LineReaderFileTest, MissingFileOrFolderIsRefusedWithReason) {
   EXPECT_NE(missing.reason().find("nothing.con"), std::string::npos) << missing.reason();
   EXPECT_FALSE(sys::LineReader::Open(dir.path() / "folder"));
   EXPECT_FALSE(sys::ReadLines(dir.path() / "nothing.con"));
+}
+
+// A read that gives less than was asked ends a file only once its known size was read: a short
+// read before that (here from a pipe, as a network or user-space file system may give one) is
+// read on from, and a file of unknown size ends only with a read that gives nothing.
+TEST(ReadStepTest, AShortReadEndsAFileOnlyOnceItsKnownSizeWasRead) {
+  struct Case {
+    long long size;         // as the file said when it was opened; 0: not known
+    const char* pieces[3];  // what the writer gives between reads; the writer then closes
+    int readsToEnd;         // reads until the end is seen, the last one included
+  } const cases[] = {
+      {10, {"abcd", "efghij", nullptr}, 2},
+      {10, {"abcdefghij", nullptr, nullptr}, 1},
+      {0, {"abcd", "efghij", nullptr}, 3},
+      {4, {"abcd", "efghij", nullptr}, 1},  // grew after opening: what it held then
+  };
+  for (const Case& c : cases) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    long long left = c.size;
+    std::string read;
+    int reads = 0;
+    bool atEnd = false;
+    for (int piece = 0; !atEnd && reads < 5; ++piece) {
+      if (piece < 3 && c.pieces[piece] != nullptr) {
+        const std::string text = c.pieces[piece];
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      } else if (ends[1] >= 0) {
+        ::close(ends[1]);
+        ends[1] = -1;
+      }
+      char buffer[11];
+      const long got = sys::detail::ReadStep(ends[0], buffer, sizeof buffer, left, atEnd);
+      ASSERT_GE(got, 0);
+      read.append(buffer, static_cast<std::size_t>(got));
+      ++reads;
+    }
+    if (ends[1] >= 0) ::close(ends[1]);
+    ::close(ends[0]);
+    EXPECT_EQ(reads, c.readsToEnd) << c.size << " " << c.pieces[0];
+    EXPECT_EQ(read, c.size == 4 ? "abcd" : "abcdefghij") << c.size;
+  }
 }
 
 TEST(LineWriterTest, EndsEveryLineWithCrLf) {
