@@ -5,6 +5,7 @@
 // level folder that holds the input under each name. Property: what is written back reads again
 // to the same text; a refused input (NUL bytes) adds nothing; the folder load reads what the
 // in-memory reads read.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,21 +36,29 @@ Objects& GetObjects() {
 }
 
 // Writes the input as each of the six files of the level folder. The six names are hard links
-// to one file, made once, so one write gives all six the input. The folder is spelled as the load
+// to one file, made once and kept open, so one write gives all six the input: the file is
+// overwritten from its start and cut to the input's length. The folder is spelled as the load
 // names it: finding names without regard to case does not depend on the input, and the Conquest
 // tests cover it.
 void WriteLevelFiles(const fuzz::Scratch& scratch, std::string_view input) {
-  const std::string folder = "level/conquest/";
-  const std::string first = folder + kConquestFileNames[0];
-  scratch.Write(first, input);
-  static const bool linked = [&] {
+  static const int file = [&] {
+    const std::string folder = "level/conquest/";
+    const std::string first = folder + kConquestFileNames[0];
+    scratch.Write(first, "");
     for (const char* name : kConquestFileNames) {
       const std::string path = folder + name;
       if (path != first) FUZZ_CHECK(::link(first.c_str(), path.c_str()) == 0);
     }
-    return true;
+    return ::open(first.c_str(), O_WRONLY | O_CLOEXEC);
   }();
-  FUZZ_CHECK(linked);
+  FUZZ_CHECK(file >= 0);
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t wrote =
+        ::pwrite(file, input.data() + done, input.size() - done, static_cast<off_t>(done));
+    FUZZ_CHECK(wrote > 0);
+    done += static_cast<std::size_t>(wrote);
+  }
+  FUZZ_CHECK(::ftruncate(file, static_cast<off_t>(input.size())) == 0);
 }
 
 }  // namespace

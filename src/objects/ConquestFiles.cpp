@@ -172,15 +172,15 @@ bool SetField(SoldierSpawnTemplate& t, std::string_view key, std::string_view va
 // Reads the blocks of one template file into `map`, the blocks of another kind into `foreign`.
 template <class Keys>
 void ReadTemplates(std::string_view text, TemplateMap<typename Keys::Template>& map,
-                   std::vector<std::string>& foreign, ObjectManager& objects, std::string& log) {
+                   KeptLines& foreign, ObjectManager& objects, std::string* log) {
   using Template = typename Keys::Template;
   std::unique_ptr<Template> current;
   bool inForeign = false;  // in a block of another kind, kept line for line
   bool inComment = false;
   auto store = [&] {
     if (current) {
-      std::string name = current->name;
-      map[name] = std::move(current);
+      std::unique_ptr<Template>& slot = map[current->name];  // the map keeps its own copy
+      slot = std::move(current);
     }
   };
   // The lines of the block being read that the editor does not read go here.
@@ -220,7 +220,7 @@ void ReadTemplates(std::string_view text, TemplateMap<typename Keys::Template>& 
       inForeign = false;
       current = std::make_unique<Template>();
       current->name = sys::ToLowerAscii(name);
-      log.append(Keys::kLogLabel).append(current->name).append("\n");
+      if (log) log->append(Keys::kLogLabel).append(current->name).append("\n");
       continue;
     }
     if (inForeign) {
@@ -236,7 +236,7 @@ void ReadTemplates(std::string_view text, TemplateMap<typename Keys::Template>& 
     }
     if (!set) current->extraLines.emplace_back(line);
   }
-  if (inComment) log.append("Error : a \"beginrem\" is not closed by an \"endrem\"\n");
+  if (inComment && log) log->append("Error : a \"beginrem\" is not closed by an \"endrem\"\n");
   store();
 }
 
@@ -278,9 +278,9 @@ void NameLine(Text& out, std::string_view key, const std::string& name) {
 // The extra lines of a template: outside comment blocks every non-empty one (without those that
 // begin with "rem" when `dropRem`), inside them every line, so a comment stays whole. A comment
 // left open at the end of the file is closed, so that it cannot swallow the blocks written after.
-void ExtraLines(Text& out, const std::vector<std::string>& lines, bool dropRem) {
+void ExtraLines(Text& out, const KeptLines& lines, bool dropRem) {
   bool inComment = false;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     if (inComment) {
       if (IsWord(line, "endrem")) inComment = false;
       out.Line(line);
@@ -297,8 +297,8 @@ void ExtraLines(Text& out, const std::vector<std::string>& lines, bool dropRem) 
   if (inComment) out.Line("endrem");
 }
 
-void ForeignLines(Text& out, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) out.Line(line);
+void ForeignLines(Text& out, const KeptLines& lines) {
+  for (const std::string_view line : lines) out.Line(line);
 }
 
 constexpr const char* kNewControlPointLines[] = {
@@ -309,7 +309,7 @@ constexpr const char* kNewControlPointLines[] = {
 };
 
 std::string ControlPointTemplatesText(const TemplateMap<ControlPointTemplate>& map,
-                                      const std::vector<std::string>& foreign) {
+                                      const KeptLines& foreign) {
   Text out;
   out.Line("NetworkableInfo.createNewInfo ControlPointInfo");
   out.Line("NetworkableInfo.setPredictionMode PMNone");
@@ -345,7 +345,7 @@ std::string ControlPointTemplatesText(const TemplateMap<ControlPointTemplate>& m
 }
 
 std::string ObjectSpawnerTemplatesText(const TemplateMap<ObjectSpawnerTemplate>& map,
-                                       const std::vector<std::string>& foreign) {
+                                       const KeptLines& foreign) {
   Text out;
   for (const auto& [name, t] : map) {
     if (!t) continue;
@@ -371,7 +371,7 @@ std::string ObjectSpawnerTemplatesText(const TemplateMap<ObjectSpawnerTemplate>&
 }
 
 std::string SoldierSpawnTemplatesText(const TemplateMap<SoldierSpawnTemplate>& map,
-                                      const std::vector<std::string>& foreign) {
+                                      const KeptLines& foreign) {
   Text out;
   for (const auto& [name, t] : map) {
     if (!t) continue;
@@ -417,8 +417,8 @@ int ForeignSlot(ConquestFile file) { return Index(file) / 2; }
 // ---- Reading ----
 
 void ConquestManager::ReadTemplateLines(ConquestFile file, std::string_view text,
-                                        std::string& log) {
-  std::vector<std::string>& foreign = foreignBlocks[ForeignSlot(file)];
+                                        std::string* log) {
+  KeptLines& foreign = foreignBlocks[ForeignSlot(file)];
   switch (file) {
     case ConquestFile::ControlPointTemplates:
       ReadTemplates<ControlPointKeys>(text, controlPointTemplates, foreign, objects_, log);
@@ -435,7 +435,7 @@ void ConquestManager::ReadTemplateLines(ConquestFile file, std::string_view text
 }
 
 void ConquestManager::ReadInstanceLines(std::string_view text, InstanceList& list,
-                                        ConquestKind kind, std::string& log) {
+                                        ConquestKind kind, std::string* log) {
   std::unique_ptr<ObjectInstance> current;
   auto finish = [&] {
     if (!current) return;
@@ -470,7 +470,7 @@ void ConquestManager::ReadInstanceLines(std::string_view text, InstanceList& lis
       current->isControlPoint = kind == ConquestKind::ControlPoint;
       current->isObjectSpawner = kind == ConquestKind::ObjectSpawner;
       current->isSoldierSpawn = kind == ConquestKind::SoldierSpawn;
-      log.append("spawnmananger<-new ").append(current->templateName).append("\n");
+      if (log) log->append("spawnmananger<-new ").append(current->templateName).append("\n");
       continue;
     }
     if (!current) continue;
@@ -490,7 +490,7 @@ void ConquestManager::ReadInstanceLines(std::string_view text, InstanceList& lis
       current->team = sys::Atol(value);
     }
   }
-  if (inComment) log.append("Error : a \"beginrem\" is not closed by an \"endrem\"\n");
+  if (inComment && log) log->append("Error : a \"beginrem\" is not closed by an \"endrem\"\n");
   finish();
 }
 
@@ -504,7 +504,9 @@ sys::Status ConquestManager::ReadText(ConquestFile file, std::string_view bytes,
     return sys::Fail("it holds NUL bytes (it may be UTF-16 text, which the game does not read)");
   }
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  std::string log;
+  // The log's lines are gathered only when the log keeps them.
+  std::string lines;
+  std::string* log = GetLog().Listening() ? &lines : nullptr;
   switch (file) {
     case ConquestFile::ControlPoints:
       ReadInstanceLines(bytes, list ? *list : controlPoints, ConquestKind::ControlPoint, log);
@@ -520,7 +522,7 @@ sys::Status ConquestManager::ReadText(ConquestFile file, std::string_view bytes,
       break;
   }
   // One write for the whole file: a level has thousands of these lines.
-  if (!log.empty()) GetLog().Block(log);
+  if (!lines.empty()) GetLog().Block(lines);
   return {};
 }
 

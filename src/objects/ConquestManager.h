@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <optional>
@@ -17,6 +21,74 @@
 #include "platform/system/Result.h"
 
 class ObjectManager;
+
+// Lines kept verbatim to be written back, one after another in one text, each ended with '\n':
+// a template file keeps most of its lines this way, and one text holds them with a few
+// allocations where a string per line would take one each. A line holds no '\n' (files are cut
+// into lines there).
+class KeptLines {
+ public:
+  KeptLines() = default;
+  KeptLines(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) emplace_back(line);
+  }
+
+  void emplace_back(std::string_view line) {
+    // The first line makes room for several: most blocks keep a few lines, and a block of
+    // another kind keeps every line it has.
+    const std::size_t size = text_.size() + line.size() + 1;
+    if (size > text_.capacity()) text_.reserve(std::max<std::size_t>(size, 256));
+    text_ += line;
+    text_ += '\n';
+  }
+  bool empty() const { return text_.empty(); }
+  void clear() { text_.clear(); }
+  bool operator==(const KeptLines&) const = default;
+
+  // The lines in the order they were kept, as views into the text.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string_view*;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    std::string_view operator*() const { return {text_ + at_, end_ - at_}; }
+    const_iterator& operator++() {
+      at_ = end_ + 1;
+      Seek();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+   private:
+    friend class KeptLines;
+    const_iterator(const std::string& text, std::size_t at)
+        : text_(text.data()), size_(text.size()), at_(at) {
+      Seek();
+    }
+    void Seek() {
+      if (at_ >= size_) return;
+      end_ = std::string_view(text_, size_).find('\n', at_);  // every line has one
+    }
+    const char* text_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;   // where the line starts; size_ at the end
+    std::size_t end_ = 0;  // its '\n'
+  };
+  const_iterator begin() const { return {text_, 0}; }
+  const_iterator end() const { return {text_, text_.size()}; }
+
+ private:
+  std::string text_;
+};
 
 // The numeric fields start at the values the dialogs give a new template, so a block that omits a
 // key reads as that value; the names start empty.
@@ -38,7 +110,7 @@ struct ControlPointTemplate {
   std::int32_t timeToGetControl = 10;
   std::int32_t onlyTakeableByTeam = 0;  // 0 any team; 1 or 2 only that one
   bool isNew = false;                   // made in the editor
-  std::vector<std::string> extraLines;  // lines of the block the editor does not read, verbatim
+  KeptLines extraLines;                 // lines of the block the editor does not read, verbatim
 };
 
 // An object spawner's template: the object template spawned for each team. Placed spawners share
@@ -54,7 +126,7 @@ struct ObjectSpawnerTemplate {
   std::int32_t damageWhenLost = 10;
   std::int32_t distance = 40;
   bool teamOnVehicle = false;
-  std::vector<std::string> extraLines;
+  KeptLines extraLines;
 };
 
 // A soldier spawn's template; each placed soldier spawn has one of its own.
@@ -64,7 +136,7 @@ struct SoldierSpawnTemplate {
                            // a new spawn is placed
   std::int32_t spawnId = 0;
   bool spawnAsParaTrooper = false;
-  std::vector<std::string> extraLines;
+  KeptLines extraLines;
 };
 
 // A map from template name to template that owns them and enumerates them in the order they were
@@ -86,8 +158,9 @@ class TemplateMap {
     auto found = index_.find(name);
     if (found != index_.end()) return found->second->second;
     entries_.emplace_back(name, nullptr);
-    index_.emplace(name, std::prev(entries_.end()));
-    return entries_.back().second;
+    const iterator entry = std::prev(entries_.end());
+    index_.emplace(entry->first, entry);
+    return entry->second;
   }
   iterator find(const std::string& name) {
     auto found = index_.find(name);
@@ -102,8 +175,9 @@ class TemplateMap {
   std::size_t erase(const std::string& name) {
     auto found = index_.find(name);
     if (found == index_.end()) return 0;
-    entries_.erase(found->second);
-    index_.erase(found);
+    const iterator entry = found->second;
+    index_.erase(found);  // first: its key is the entry's name
+    entries_.erase(entry);
     return 1;
   }
   iterator erase(iterator at) {
@@ -123,7 +197,8 @@ class TemplateMap {
 
  private:
   std::list<value_type> entries_;
-  std::unordered_map<std::string, iterator> index_;
+  // Keyed by views of the entries' names: a list keeps its entries where they are.
+  std::unordered_map<std::string_view, iterator> index_;
 };
 
 // The folder of a level that holds its Conquest files. Loading, saving and the backups use this
@@ -192,7 +267,7 @@ class ConquestManager {
   std::string ConquestText(ConquestFile file) const;
 
   // The lines of blocks of another kind (or without a name) in each template file, as read.
-  std::array<std::vector<std::string>, 3> foreignBlocks;
+  std::array<KeptLines, 3> foreignBlocks;
 
   // Lookups by name; null when the map has no entry.
   ControlPointTemplate* FindControlPointTemplate(const std::string& name) const;
@@ -218,9 +293,10 @@ class ConquestManager {
   template <class Field>
   std::int32_t Nearest(math::Vec3 position, Field field) const;
 
-  void ReadTemplateLines(ConquestFile file, std::string_view text, std::string& log);
+  // Each appends its log lines to `log`, when given.
+  void ReadTemplateLines(ConquestFile file, std::string_view text, std::string* log);
   void ReadInstanceLines(std::string_view text, InstanceList& list, ConquestKind kind,
-                         std::string& log);
+                         std::string* log);
   // Reads into `list` when given, else into the file's own list.
   sys::Status ReadText(ConquestFile file, std::string_view bytes, InstanceList* list);
   sys::Status LoadFile(ConquestFile file, const std::string& path, InstanceList* list);

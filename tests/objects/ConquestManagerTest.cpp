@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/objects/ObjectsTestSupport.h"
@@ -138,6 +140,92 @@ TEST(ConquestManagerLifetimeTest, DetachesFromTheObjectManagerWhenDestroyed) {
   EXPECT_EQ(fresh.objects.conquest, nullptr);
   EXPECT_EQ(fresh.objects.conquestLists[0], nullptr);
   EXPECT_FALSE(fresh.objects.controlPointTemplateReleased);
+}
+
+// Lines come back as they were kept, in order, empty ones and blanks included.
+TEST(KeptLinesTest, GiveBackEveryLineAsKept) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {""},
+      {"", ""},
+      {"ObjectTemplate.hasCollisionPhysics 1"},
+      {"rem", "", "  ", "\r", "a\rb", "\t\x01\xff", std::string(300, 'x'), ""},
+  };
+  for (const std::vector<std::string>& lines : cases) {
+    KeptLines kept;
+    for (const std::string& line : lines) kept.emplace_back(line);
+    EXPECT_EQ(kept.empty(), lines.empty());
+    std::vector<std::string> back;
+    for (const std::string_view line : kept) back.emplace_back(line);
+    EXPECT_EQ(back, lines);
+    KeptLines again;
+    for (const std::string& line : lines) again.emplace_back(line);
+    EXPECT_EQ(again, kept);
+    kept.clear();
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(kept.begin(), kept.end());
+  }
+  EXPECT_NE(KeptLines{""}, KeptLines{}) << "one empty line is a line";
+  EXPECT_NE((KeptLines{"a", "b"}), KeptLines{"ab"});
+}
+
+// The map keeps the order of first insertion; names stay found (and only those) through
+// replacing, erasing by name or by place, and re-inserting, with names too long to be held in
+// place.
+TEST(TemplateMapTest, FindsWhatItHoldsInInsertionOrderThroughEdits) {
+  TemplateMap<SoldierSpawnTemplate> map;
+  std::vector<std::pair<std::string, int>> model;  // name, spawn id
+  auto put = [&](const std::string& name, int id) {
+    auto t = std::make_unique<SoldierSpawnTemplate>();
+    t->spawnId = id;
+    map[name] = std::move(t);
+    auto at = std::find_if(model.begin(), model.end(), [&](auto& e) { return e.first == name; });
+    if (at == model.end()) {
+      model.emplace_back(name, id);
+    } else {
+      at->second = id;
+    }
+  };
+  auto check = [&](const char* step) {
+    std::vector<std::pair<std::string, int>> held;
+    for (const auto& [name, t] : map) held.emplace_back(name, t->spawnId);
+    EXPECT_EQ(held, model) << step;
+    EXPECT_EQ(map.size(), model.size()) << step;
+    for (const auto& [name, id] : model) {
+      ASSERT_TRUE(map.contains(name)) << step << " " << name;
+      EXPECT_EQ(map.find(name)->second->spawnId, id) << step << " " << name;
+    }
+  };
+  const std::string longName(40, 'n');
+  put("a", 1);
+  put(longName, 2);
+  put(longName + "2", 3);
+  put("b", 4);
+  check("inserted");
+  put(longName, 5);
+  check("replaced");
+  EXPECT_EQ(map.erase(longName), 1u);
+  EXPECT_EQ(map.erase(longName), 0u);
+  model.erase(model.begin() + 1);
+  EXPECT_FALSE(map.contains(longName));
+  check("erased by name");
+  map.erase(map.find("a"));
+  model.erase(model.begin());
+  EXPECT_EQ(map.count("a"), 0u);
+  check("erased by place");
+  put(longName, 6);
+  put("a", 7);
+  check("inserted again");
+  // A name given as the held key itself.
+  const std::string first = map.begin()->first;
+  EXPECT_EQ(map.erase(map.begin()->first), 1u);
+  model.erase(model.begin());
+  EXPECT_FALSE(map.contains(first));
+  check("erased by its own key");
+  map.clear();
+  model.clear();
+  check("cleared");
+  EXPECT_EQ(map.find("b"), map.end());
 }
 
 }  // namespace

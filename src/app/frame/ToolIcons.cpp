@@ -18,7 +18,6 @@ using Draw = std::function<void(QPainter&)>;
 const QColor kInk(40, 44, 52);
 const QColor kEarth(142, 102, 60);
 const QColor kGrass(76, 150, 70);
-const QColor kSky(70, 130, 200);
 const QColor kHeight(214, 120, 40);    // height brushes
 const QColor kTexture(60, 140, 210);   // texture brushes
 const QColor kMaterial(150, 90, 170);  // material brushes

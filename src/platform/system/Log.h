@@ -44,6 +44,10 @@ class Log {
     }
   }
 
+  // Whether lines go anywhere now: code that gathers many lines before writing them need not
+  // gather them when they would be dropped.
+  bool Listening() const { return listening_.load(std::memory_order_relaxed); }
+
   // Several lines at once: `lines` holds whole lines, each ended with '\n', written and flushed
   // together (lines from other threads never fall between them).
   void Block(std::string_view lines);

@@ -194,21 +194,34 @@ fs::path ResolveForWrite(const fs::path& path, FolderCache& cache) {
   return Resolve(path, &cache).path;
 }
 
+namespace {
+
+// folder / entry, for an entry's name (no '/'): spelled once and taken apart once.
+fs::path Joined(const fs::path& folder, std::string_view entry) {
+  std::string joined = folder.native();
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += entry;
+  return fs::path(std::move(joined));
+}
+
+}  // namespace
+
 FolderListing::FolderListing(const fs::path& folder) {
   auto found = ResolveExisting(folder);
   if (!found) return;
   folder_ = std::move(found).value();
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    names_.push_back(it->path().filename().string());
-  }
+  // The plain listing, as FindNoCase lists: the library's iterator makes a path per entry.
+  FolderEntries entries(folder_.c_str());
+  std::string_view name;
+  unsigned char type = DT_UNKNOWN;
+  while (entries.Next(name, type)) names_.emplace_back(name);
   std::sort(names_.begin(), names_.end());
 }
 
 std::optional<fs::path> FolderListing::Find(std::string_view name) const {
-  if (std::binary_search(names_.begin(), names_.end(), name)) return folder_ / name;
+  if (std::binary_search(names_.begin(), names_.end(), name)) return Joined(folder_, name);
   for (const std::string& entry : names_) {
-    if (EqualsNoCase(entry, name)) return folder_ / entry;
+    if (EqualsNoCase(entry, name)) return Joined(folder_, entry);
   }
   return std::nullopt;
 }
@@ -378,25 +391,26 @@ Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std
 
 Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& found,
                                                             std::size_t maxBytes) {
-  const std::string shown = Quoted(found.string());
-  if (HoldsNul(found)) return Fail("cannot open " + shown);
+  // The name is spelled out only for a refusal: a file read whole needs none.
+  auto shown = [&found] { return Quoted(found.string()); };
+  if (HoldsNul(found)) return Fail("cannot open " + shown());
   // Opened without waiting, so a FIFO without a writer cannot block; what it is is asked of the
   // open file itself, so it cannot be swapped between the check and the read.
   const int fd = ::open(found.c_str(), kReadFlags);
-  const detail::OpenedFile file(found, fd);
-  if (file.fd() < 0) return Fail("cannot open " + shown);
+  const detail::OpenedFile file(fs::path(), fd);  // closes it; the path is `found`
+  if (file.fd() < 0) return Fail("cannot open " + shown());
   struct stat info {};
-  if (::fstat(file.fd(), &info) != 0) return Fail("cannot read " + shown);
-  if (S_ISDIR(info.st_mode)) return Fail(shown + " is a folder");
-  if (!S_ISREG(info.st_mode)) return Fail(shown + " is not a regular file");
+  if (::fstat(file.fd(), &info) != 0) return Fail("cannot read " + shown());
+  if (S_ISDIR(info.st_mode)) return Fail(shown() + " is a folder");
+  if (!S_ISREG(info.st_mode)) return Fail(shown() + " is not a regular file");
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    return Fail(shown + " is larger than " + std::to_string(maxBytes) + " bytes");
+    return Fail(shown() + " is larger than " + std::to_string(maxBytes) + " bytes");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   // A file that shrank while being read gives what is there.
   const long got =
       detail::ReadFully(file.fd(), reinterpret_cast<char*>(bytes.data()), bytes.size());
-  if (got < 0) return Fail("cannot read " + shown);
+  if (got < 0) return Fail("cannot read " + shown());
   bytes.resize(static_cast<std::size_t>(got));
   return bytes;
 }

@@ -246,6 +246,32 @@ TEST_F(ResolveTest, ACacheForgetsWhatItListedWhenTold) {
   EXPECT_EQ(sys::ResolveForWrite(At("data/NEW.txt"), cache), At("Data/New.txt"));
 }
 
+// However the folder is spelled (relative, ".", a trailing or doubled '/'), a found name is the
+// resolved folder joined with the entry's name as paths join.
+TEST_F(ResolveTest, AFolderListingJoinsItsFolderAndTheNameAsPathsDo) {
+  const sys::ScopedCurrentPath inRoot(At(""));
+  const std::string folders[] = {"Data",
+                                 "data/",
+                                 "DATA//",
+                                 "./data",
+                                 ".",
+                                 "Levels/Map1/TEXTURES",
+                                 At("data").string(),
+                                 At("Data/").string()};
+  for (const std::string& folder : folders) {
+    const sys::FolderListing listing(folder);
+    const fs::path resolved = *sys::ResolveExisting(folder);
+    for (const char* name : {"a.txt", "A.TXT", "Data", "tx00x00.dds"}) {
+      const auto found = listing.Find(name);
+      const auto expected = sys::ResolveExisting(resolved / name);
+      ASSERT_EQ(found.has_value(), expected.ok()) << folder << " " << name;
+      if (found) {
+        EXPECT_EQ(found->native(), expected->native()) << folder << " " << name;
+      }
+    }
+  }
+}
+
 TEST_F(ResolveTest, MissingComponentIsNamedInTheReason) {
   auto found = sys::ResolveExisting(At("levels/Map2/init.con"));
   ASSERT_FALSE(found);
