@@ -85,6 +85,9 @@ sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
   if (!PngChunksFit(bytes)) {
     return sys::Fail("unreadable image (a PNG chunk runs past the end of the file)");
   }
+  if (!PngBitDepthFitsColourType(bytes)) {
+    return sys::Fail("unreadable image (a PNG file's bit depth does not fit its colour type)");
+  }
   if (!BmpPaletteCoversPixels(bytes)) {
     return sys::Fail("unreadable image (a BMP file's pixels name colours its palette lacks)");
   }

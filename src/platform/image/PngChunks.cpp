@@ -35,6 +35,26 @@ bool PngChunksFit(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+bool PngBitDepthFitsColourType(std::span<const std::uint8_t> bytes) {
+  // The header chunk comes first: length, "IHDR", width, height, bit depth, colour type.
+  if (!IsPng(bytes) || bytes.size() < 26 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+    return true;
+  }
+  const int depth = bytes[24];
+  switch (bytes[25]) {
+    case 0:  // grey
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:  // palette
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:  // RGB
+    case 4:  // grey and alpha
+    case 6:  // RGBA
+      return depth == 8 || depth == 16;
+    default:
+      return true;  // no colour type: the decoder refuses it
+  }
+}
+
 std::vector<std::uint8_t> PngWithoutEmptyDataChunks(std::span<const std::uint8_t> bytes) {
   if (!IsPng(bytes)) return {};
   std::vector<std::uint8_t> kept;

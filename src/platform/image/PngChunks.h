@@ -14,6 +14,12 @@ namespace image {
 // PNG file passes.
 bool PngChunksFit(std::span<const std::uint8_t> bytes);
 
+// False when a PNG file's header gives a bit depth its colour type cannot have (RGB, grey with
+// alpha and RGBA take 8 or 16 bits, palette colours 1 to 8, grey 1 to 16). The decoder takes
+// such a header, then reads pixel rows it never filled. Anything that is not a PNG file, or has
+// no whole header, passes (the decoder judges it).
+bool PngBitDepthFitsColourType(std::span<const std::uint8_t> bytes);
+
 // A PNG file whose chunks fit (PngChunksFit), without its image data chunks of no bytes; empty
 // when it has none (or is no PNG file). Such a chunk adds nothing to the image, but the decoder
 // copies it into a buffer that is not there yet when it comes first.

@@ -53,6 +53,38 @@ TEST(PngChunks, ChunksRunningPastTheEndOfTheFileAreFound) {
   for (const auto& c : cases) EXPECT_EQ(PngChunksFit(c.file), c.fits) << c.name;
 }
 
+// The decoder takes a header whose bit depth its colour type cannot have and then reads pixel
+// rows it never filled, so such a file reads differently from one time to the next.
+TEST(PngChunks, BitDepthsAColourTypeCannotHaveAreRefused) {
+  auto withHeader = [](int depth, int colourType) {
+    Bytes png = Fixture();
+    png[24] = static_cast<std::uint8_t>(depth);
+    png[25] = static_cast<std::uint8_t>(colourType);
+    return png;
+  };
+  const struct {
+    int colourType;
+    std::vector<int> fits;  // of the depths 1, 2, 4, 8, 16
+  } cases[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+  for (const auto& c : cases) {
+    for (const int depth : {1, 2, 4, 8, 16}) {
+      const bool fits = std::find(c.fits.begin(), c.fits.end(), depth) != c.fits.end();
+      EXPECT_EQ(PngBitDepthFitsColourType(withHeader(depth, c.colourType)), fits)
+          << "colour type " << c.colourType << ", depth " << depth;
+    }
+  }
+  EXPECT_TRUE(PngBitDepthFitsColourType(Bytes{'G', 'I', 'F', '8', '9', 'a'}));
+  const Bytes png = Fixture();
+  EXPECT_TRUE(PngBitDepthFitsColourType(Bytes(png.begin(), png.begin() + 20)));  // no whole header
+
+  const Bytes rgbOfOneBit = withHeader(1, 2);
+  const auto image = DecodeImage(rgbOfOneBit);
+  ASSERT_FALSE(image.ok());
+  EXPECT_NE(image.reason().find("bit depth"), std::string::npos) << image.reason();
+  EXPECT_FALSE(DecodeTexture(rgbOfOneBit).ok());
+  EXPECT_FALSE(ReadImageSize(rgbOfOneBit).ok());
+}
+
 TEST(PngChunks, TheImageLoaderRefusesSuchAFileWithAReason) {
   ASSERT_TRUE(DecodeImage(Fixture()).ok());
   const Bytes claims = WithLength(Fixture(), "IDAT", 0x7FFFFFF0);
