@@ -10,12 +10,20 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
-// The decoders' buffers start zeroed: a damaged file that lacks part of its data (a JPEG scan)
-// leaves that part unwritten, which then decodes as black rather than from whatever the memory
-// held before.
+// The decoders' buffers start zeroed, and so does what a buffer grows by: a damaged file that
+// lacks part of its data (a JPEG scan, PNG rows) leaves that part unwritten, which then decodes
+// as black rather than from whatever the memory held before.
 #include <cstdlib>
+#include <cstring>
+namespace {
+void* ZeroedRealloc(void* pointer, std::size_t oldSize, std::size_t size) {
+  auto* grown = static_cast<unsigned char*>(std::realloc(pointer, size));
+  if (grown != nullptr && size > oldSize) std::memset(grown + oldSize, 0, size - oldSize);
+  return grown;
+}
+}  // namespace
 #define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_REALLOC_SIZED(pointer, oldSize, size) ZeroedRealloc(pointer, oldSize, size)
 #define STBI_FREE(pointer) std::free(pointer)
 #include <stb_image.h>
 
