@@ -118,13 +118,15 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
   }
   sys::Status written = sys::WriteResolvedFileAtomic(target, text);
   if (!written) GetLog().Line(failureLog, written.reason());
-  if (folders != nullptr) {
-    // A file written over a file changes no folder's entries; a new one, or one written over
-    // anything else, does. Nothing can have been written where there is no folder.
-    const bool replacedFile = written && std::filesystem::is_regular_file(before);
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    if (!replacedFile && folders->IsFolder(folder)) folders->Forget();
+  if (folders != nullptr && written) {
+    // A file written over a file changes no folder's entries; a new one adds one, and one
+    // written over anything else (a link, say) may change what other paths name. A write that
+    // failed left nothing behind.
+    if (before.type() == std::filesystem::file_type::not_found) {
+      folders->Learn(target.parent_path(), target.filename().native());
+    } else if (!std::filesystem::is_regular_file(before)) {
+      folders->Forget();
+    }
   }
   return written;
 }

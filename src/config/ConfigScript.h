@@ -57,8 +57,8 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
                          const std::function<std::string(std::string& line)>& rewrite,
                          const std::function<std::vector<std::string>()>& append = {});
 // As RewriteLines, for a `target` that sys::ResolveForWrite gave: it is not resolved again.
-// `folders`, when given, is the cache the target was resolved through: it forgets what it holds
-// when the write may have changed a folder's entries.
+// `folders`, when given, is the cache the target was resolved through: it learns the file the
+// write created, and forgets what it holds when the write replaced anything but a file.
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
                                  const std::function<std::string(std::string& line)>& rewrite,
                                  const std::function<std::vector<std::string>()>& append = {},

@@ -132,4 +132,22 @@ void FolderCache::Forget() {
   folders_.clear();
 }
 
+void FolderCache::Learn(const fs::path& folder, std::string_view name) {
+  auto kept = listings_.extract(folder.native());
+  listings_.clear();
+  if (kept.empty()) return;
+  Listing& listing = kept.mapped();
+  if (listing.opened) {
+    const auto at = std::lower_bound(
+        listing.entries.begin(), listing.entries.end(), name,
+        [](const detail::ListedEntry& entry, std::string_view n) { return entry.name < n; });
+    if (at != listing.entries.end() && at->name == name) {
+      at->type = DT_REG;
+    } else {
+      listing.entries.insert(at, {std::string(name), DT_REG});
+    }
+  }
+  listings_.insert(std::move(kept));
+}
+
 }  // namespace sys

@@ -36,8 +36,9 @@ std::optional<std::string> PickNoCase(const std::string& listed,
 // The folders one task listed and the folders it found, kept so that each is asked of the system
 // once. Resolving through a cache (ResolveExisting, ResolveForWrite) gives what resolving without
 // one gives as long as nothing it looked at changed since; a task that creates, removes or
-// replaces an entry of a folder calls Forget after. Folders are known by the path resolving
-// builds for them ("" for the current folder).
+// replaces an entry of a folder calls Forget after, or Learn when all it did was create a file
+// where there was nothing. Folders are known by the path resolving builds for them ("" for the
+// current folder).
 class FolderCache {
  public:
   // Whether `folder` exists and is a folder, following links, as std::filesystem::is_directory
@@ -59,6 +60,13 @@ class FolderCache {
 
   // Forgets everything, after the task changed a folder it may have looked at.
   void Forget();
+
+  // Learns that a regular file `name` was created in `folder`, where there was no entry of
+  // that name: the folder's listing, when there is one, holds it from now on. Another listing
+  // may be of the same folder under another spelling (through a link, "." or ".."), so every
+  // other listing is let go; what IsFolder answered stays true, since no path that named
+  // nothing or a file before names a folder now.
+  void Learn(const std::filesystem::path& folder, std::string_view name);
 
  private:
   struct Listing {

@@ -246,6 +246,47 @@ TEST_F(ResolveTest, ACacheForgetsWhatItListedWhenTold) {
   EXPECT_EQ(sys::ResolveForWrite(At("data/NEW.txt"), cache), At("Data/New.txt"));
 }
 
+// A cache told of a file created where nothing was answers as resolving afresh does, whether
+// the folder was listed before (under this or another spelling) or not.
+TEST_F(ResolveTest, ACacheLearnsTheFilesCreatedInItsFolders) {
+  struct Case {
+    const char* listedBefore;  // resolved through the cache before the file is made
+    const char* created;       // as resolving names the folder, and the new file's name
+    const char* asked;         // resolved after
+    const char* found;
+  };
+  const Case cases[] = {
+      {"data/NEW.txt", "Data/New.txt", "data/NEW.txt", "Data/New.txt"},  // in another case
+      {"data/a.txt", "Data/New.txt", "DATA/new.TXT", "Data/New.txt"},
+      {"data/x", "Data/New.txt", "Data/New.txt", "Data/New.txt"},         // as spelled
+      {"levels/map1/x", "Data/New.txt", "data/new.txt", "Data/New.txt"},  // not listed yet
+      // The folder listed under another name too.
+      {"./data/NEW.txt", "Data/New.txt", "./data/NEW.txt", "./Data/New.txt"},
+      {"mix/SUB/../sub/y", "Mix/SUB/New", "mix/sub/../SUB/new", "Mix/SUB/../SUB/New"},
+      {"NEW.TXT", "New.txt", "new.txt", "New.txt"},  // the current folder
+  };
+  const sys::ScopedCurrentPath inRoot(At(""));
+  for (const Case& c : cases) {
+    sys::FolderCache cache;
+    (void)sys::ResolveForWrite(c.listedBefore, cache);
+    (void)sys::ResolveExisting(c.asked, cache);
+    dir_.Write(c.created, "new");
+    const fs::path created(c.created);
+    cache.Learn(created.parent_path(), created.filename().native());
+    EXPECT_EQ(sys::ResolveForWrite(c.asked, cache), fs::path(c.found)) << c.asked;
+    for (const char* asked : {c.asked, c.listedBefore}) {
+      EXPECT_EQ(sys::ResolveForWrite(asked, cache), sys::ResolveForWrite(asked)) << asked;
+      const auto found = sys::ResolveExisting(asked, cache);
+      const auto expected = sys::ResolveExisting(asked);
+      ASSERT_EQ(found.ok(), expected.ok()) << asked;
+      if (found) {
+        EXPECT_EQ(*found, *expected) << asked;
+      }
+    }
+    fs::remove(At(c.created));
+  }
+}
+
 // However the folder is spelled (relative, ".", a trailing or doubled '/'), a found name is the
 // resolved folder joined with the entry's name as paths join.
 TEST_F(ResolveTest, AFolderListingJoinsItsFolderAndTheNameAsPathsDo) {
