@@ -56,17 +56,25 @@ std::optional<fs::path> RealPath(const fs::path& path) {
 // path exists. The system's own resolution asks once per component, the library's several
 // times; a missing script (an include still to be created) in a folder that exists is named
 // from that folder, as weakly_canonical names it.
-// A relative path without "." or "..", none of whose existing components is a link, names
-// the same as the current folder (which the system gives without links) joined with it: a
-// look-up per component of the path, not per component of the whole folder tree. `current`
-// is the current folder (nothing when the system could not give it).
+// A relative path none of whose existing components is a link names the same as the current
+// folder (which the system gives without links) joined with it, "." and ".." taken by name:
+// every part of it that exists is reached without a link, so the system climbs out of a
+// folder to the one that named it, and what follows the first missing component is named as
+// it stands either way. A look-up per component of the path, not per component of the whole
+// folder tree. `current` is the current folder (nothing when the system could not give it).
 std::optional<fs::path> PlainIdentity(const fs::path& target,
                                       const std::optional<fs::path>& current) {
-  if (!target.is_relative() || !target.has_filename()) return std::nullopt;
+  if (!current || !target.is_relative() || !target.has_filename()) return std::nullopt;
+  const fs::path name = target.filename();
+  if (name == "." || name == "..") return std::nullopt;
   fs::path prefix;
   bool exists = true;
+  bool dots = false;
+  bool firstExists = true;
   for (const fs::path& part : target) {
-    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (part.empty()) return std::nullopt;
+    if (part == "." || part == "..") dots = true;
+    const bool first = prefix.empty();
     prefix /= part;
     if (!exists) continue;
     struct stat info {};
@@ -74,12 +82,16 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
       if (S_ISLNK(info.st_mode)) return std::nullopt;
     } else if (errno == ENOENT || errno == ENOTDIR) {
       exists = false;  // the rest is named as it stands
+      firstExists = !first;
     } else {
       return std::nullopt;
     }
   }
-  if (!current) return std::nullopt;
-  return *current / target;
+  // A path with "." or ".." whose first component is missing is named as it stands, relative,
+  // as the library names it.
+  if (dots && !firstExists) return std::nullopt;
+  fs::path identity = *current / target;
+  return dots ? identity.lexically_normal() : identity;
 }
 
 fs::path Identity(const fs::path& target, const std::optional<fs::path>& current) {

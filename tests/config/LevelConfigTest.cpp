@@ -420,6 +420,41 @@ TEST_F(LevelConfigTest, UpdateFileFindsAScriptAgainThroughALinkedFolderFromARela
   EXPECT_NE(log.find(again, first + 1), std::string::npos) << log;
 }
 
+// A script named again through "." and "..", from a relative path, is the one being rewritten
+// wherever the name climbs out of a folder that is there, is missing or is a file; through a
+// linked folder the system climbs out of the folder the link leads to.
+TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainThroughDotsAndLinks) {
+  struct Case {
+    const char* run;
+    bool itself;
+  };
+  const Case cases[] = {
+      {"sub/../init", true},   {"gone/../init", true},        {"sub/./.././init", true},
+      {"a.con/../init", true}, {"sub/deep/../../init", true}, {"linked/../init", false},
+      {"sub/../sub/a", false},
+  };
+  dir_.Write("level/a.con", "");
+  dir_.Write("level/sub/deep/b.con", "");
+  fs::create_directory_symlink("sub/deep", dir_.path() / "level" / "linked");
+  const sys::ScopedCurrentPath inside(dir_.path());
+  for (const Case& c : cases) {
+    const sys::LogCapture log;
+    dir_.Write("level/init.con",
+               std::string("run ") + c.run + "\r\nGeometryTemplate.waterLevel 1\r\n");
+    LevelConfig config;
+    config.waterLevel = 7.0f;
+    EXPECT_TRUE(config.UpdateFile("level/init.con")) << c.run << log.Text();
+    EXPECT_EQ(log.Text().find("Error : config includes itself") != std::string::npos, c.itself)
+        << c.run << log.Text();
+    EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
+              std::string("run ") + c.run + "\r\nGeometryTemplate.waterLevel 7\r\n");
+  }
+  // Through the link, the include was the missing one beside "deep", and was created there.
+  EXPECT_EQ(
+      FilesUnder(dir_.path() / "level"),
+      (std::set<std::string>{"a.con", "init.con", "sub/a.con", "sub/deep/b.con", "sub/init.con"}));
+}
+
 TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
   // "run" lines that climb out of the level's folder reach files that belong to anything.
   const std::string water = "GeometryTemplate.waterLevel 1\r\n";
