@@ -92,10 +92,12 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
                                  const std::function<std::string(std::string& line)>& rewrite,
                                  const std::function<std::vector<std::string>()>& append,
-                                 sys::FolderCache* folders) {
+                                 sys::FolderCache* folders,
+                                 std::optional<std::filesystem::file_status> known) {
   std::vector<std::string> lines;
   std::error_code ec;
-  const std::filesystem::file_status before = std::filesystem::symlink_status(target, ec);
+  const std::filesystem::file_status before =
+      known ? *known : std::filesystem::symlink_status(target, ec);
   if (std::filesystem::exists(before)) {
     // A file that is there but cannot be read is left alone rather than emptied.
     auto read = sys::ReadLines(target);

@@ -59,10 +59,13 @@ sys::Status RewriteLines(const std::filesystem::path& path, std::string_view fai
 // As RewriteLines, for a `target` that sys::ResolveForWrite gave: it is not resolved again.
 // `folders`, when given, is the cache the target was resolved through: it learns the file the
 // write created, and forgets what it holds when the write replaced anything but a file.
+// `known`, when given, is what the target is (not following a link), as the caller has just
+// looked it up.
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
                                  const std::function<std::string(std::string& line)>& rewrite,
                                  const std::function<std::vector<std::string>()>& append = {},
-                                 sys::FolderCache* folders = nullptr);
+                                 sys::FolderCache* folders = nullptr,
+                                 std::optional<std::filesystem::file_status> known = {});
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {

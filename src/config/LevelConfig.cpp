@@ -52,6 +52,27 @@ std::optional<fs::path> RealPath(const fs::path& path) {
   return resolved;
 }
 
+// What a look-up of a path without following a link found, as std::filesystem gives it.
+fs::file_status StatusOf(const struct stat& info) {
+  fs::file_type type = fs::file_type::unknown;
+  if (S_ISREG(info.st_mode)) {
+    type = fs::file_type::regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    type = fs::file_type::directory;
+  } else if (S_ISCHR(info.st_mode)) {
+    type = fs::file_type::character;
+  } else if (S_ISBLK(info.st_mode)) {
+    type = fs::file_type::block;
+  } else if (S_ISFIFO(info.st_mode)) {
+    type = fs::file_type::fifo;
+  } else if (S_ISLNK(info.st_mode)) {
+    type = fs::file_type::symlink;
+  } else if (S_ISSOCK(info.st_mode)) {
+    type = fs::file_type::socket;
+  }
+  return fs::file_status(type, static_cast<fs::perms>(info.st_mode & 07777));
+}
+
 // The canonical name of a script, as weakly_canonical gives it: links followed as far as the
 // path exists. The system's own resolution asks once per component, the library's several
 // times; a missing script (an include still to be created) in a folder that exists is named
@@ -61,9 +82,13 @@ std::optional<fs::path> RealPath(const fs::path& path) {
 // every part of it that exists is reached without a link, so the system climbs out of a
 // folder to the one that named it, and what follows the first missing component is named as
 // it stands either way. A look-up per component of the path, not per component of the whole
-// folder tree. `current` is the current folder (nothing when the system could not give it).
+// folder tree, and none for a folder the update saw already. `current` is the current folder
+// (nothing when the system could not give it); `last` is what the script itself was found to
+// be, when it was looked at.
 std::optional<fs::path> PlainIdentity(const fs::path& target,
-                                      const std::optional<fs::path>& current) {
+                                      const std::optional<fs::path>& current,
+                                      sys::FolderCache& folders,
+                                      std::optional<fs::file_status>& last) {
   if (!current || !target.is_relative() || !target.has_filename()) return std::nullopt;
   const fs::path name = target.filename();
   if (name == "." || name == "..") return std::nullopt;
@@ -71,18 +96,28 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
   bool exists = true;
   bool dots = false;
   bool firstExists = true;
+  fs::file_status status;
+  bool lookedAtLast = false;  // `status` is the script's own
   for (const fs::path& part : target) {
     if (part.empty()) return std::nullopt;
     if (part == "." || part == "..") dots = true;
     const bool first = prefix.empty();
     prefix /= part;
+    lookedAtLast = exists;
     if (!exists) continue;
+    if (folders.IsPlainFolder(prefix)) {
+      status = fs::file_status(fs::file_type::directory);
+      continue;
+    }
     struct stat info {};
     if (::lstat(prefix.c_str(), &info) == 0) {
       if (S_ISLNK(info.st_mode)) return std::nullopt;
+      status = StatusOf(info);
+      if (S_ISDIR(info.st_mode)) folders.SawPlainFolder(prefix);
     } else if (errno == ENOENT || errno == ENOTDIR) {
       exists = false;  // the rest is named as it stands
       firstExists = !first;
+      status = fs::file_status(fs::file_type::not_found);
     } else {
       return std::nullopt;
     }
@@ -90,12 +125,15 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
   // A path with "." or ".." whose first component is missing is named as it stands, relative,
   // as the library names it.
   if (dots && !firstExists) return std::nullopt;
+  if (lookedAtLast) last = status;
   fs::path identity = *current / target;
   return dots ? identity.lexically_normal() : identity;
 }
 
-fs::path Identity(const fs::path& target, const std::optional<fs::path>& current) {
-  if (auto plain = PlainIdentity(target, current)) return *plain;
+fs::path Identity(const fs::path& target, const std::optional<fs::path>& current,
+                  sys::FolderCache& folders, std::optional<fs::file_status>& last) {
+  if (auto plain = PlainIdentity(target, current, folders, last)) return *plain;
+  last.reset();
   if (auto real = RealPath(target)) return *real;
   const fs::path name = target.filename();
   if (errno == ENOENT && target.has_parent_path() && !name.empty() && name != "." && name != "..") {
@@ -391,7 +429,8 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
   const fs::path target = sys::ResolveForWrite(path, folders);
-  const fs::path identity = Identity(target, current);
+  std::optional<fs::file_status> found;  // what the target is, when its identity tells
+  const fs::path identity = Identity(target, current, folders, found);
   if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
     return {};
@@ -434,7 +473,7 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
         if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) return SunLine(sunDirection);
         return line;
       },
-      {}, &folders);
+      {}, &folders, found);
   rewriting.pop_back();
   rewritten.push_back(identity);
   // The first include that failed is the one reported.

@@ -127,9 +127,19 @@ std::optional<std::string> FolderCache::FindNoCase(const fs::path& folder, std::
   return detail::PickNoCase(ListedName(folder.native()), matches, wantFolder);
 }
 
+bool FolderCache::IsPlainFolder(const fs::path& folder) const {
+  return std::find(plainFolders_.begin(), plainFolders_.end(), folder.native()) !=
+         plainFolders_.end();
+}
+
+void FolderCache::SawPlainFolder(const fs::path& folder) {
+  if (!IsPlainFolder(folder)) plainFolders_.push_back(folder.native());
+}
+
 void FolderCache::Forget() {
   listings_.clear();
   folders_.clear();
+  plainFolders_.clear();
 }
 
 void FolderCache::Learn(const fs::path& folder, std::string_view name) {

@@ -58,14 +58,19 @@ class FolderCache {
   std::optional<std::string> FindNoCase(const std::filesystem::path& folder, std::string_view name,
                                         bool wantFolder);
 
+  // Whether the task saw `folder` to be a folder that is not a link (SawPlainFolder).
+  bool IsPlainFolder(const std::filesystem::path& folder) const;
+  // Notes that `folder`, looked at without following a link, was a folder.
+  void SawPlainFolder(const std::filesystem::path& folder);
+
   // Forgets everything, after the task changed a folder it may have looked at.
   void Forget();
 
   // Learns that a regular file `name` was created in `folder`, where there was no entry of
   // that name: the folder's listing, when there is one, holds it from now on. Another listing
   // may be of the same folder under another spelling (through a link, "." or ".."), so every
-  // other listing is let go; what IsFolder answered stays true, since no path that named
-  // nothing or a file before names a folder now.
+  // other listing is let go; what IsFolder answered and the folders seen stay true, since no
+  // path that named nothing or a file before names a folder now, and no folder changed.
   void Learn(const std::filesystem::path& folder, std::string_view name);
 
  private:
@@ -83,6 +88,7 @@ class FolderCache {
 
   std::map<std::string, Listing, std::less<>> listings_;
   std::map<std::string, bool, std::less<>> folders_;  // what IsFolder answered
+  std::vector<std::string> plainFolders_;             // what SawPlainFolder noted
 };
 
 }  // namespace sys
