@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -409,35 +410,58 @@ sys::Status LevelConfig::WriteMinimal(const std::string& path) {
   return written;
 }
 
-sys::Status LevelConfig::UpdateFile(const std::string& path) {
-  std::vector<fs::path> rewriting, rewritten;
-  const std::string slashed = sys::ToSlashes(path);
+struct LevelConfig::Update {
+  std::string levelFolder;
   // An update changes no folder, so the current one is asked once for all its scripts.
-  std::error_code ec;
-  std::optional<fs::path> current = fs::current_path(ec);
-  if (ec) current.reset();
+  std::optional<fs::path> current;
+  std::vector<fs::path> rewriting;  // the scripts up the include chain
+  std::vector<fs::path> rewritten;  // those already done
   // Scripts are found through one cache for the whole update, which the rewrite keeps true to
   // the files it creates.
   sys::FolderCache folders;
-  return UpdateScript(slashed, FolderOf(slashed), current, rewriting, rewritten, folders);
+  // The identity each spelling of a script was found to have, and the changes the cache had
+  // been told of then: while no file was created or replaced, a spelling names the same script.
+  std::map<std::string, std::pair<fs::path, unsigned>, std::less<>> identities;
+};
+
+sys::Status LevelConfig::UpdateFile(const std::string& path) {
+  const std::string slashed = sys::ToSlashes(path);
+  Update update;
+  update.levelFolder = FolderOf(slashed);
+  std::error_code ec;
+  update.current = fs::current_path(ec);
+  if (ec) update.current.reset();
+  return UpdateScript(slashed, update);
 }
 
-sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& levelFolder,
-                                      const std::optional<fs::path>& current,
-                                      std::vector<fs::path>& rewriting,
-                                      std::vector<fs::path>& rewritten, sys::FolderCache& folders) {
+sys::Status LevelConfig::UpdateScript(const fs::path& path, Update& update) {
+  std::vector<fs::path>& rewriting = update.rewriting;
+  std::vector<fs::path>& rewritten = update.rewritten;
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
-  const fs::path target = sys::ResolveForWrite(path, folders);
+  fs::path target;
   std::optional<fs::file_status> found;  // what the target is, when its identity tells
-  const fs::path identity = Identity(target, current, folders, found);
-  if (std::find(rewriting.begin(), rewriting.end(), identity) != rewriting.end()) {
+  fs::path identity;
+  auto known = update.identities.find(path.native());
+  const bool remembered =
+      known != update.identities.end() && known->second.second == update.folders.Changes();
+  if (remembered) identity = known->second.first;
+  auto isIn = [&identity](const std::vector<fs::path>& scripts) {
+    return std::find(scripts.begin(), scripts.end(), identity) != scripts.end();
+  };
+  // A spelling met again is mostly a script being or already rewritten: those need no look-up.
+  if (!remembered || !(isIn(rewriting) || isIn(rewritten))) {
+    target = sys::ResolveForWrite(path, update.folders);
+    identity = Identity(target, update.current, update.folders, found);
+    update.identities[path.native()] = {identity, update.folders.Changes()};
+  }
+  if (isIn(rewriting)) {
     GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
     return {};
   }
   // A script included from several places is rewritten once; again would write the same
   // lines, and scripts that include each other twice over would be rewritten 2^depth times.
-  if (std::find(rewritten.begin(), rewritten.end(), identity) != rewritten.end()) return {};
+  if (isIn(rewritten)) return {};
   if (rewriting.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
     GetLog().Line("Error : includes nested too deep, not rewritten : ", path.string());
     return {};
@@ -458,12 +482,11 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
           // The level's own scripts are rewritten; a file that a "run" line reaches outside the
           // level's folder (through "..") may belong to anything, and is left as it is. A name
           // with a NUL byte is not the name the system would open, so it is not judged at all.
-          if (include.find('\0') != std::string::npos || !InFolder(include, levelFolder)) {
+          if (include.find('\0') != std::string::npos || !InFolder(include, update.levelFolder)) {
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
             return line;
           }
-          sys::Status status =
-              UpdateScript(include, levelFolder, current, rewriting, rewritten, folders);
+          sys::Status status = UpdateScript(include, update);
           if (!status && included) included = status;
           return line;
         }
@@ -473,9 +496,9 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, const std::string& l
         if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) return SunLine(sunDirection);
         return line;
       },
-      {}, &folders, found);
+      {}, &update.folders, found);
   rewriting.pop_back();
-  rewritten.push_back(identity);
+  rewritten.push_back(std::move(identity));
   // The first include that failed is the one reported.
   return included ? written : included;
 }

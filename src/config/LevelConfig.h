@@ -66,12 +66,6 @@ class LevelConfig : public ConfigScript {
   std::array<float, 3> sunDirection = {0.577f, 0.577f, -0.577f};  // x, y, z as written
 
  private:
-  // `current`: the current folder, when the system gave it; `rewriting`: the scripts up the
-  // include chain; `rewritten`: those already done; `folders`: the folders the update looked
-  // through.
-  sys::Status UpdateScript(const std::filesystem::path& path, const std::string& levelFolder,
-                           const std::optional<std::filesystem::path>& current,
-                           std::vector<std::filesystem::path>& rewriting,
-                           std::vector<std::filesystem::path>& rewritten,
-                           sys::FolderCache& folders);
+  struct Update;  // what one update keeps from one script to the next
+  sys::Status UpdateScript(const std::filesystem::path& path, Update& update);
 };

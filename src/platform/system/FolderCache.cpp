@@ -137,12 +137,14 @@ void FolderCache::SawPlainFolder(const fs::path& folder) {
 }
 
 void FolderCache::Forget() {
+  ++changes_;
   listings_.clear();
   folders_.clear();
   plainFolders_.clear();
 }
 
 void FolderCache::Learn(const fs::path& folder, std::string_view name) {
+  ++changes_;
   auto kept = listings_.extract(folder.native());
   listings_.clear();
   if (kept.empty()) return;

@@ -73,6 +73,10 @@ class FolderCache {
   // path that named nothing or a file before names a folder now, and no folder changed.
   void Learn(const std::filesystem::path& folder, std::string_view name);
 
+  // How many times the task told the cache of a change (Forget, Learn): a task may keep what
+  // it found from the folders while this stays the same.
+  unsigned Changes() const { return changes_; }
+
  private:
   struct Listing {
     bool opened = false;  // the folder could be listed
@@ -89,6 +93,7 @@ class FolderCache {
   std::map<std::string, Listing, std::less<>> listings_;
   std::map<std::string, bool, std::less<>> folders_;  // what IsFolder answered
   std::vector<std::string> plainFolders_;             // what SawPlainFolder noted
+  unsigned changes_ = 0;
 };
 
 }  // namespace sys
