@@ -48,8 +48,9 @@ std::string FolderOf(const std::string& path);
 std::string& ReplaceAll(std::string& text, std::string find, std::string replacement);
 
 // Rewrites the script at `path` in place, line for line: rewrite(line) is called on each line
-// it holds now, in file order and before anything is written, and gives that line's new text;
-// every line ends with CR LF. A missing file is written empty; one that exists but cannot be
+// it holds now, in file order and before anything is written, and gives that line's new text
+// (it may move the line itself out: the line is not looked at again); every line ends with
+// CR LF. A missing file is written empty; one that exists but cannot be
 // read is left alone. The new file replaces the old one only once it is whole. A failure to
 // read or to write is logged as `failureLog` followed by the reason. `append`, when given, is
 // called after the last line was rewritten and gives lines to add at the end.

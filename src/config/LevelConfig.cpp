@@ -36,10 +36,15 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
          sys::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// Whether `path` names a file in `folder` or below it, judged on the names alone ("a/../b" is
-// "b"); an empty folder is the current one.
-bool InFolder(const fs::path& path, const std::string& folder) {
-  const fs::path base = fs::path(folder.empty() ? "." : folder).lexically_normal();
+// The folder InFolder judges by: `folder` on its names alone; an empty folder is the current
+// one.
+fs::path NormalFolder(const std::string& folder) {
+  return fs::path(folder.empty() ? "." : folder).lexically_normal();
+}
+
+// Whether `path` names a file in the folder `base` (NormalFolder) or below it, judged on the
+// names alone ("a/../b" is "b").
+bool InFolder(const fs::path& path, const fs::path& base) {
   const fs::path relative = path.lexically_normal().lexically_relative(base);
   return !relative.empty() && *relative.begin() != "..";
 }
@@ -93,7 +98,7 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
   if (!current || !target.is_relative() || !target.has_filename()) return std::nullopt;
   const fs::path name = target.filename();
   if (name == "." || name == "..") return std::nullopt;
-  fs::path prefix;
+  std::string prefix;  // the path so far, as joining its components gives it
   bool exists = true;
   bool dots = false;
   bool firstExists = true;
@@ -103,7 +108,8 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
     if (part.empty()) return std::nullopt;
     if (part == "." || part == "..") dots = true;
     const bool first = prefix.empty();
-    prefix /= part;
+    if (!first) prefix += '/';
+    prefix += part.native();
     lookedAtLast = exists;
     if (!exists) continue;
     if (folders.IsPlainFolder(prefix)) {
@@ -411,7 +417,7 @@ sys::Status LevelConfig::WriteMinimal(const std::string& path) {
 }
 
 struct LevelConfig::Update {
-  std::string levelFolder;
+  fs::path levelFolder;  // as InFolder judges by it
   // An update changes no folder, so the current one is asked once for all its scripts.
   std::optional<fs::path> current;
   std::vector<fs::path> rewriting;  // the scripts up the include chain
@@ -427,7 +433,7 @@ struct LevelConfig::Update {
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
   Update update;
-  update.levelFolder = FolderOf(slashed);
+  update.levelFolder = NormalFolder(FolderOf(slashed));
   std::error_code ec;
   update.current = fs::current_path(ec);
   if (ec) update.current.reset();
@@ -484,17 +490,18 @@ sys::Status LevelConfig::UpdateScript(const fs::path& path, Update& update) {
           // with a NUL byte is not the name the system would open, so it is not judged at all.
           if (include.find('\0') != std::string::npos || !InFolder(include, update.levelFolder)) {
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
-            return line;
+            return std::move(line);
           }
           sys::Status status = UpdateScript(include, update);
           if (!status && included) included = status;
-          return line;
+          return std::move(line);
         }
         if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
           return "GeometryTemplate.waterLevel " + sys::FormatNumber(waterLevel);
         }
         if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) return SunLine(sunDirection);
-        return line;
+        // The rewrite has no use for a line once it gave its text.
+        return std::move(line);
       },
       {}, &update.folders, found);
   rewriting.pop_back();

@@ -127,13 +127,12 @@ std::optional<std::string> FolderCache::FindNoCase(const fs::path& folder, std::
   return detail::PickNoCase(ListedName(folder.native()), matches, wantFolder);
 }
 
-bool FolderCache::IsPlainFolder(const fs::path& folder) const {
-  return std::find(plainFolders_.begin(), plainFolders_.end(), folder.native()) !=
-         plainFolders_.end();
+bool FolderCache::IsPlainFolder(std::string_view folder) const {
+  return std::find(plainFolders_.begin(), plainFolders_.end(), folder) != plainFolders_.end();
 }
 
-void FolderCache::SawPlainFolder(const fs::path& folder) {
-  if (!IsPlainFolder(folder)) plainFolders_.push_back(folder.native());
+void FolderCache::SawPlainFolder(std::string_view folder) {
+  if (!IsPlainFolder(folder)) plainFolders_.emplace_back(folder);
 }
 
 void FolderCache::Forget() {

@@ -59,9 +59,9 @@ class FolderCache {
                                         bool wantFolder);
 
   // Whether the task saw `folder` to be a folder that is not a link (SawPlainFolder).
-  bool IsPlainFolder(const std::filesystem::path& folder) const;
+  bool IsPlainFolder(std::string_view folder) const;
   // Notes that `folder`, looked at without following a link, was a folder.
-  void SawPlainFolder(const std::filesystem::path& folder);
+  void SawPlainFolder(std::string_view folder);
 
   // Forgets everything, after the task changed a folder it may have looked at.
   void Forget();
