@@ -89,8 +89,8 @@ fs::file_status StatusOf(const struct stat& info) {
 // folder to the one that named it, and what follows the first missing component is named as
 // it stands either way. A look-up per component of the path, not per component of the whole
 // folder tree, and none for a folder the update saw already. `current` is the current folder
-// (nothing when the system could not give it); `last` is what the script itself was found to
-// be, when it was looked at.
+// (nothing when the system could not give it); `last` is what the script itself is, as
+// std::filesystem::symlink_status would find it.
 std::optional<fs::path> PlainIdentity(const fs::path& target,
                                       const std::optional<fs::path>& current,
                                       sys::FolderCache& folders,
@@ -132,7 +132,13 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
   // A path with "." or ".." whose first component is missing is named as it stands, relative,
   // as the library names it.
   if (dots && !firstExists) return std::nullopt;
-  if (lookedAtLast) last = status;
+  if (lookedAtLast) {
+    last = status;
+  } else if (target.native().size() < PATH_MAX) {
+    // The system stops where a component is missing, whatever follows: the script is not
+    // there either (a path longer than the system takes is refused before any look-up).
+    last = fs::file_status(fs::file_type::not_found);
+  }
   fs::path identity = *current / target;
   return dots ? identity.lexically_normal() : identity;
 }
