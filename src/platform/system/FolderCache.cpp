@@ -100,6 +100,8 @@ std::optional<bool> FolderCache::Holds(const fs::path& folder, std::string_view 
 bool FolderCache::IsFolder(const fs::path& folder) {
   const auto known = folders_.find(folder.native());
   if (known != folders_.end()) return known->second;
+  // A folder seen not to be a link is a folder when links are followed too.
+  if (IsPlainFolder(folder.native())) return true;
   bool isFolder = false;
   const fs::path name = folder.filename();
   const Listing* listing = Find(folder.parent_path().native());
