@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,15 @@ void Walk(const std::string& folder, Visit&& visit) {
 bool IsKept(std::string_view path) {
   constexpr std::string_view kept = kKept;
   return path.starts_with(kept) && (path.size() == kept.size() || path[kept.size()] == '/');
+}
+
+// Makes `folder` and the missing folders above it, asking the system only to make each.
+void MakeFolders(const std::string& folder) {
+  if (folder.empty() || ::mkdir(folder.c_str(), 0777) == 0 || errno != ENOENT) return;
+  const std::size_t cut = folder.rfind('/');
+  if (cut == std::string::npos || cut == 0) return;
+  MakeFolders(folder.substr(0, cut));
+  ::mkdir(folder.c_str(), 0777);
 }
 
 void RemoveScratch() {
@@ -110,7 +121,7 @@ fs::path Scratch::Write(std::string_view relative, std::string_view bytes) const
   constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   int fd = ::open(file.c_str(), kFlags, 0644);
   if (fd < 0 && file.has_parent_path()) {
-    fs::create_directories(file.parent_path());
+    MakeFolders(file.parent_path().native());
     fd = ::open(file.c_str(), kFlags, 0644);
   }
   if (fd < 0) Fail(("cannot write " + file.string()).c_str(), __FILE__, __LINE__);
