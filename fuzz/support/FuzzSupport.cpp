@@ -26,21 +26,22 @@ constexpr char kKept[] = ".kept";
 // Plain system calls throughout: a target runs these for every input, and the library's
 // streams and path objects cost more than the readers under test.
 
-// Calls visit(relative path, is folder) for every entry under `folder` (a folder's entries
-// before the folder itself), in the order the folder lists them.
+// Calls visit(relative path, kind as the listing gives it: DT_DIR, DT_REG ...) for every entry
+// under `folder` (a folder's entries before the folder itself), in the order the folder lists
+// them.
 template <class Visit>
 void Walk(const std::string& folder, Visit&& visit) {
-  std::vector<std::pair<std::string, bool>> entries;
+  std::vector<std::pair<std::string, unsigned char>> entries;
   {
     sys::FolderEntries listing(folder.c_str());
     std::string_view name;
     unsigned char type = 0;
-    while (listing.Next(name, type)) entries.emplace_back(name, type == DT_DIR);
+    while (listing.Next(name, type)) entries.emplace_back(name, type);
   }
-  for (const auto& [name, isFolder] : entries) {
+  for (const auto& [name, type] : entries) {
     const std::string path = folder == "." ? name : folder + "/" + name;
-    if (isFolder) Walk(path, visit);
-    visit(path, isFolder);
+    if (type == DT_DIR) Walk(path, visit);
+    visit(path, type);
   }
 }
 
@@ -86,9 +87,9 @@ Scratch::Scratch() {
 }
 
 void Scratch::Clear() const {
-  Walk(".", [](const std::string& path, bool isFolder) {
+  Walk(".", [](const std::string& path, unsigned char type) {
     if (IsKept(path)) return;
-    if (isFolder) {
+    if (type == DT_DIR) {
       ::rmdir(path.c_str());
     } else {
       ::unlink(path.c_str());
@@ -150,17 +151,28 @@ void Scratch::WriteFiles(std::span<const char* const> names,
   }
 }
 
-std::string ReadFile(const fs::path& path) {
+namespace {
+
+// The bytes of the file at `path`, or nothing when it cannot be read. A regular file gives
+// less than was asked only at its end, so for one (`regular`) a short read is the last.
+std::string ReadBytes(const char* path, bool regular) {
   // Plain reads: a stream's buffer per file costs more than the rest of a snapshot.
   std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return bytes;
-  char chunk[4096];
+  char chunk[1 << 16];
   ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, std::size_t(got));
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) {
+    bytes.append(chunk, std::size_t(got));
+    if (regular && std::size_t(got) < sizeof chunk) break;
+  }
   ::close(fd);
   return bytes;
 }
+
+}  // namespace
+
+std::string ReadFile(const fs::path& path) { return ReadBytes(path.c_str(), false); }
 
 std::vector<FileBytes> Snapshot(const fs::path& folder, Scratch::Listing* listing) {
   std::vector<FileBytes> files;
@@ -169,14 +181,16 @@ std::vector<FileBytes> Snapshot(const fs::path& folder, Scratch::Listing* listin
     listing->files.clear();
     listing->folders.clear();
   }
-  Walk(base, [&](const std::string& path, bool isFolder) {
+  Walk(base, [&](const std::string& path, unsigned char type) {
+    const bool isFolder = type == DT_DIR;
     if (listing) {
       std::string& paths = isFolder ? listing->folders : listing->files;
       paths += path;
       paths += '\0';
     }
     if (isFolder) return;
-    files.push_back({base == "." ? path : path.substr(base.size() + 1), ReadFile(path)});
+    files.push_back({base == "." ? path : path.substr(base.size() + 1),
+                     ReadBytes(path.c_str(), type == DT_REG)});
   });
   std::sort(files.begin(), files.end(),
             [](const FileBytes& a, const FileBytes& b) { return a.path < b.path; });
