@@ -164,25 +164,15 @@ sys::Result<std::string> ReadOpened(const sys::detail::OpenedFile& file) {
 bool LevelConfig::Load(const std::string& path) {
   const std::string file = sys::ToSlashes(path);
   // The script as read for its backup is the text interpreted below: the file is read once.
-  // A script that opens as spelled is the one resolving finds (an exact match wins at every
-  // step), so only one that does not is resolved first.
   std::optional<sys::Result<std::string>> read;  // nothing when there is no script to read
   fs::path existing;
-  if (auto opened = sys::detail::OpenAsSpelled(file)) {
-    if (*opened) {
-      existing = (*opened)->path();
-      read = ReadOpened(**opened);
-    } else {
-      read = (*opened).error();  // a folder, or no regular file
-    }
-  } else if (auto found = sys::ResolveExisting(file)) {
-    existing = std::move(found).value();
-    auto bytes = sys::ReadFileBytes(existing);
-    if (bytes) {
-      read = std::string(bytes->begin(), bytes->end());
-    } else {
-      read = bytes.error();
-    }
+  if (auto opened = sys::detail::OpenExistingFile(file)) {
+    existing = opened->path();
+    read = ReadOpened(*opened);
+  } else if (sys::ResolveExisting(file)) {
+    // Something is there but is no script that opens (a folder, say); a script that is not
+    // there at all is no failure of its backup, only of the load below.
+    read = opened.error();
   }
   std::optional<std::string> text;
   if (read) {
