@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,10 +13,6 @@
 
 #include "platform/system/FolderCache.h"
 #include "platform/system/Result.h"
-
-namespace sys {
-class LineReader;
-}
 
 // The line-based script dialect of the game and of the editor's own settings: one command per
 // line, a keyword, blanks, then the arguments; "run <name>" includes another script.
@@ -93,20 +90,21 @@ struct KeyValueView {
 KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form);
 
 // A script's lines with its "run" includes spliced in, as one load reads them. Each script is
-// read once per load and its lines kept (trimmed, an ordinary line also split into its key and
-// value with the blanks, kTrimBlanks); the splice points at the kept lines, so a script spliced
-// in again (a script that includes itself is spliced in up to kMaxIncludedScripts + 1 times)
-// adds a pointer per line, not a copy. One object serves one load.
+// read once per load, whole, and its lines kept as views of that text (trimmed, an ordinary
+// line also split into its key and value with the blanks, kTrimBlanks); the splice points at
+// the kept lines, so a script spliced in again (a script that includes itself is spliced in up
+// to kMaxIncludedScripts + 1 times) adds a pointer per line, not a copy. One object serves one
+// load.
 class ScriptSplice {
  public:
   struct Line {
     std::string_view Text() const { return text; }
-    std::string_view Key() const { return {text.data() + keyAt, keyLength}; }
-    std::string_view Value() const { return {text.data() + valueAt, valueLength}; }
+    std::string_view Key() const { return key; }
+    std::string_view Value() const { return value; }
 
-    std::string text;  // the trimmed line; for an include, the included script's path
+    std::string_view text;  // the trimmed line; for an include, the included script's path
+    std::string_view key, value;
     bool include = false;
-    std::size_t keyAt = 0, keyLength = 0, valueAt = 0, valueLength = 0;
     // Free for the reader of the lines: what it made of this line, so that the same line
     // spliced in again is not looked at again. -1 until the reader sets it.
     int meaning = -1;
@@ -128,17 +126,25 @@ class ScriptSplice {
   std::vector<Line*> lines;
 
  private:
-  // The lines of one script as kept for splicing; a read that stops before the end is logged
-  // with `path`. `expected`: how many lines the script holds at most, when that is known.
-  static std::vector<Line> KeepLines(sys::LineReader& reader, const std::string& slashed,
-                                     const std::string& path, std::size_t expected = 0);
-  // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
-  std::optional<sys::LineReader> OpenScript(const std::string& slashed);
-  bool ReadScript(const std::string& path, int depth, int& included);
+  // One script as read: its text, and its lines as views of it.
+  struct Script {
+    std::string text;
+    // The paths its "run" lines name; a list, which takes no room for a script without one and
+    // does not move what it holds.
+    std::list<std::string> includes;
+    std::vector<Line> lines;
+  };
+  // Splits `script`'s text into its kept lines; `slashed` is where it was read from.
+  static void KeepLines(Script& script, std::string_view slashed);
+  // The text of the script at `slashed`, found as LineReader::Open finds it; nothing when there
+  // is none. A read that stops before the end is logged with `path`, and keeps the lines read
+  // whole before it.
+  std::optional<std::string> ReadText(std::string_view slashed, std::string_view path);
+  bool ReadScript(std::string_view path, int depth, int& included);
 
-  // The lines of every script read so far (nothing for those that could not be opened), by
-  // path.
-  std::map<std::string, std::optional<std::vector<Line>>> read_;
+  // Every script read so far (nothing for those that could not be opened), by path. Map nodes
+  // do not move, so the views into their texts stay valid.
+  std::map<std::string, std::optional<Script>, std::less<>> read_;
   // The folders that scripts were looked for in. A load writes nothing, so a folder listed
   // once stays as listed.
   sys::FolderCache folders_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -292,23 +291,8 @@ bool LevelConfig::Load(const std::string& path) {
     }
   }
 
-  // Each text goes to `lines` where its line is spliced in last, and is copied from there where
-  // the line came before: once looked at, the splice's lines are not read again.
-  const std::size_t first = lines.size();
-  const std::size_t count = splice.lines.size();
-  lines.resize(first + count);
-  const bool indexable = first + count < static_cast<std::size_t>(INT_MAX) / 2;
-  for (std::size_t i = count; i-- > 0;) {
-    ScriptSplice::Line* line = splice.lines[i];
-    if (!indexable) {
-      lines[first + i] = line->text;
-    } else if (line->meaning >= 0) {
-      lines[first + i] = std::move(line->text);
-      line->meaning = -2 - static_cast<int>(first + i);  // where the text now stands
-    } else {
-      lines[first + i] = lines[static_cast<std::size_t>(-2 - line->meaning)];
-    }
-  }
+  lines.reserve(lines.size() + splice.lines.size());
+  for (const ScriptSplice::Line* line : splice.lines) lines.emplace_back(line->Text());
 
   if (combatMinX == -1) {
     combatMinX = 0;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ConfigTestSupport.h"
 #include "platform/system/Log.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
@@ -70,6 +72,51 @@ TEST(ScriptSpliceTest, ReadsAsTheConfigScriptLoads) {
       EXPECT_EQ(line->Value(), split.value) << c.what << ": " << line->text;
     }
     EXPECT_EQ(lines, script.lines) << c.what;
+  }
+}
+
+// A script's lines are the line reader's, each cut at the longest line kept, trimmed and split
+// into its key and value; a line starting "run " is an include.
+TEST(ScriptSpliceTest, KeepsTheLinesTheLineReaderGives) {
+  static constexpr char kNul[] = "a\0b \0\r\n\0";
+  const std::string longLine = "key " + std::string(kMaxScriptLine, 'v') + " tail";
+  const std::string texts[] = {
+      "",
+      "\n",
+      "\r\n\r\n",
+      "\r",
+      "one",
+      "one\r",
+      "one\r\r\ntwo\n",
+      "a\rb\r\n  key\t value  b \r\n\tx\n",
+      " \t \r\n\r\rkey\n",
+      std::string(kNul, sizeof kNul - 1),
+      longLine + "\r\n" + std::string(kMaxScriptLine - 2, ' ') + "k v\r\n",
+      "run \r\nrun x\r\nx run y\nrun\ty\n",
+  };
+  for (const std::string& text : texts) {
+    TempDir dir;
+    const std::filesystem::path path = dir.Write("s.con", text);
+    auto expected = sys::ReadLines(path);
+    ASSERT_TRUE(expected);
+    for (const bool given : {false, true}) {
+      ScriptSplice splice;
+      sys::LogCapture log;
+      ASSERT_TRUE(given ? splice.Read(path.string(), text) : splice.Read(path.string()));
+      std::vector<std::string> lines;
+      for (const ScriptSplice::Line* line : splice.lines) {
+        lines.emplace_back(line->Text());
+        const KeyValueView split = SplitKeyValueView(line->Text(), kBlanks, SplitForm::kTrimBlanks);
+        EXPECT_EQ(line->Key(), split.key);
+        EXPECT_EQ(line->Value(), split.value);
+      }
+      std::vector<std::string> kept;
+      for (std::string& line : *expected) {
+        if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+        if (!line.starts_with("run ")) kept.push_back(Trim(line));
+      }
+      EXPECT_EQ(lines, kept) << testing::PrintToString(text) << (given ? " given" : " read");
+    }
   }
 }
 

@@ -348,7 +348,10 @@ bool ReadRestInto(const detail::OpenedFile& file, Bytes& bytes) {
     bytes.resize(had + step);
     const long got =
         detail::ReadStep(file.fd(), reinterpret_cast<char*>(bytes.data()) + had, step, left, atEnd);
-    if (got < 0) return false;
+    if (got < 0) {
+      bytes.resize(had);
+      return false;
+    }
     bytes.resize(had + static_cast<std::size_t>(got));
     if (static_cast<std::size_t>(got) == step) step = std::max<std::size_t>(step, 1 << 16);
   }
