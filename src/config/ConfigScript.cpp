@@ -197,8 +197,10 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
   // Includes are named from the folder of the script that includes them.
   const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
   const std::string_view text = script.text;
-  // At most a line per line end, and one after the last.
-  script.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // At most a line per line end, and one after the last; counted a line at a time.
+  std::size_t count = 1;
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
+  script.lines.reserve(count);
   std::string_view raw;
   for (std::size_t at = 0; sys::NextLine(text, at, raw);) {
     raw = raw.substr(0, kMaxScriptLine);
@@ -207,8 +209,13 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
     // make an ordinary line that no interpreter knows.
     if (raw.starts_with("run ")) {
       const std::string_view name = SplitKeyValueView(raw, kBlanks, SplitForm::kTrimBlanks).value;
-      std::string& include = script.includes.emplace_back(folder);
-      include += sys::ToSlashes(name);
+      // Spelled in one string: the folder, the name with '/' for '\\', and ".con".
+      std::string& include = script.includes.emplace_back();
+      include.reserve(folder.size() + name.size() + 4);
+      include += folder;
+      include += name;
+      std::replace(include.begin() + static_cast<std::ptrdiff_t>(folder.size()), include.end(),
+                   '\\', '/');
       if (!include.ends_with(".con")) include += ".con";
       line.text = include;
       line.include = true;
