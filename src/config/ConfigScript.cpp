@@ -161,14 +161,25 @@ bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text
   int included = 0;
   if (text) {
     const std::string slashed = sys::ToSlashes(path);
-    std::optional<Script>& script = read_[slashed];
-    script.emplace().text = std::move(*text);
-    KeepLines(*script, slashed);
+    Script& script = read_[slashed].emplace();
+    script.text = std::move(*text);
+    script.bytes = script.text;
+    files_.emplace(OneSlashEach(slashed), &script);
+    KeepLines(script, slashed);
   }
   return ReadScript(path, 0, included);
 }
 
-std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, std::string_view path) {
+std::string ScriptSplice::OneSlashEach(std::string_view slashed) {
+  std::string file;
+  file.reserve(slashed.size());
+  for (const char c : slashed) {
+    if (c != '/' || file.empty() || file.back() != '/') file += c;
+  }
+  return file;
+}
+
+std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, bool& cut) {
   // Opened as spelled first, else found without regard to case, as LineReader::Open finds it;
   // the folders looked through are listed once for the whole load. A script in a folder listed
   // already is found in the listing, without asking the system.
@@ -182,11 +193,11 @@ std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, std:
   }
   if (!opened || !*opened) return std::nullopt;
   std::string text;
-  if (!sys::detail::ReadRest(**opened, text)) {
+  cut = !sys::detail::ReadRest(**opened, text);
+  if (cut) {
     // A line cut short by a read error is not a line of the script.
     const std::size_t end = text.rfind('\n');
     text.resize(end == std::string::npos ? 0 : end + 1);
-    GetLog().Line("Error : config could not be read to its end : ", path);
   }
   return text;
 }
@@ -196,7 +207,7 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
   // key and value.
   // Includes are named from the folder of the script that includes them.
   const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
-  const std::string_view text = script.text;
+  const std::string_view text = script.bytes;
   // At most a line per line end, and one after the last; counted a line at a time.
   std::size_t count = 1;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
@@ -239,9 +250,29 @@ bool ScriptSplice::ReadScript(std::string_view path, int depth, int& included) {
   auto script = read_.find(slashed);
   if (script == read_.end()) {
     script = read_.emplace(std::string(slashed), std::nullopt).first;
-    if (auto text = ReadText(slashed, path)) {
-      script->second.emplace().text = std::move(*text);
-      KeepLines(*script->second, slashed);
+    // Spellings that differ only in doubled '/' name one file (an include named with a leading
+    // '/' or '\\' adds one at each level): its bytes are read once, its lines kept for each
+    // spelling, since includes are named from the spelling's folder.
+    auto [file, firstSpelling] = files_.try_emplace(OneSlashEach(slashed), nullptr);
+    std::optional<std::string> text;
+    bool cut = false;
+    if (firstSpelling) {
+      text = ReadText(slashed, cut);
+    } else if (file->second != nullptr) {
+      cut = file->second->cut;
+    }
+    if (text || file->second != nullptr) {
+      if (cut) GetLog().Line("Error : config could not be read to its end : ", path);
+      Script& read = script->second.emplace();
+      read.cut = cut;
+      if (text) {
+        read.text = std::move(*text);
+        read.bytes = read.text;
+        file->second = &read;
+      } else {
+        read.bytes = file->second->bytes;
+      }
+      KeepLines(read, slashed);
     }
   }
   if (!script->second) {

@@ -126,25 +126,32 @@ class ScriptSplice {
   std::vector<Line*> lines;
 
  private:
-  // One script as read: its text, and its lines as views of it.
+  // One script as read under one spelling: its bytes, and its lines as views of them.
   struct Script {
-    std::string text;
+    std::string text;        // the bytes, when this spelling read them
+    std::string_view bytes;  // its own text, or that of the same file read under another spelling
+    bool cut = false;        // the read stopped before the end
     // The paths its "run" lines name; a list, which takes no room for a script without one and
     // does not move what it holds.
     std::list<std::string> includes;
     std::vector<Line> lines;
   };
-  // Splits `script`'s text into its kept lines; `slashed` is where it was read from.
+  // Splits `script`'s bytes into its kept lines; `slashed` is where it was read from.
   static void KeepLines(Script& script, std::string_view slashed);
-  // The text of the script at `slashed`, found as LineReader::Open finds it; nothing when there
-  // is none. A read that stops before the end is logged with `path`, and keeps the lines read
-  // whole before it.
-  std::optional<std::string> ReadText(std::string_view slashed, std::string_view path);
+  // `slashed` with every run of '/' made one: the file the path names, however spelled.
+  static std::string OneSlashEach(std::string_view slashed);
+  // The bytes of the script at `slashed`, found as LineReader::Open finds it; nothing when there
+  // is none. `cut`: the read stopped before the end; the bytes then end with the last line read
+  // whole.
+  std::optional<std::string> ReadText(std::string_view slashed, bool& cut);
   bool ReadScript(std::string_view path, int depth, int& included);
 
   // Every script read so far (nothing for those that could not be opened), by path. Map nodes
   // do not move, so the views into their texts stay valid.
   std::map<std::string, std::optional<Script>, std::less<>> read_;
+  // The script that read each file's bytes (null for a file that could not be opened), by the
+  // file's path with one '/' between its parts.
+  std::map<std::string, const Script*, std::less<>> files_;
   // The folders that scripts were looked for in. A load writes nothing, so a folder listed
   // once stays as listed.
   sys::FolderCache folders_;

@@ -120,4 +120,51 @@ TEST(ScriptSpliceTest, KeepsTheLinesTheLineReaderGives) {
   }
 }
 
+// An include named with a leading '/' or '\\' names the same file under a longer spelling at each
+// level; each spelling is still logged and spliced in as it is named, and a missing one is
+// missing under every spelling.
+TEST(ScriptSpliceTest, SpellingsWithDoubledSlashesSpliceTheSameScript) {
+  struct Case {
+    const char* text;
+    const char* missing;  // the name of an include that is not there, or nothing
+  };
+  const Case cases[] = {
+      {"a\r\nrun /s\r\n", nullptr},
+      {"a\r\nrun \\s\r\n", nullptr},
+      {"a\r\nrun //none\r\nrun /s\r\n", "//none"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("s.con", c.text);
+    std::string expectedLog;
+    std::vector<std::string> expectedLines;
+    std::string spelled = dir.path().string() + "/s.con";
+    for (int depth = 0;; ++depth) {
+      expectedLog += "Running config : " + spelled + "\n";
+      expectedLines.push_back("a");
+      const std::string folder = spelled.substr(0, spelled.rfind('/') + 1);
+      spelled = folder + "/s.con";
+      if (depth == kMaxIncludeDepth) {
+        if (c.missing) {
+          expectedLog +=
+              "Error : includes nested too deep, not read : " + folder + c.missing + ".con\n";
+        }
+        expectedLog += "Error : includes nested too deep, not read : " + spelled + "\n";
+        break;
+      }
+      if (c.missing) {
+        expectedLog +=
+            "Running config : " + folder + c.missing + ".con\nError : config not found.\n";
+      }
+    }
+    ScriptSplice splice;
+    sys::LogCapture log;
+    ASSERT_TRUE(splice.Read(dir.path().string() + "/s.con"));
+    std::vector<std::string> lines;
+    for (const ScriptSplice::Line* line : splice.lines) lines.emplace_back(line->Text());
+    EXPECT_EQ(lines, expectedLines) << c.text;
+    EXPECT_EQ(log.Text(), expectedLog) << c.text;
+  }
+}
+
 }  // namespace
