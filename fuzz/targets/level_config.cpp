@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LevelConfig config;
   FUZZ_CHECK(config.Load(script.string()));
   FUZZ_CHECK(config.fogEnd != 0.0f);
+  // The script's lines have no part in the minimal script, and the round trip copies the rest.
+  config.lines.clear();
   CheckMinimalRoundTrip(config);
   return 0;
 }

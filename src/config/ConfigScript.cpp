@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/system/Log.h"
+#include "platform/system/OpenFile.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
 
@@ -47,11 +48,6 @@ std::size_t FindFirstOf(std::string_view text, std::string_view set) {
     if (at != nullptr) found = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
   }
   return found == text.size() ? std::string_view::npos : found;
-}
-
-// Where `part` starts within `whole`, which holds it.
-std::size_t OffsetIn(std::string_view whole, std::string_view part) {
-  return part.empty() ? 0 : static_cast<std::size_t>(part.data() - whole.data());
 }
 
 }  // namespace
@@ -161,90 +157,126 @@ bool ConfigScript::LoadText(const std::string& path, std::optional<std::string> 
   ScriptSplice splice;
   const bool found = splice.Read(path, std::move(text));
   lines.reserve(lines.size() + splice.lines.size());
-  for (const ScriptSplice::Line* line : splice.lines) lines.push_back(line->text);
+  for (const ScriptSplice::Line* line : splice.lines) lines.emplace_back(line->text);
   return found;
 }
 
 bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text) {
   int included = 0;
   if (text) {
-    // At most a line per line end, and one after the last.
-    const std::size_t count =
-        static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n'));
-    auto reader = sys::LineReader::FromString(std::move(*text));
     const std::string slashed = sys::ToSlashes(path);
-    read_.emplace(slashed, KeepLines(reader, slashed, path, count + 1));
+    Script& script = read_[slashed].emplace();
+    script.text = std::move(*text);
+    script.bytes = script.text;
+    files_.emplace(OneSlashEach(slashed), &script);
+    KeepLines(script, slashed);
   }
   return ReadScript(path, 0, included);
 }
 
-std::optional<sys::LineReader> ScriptSplice::OpenScript(const std::string& slashed) {
-  auto openAsSpelled = [](const std::filesystem::path& path) -> std::optional<sys::LineReader> {
-    auto reader = sys::LineReader::OpenAsSpelled(path);
-    if (!reader || !*reader) return std::nullopt;
-    return std::move(**reader);
-  };
+std::string ScriptSplice::OneSlashEach(std::string_view slashed) {
+  std::string file;
+  file.reserve(slashed.size());
+  for (const char c : slashed) {
+    if (c != '/' || file.empty() || file.back() != '/') file += c;
+  }
+  return file;
+}
+
+std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, bool& cut) {
   // Opened as spelled first, else found without regard to case, as LineReader::Open finds it;
   // the folders looked through are listed once for the whole load. A script in a folder listed
   // already is found in the listing, without asking the system.
-  const std::filesystem::path path(slashed);
-  if (!folders_.Lists(path.parent_path())) {
-    auto opened = sys::LineReader::OpenAsSpelled(path);
-    if (opened) {
-      if (!*opened) return std::nullopt;
-      return std::move(**opened);
-    }
+  const std::filesystem::path spelled(slashed);
+  std::optional<sys::Result<sys::detail::OpenedFile>> opened;
+  if (!folders_.Lists(spelled.parent_path())) opened = sys::detail::OpenAsSpelled(spelled);
+  if (!opened) {
+    auto found = sys::ResolveExisting(spelled, folders_);
+    if (!found) return std::nullopt;
+    opened = sys::detail::OpenAsSpelled(*found);
   }
-  auto found = sys::ResolveExisting(path, folders_);
-  if (!found) return std::nullopt;
-  return openAsSpelled(*found);
+  if (!opened || !*opened) return std::nullopt;
+  std::string text;
+  cut = !sys::detail::ReadRest(**opened, text);
+  if (cut) {
+    // A line cut short by a read error is not a line of the script.
+    const std::size_t end = text.rfind('\n');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  return text;
 }
 
-std::vector<ScriptSplice::Line> ScriptSplice::KeepLines(sys::LineReader& reader,
-                                                        const std::string& slashed,
-                                                        const std::string& path,
-                                                        std::size_t expected) {
-  // Each line is looked at once: an include is named, any other line trimmed in place and split
-  // into its key and value.
+void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
+  // Each line is looked at once: an include is named, any other line trimmed and split into its
+  // key and value.
   // Includes are named from the folder of the script that includes them.
-  const std::string folder = FolderOf(slashed);
-  std::vector<Line> kept;
-  // A script read from a file has room for a few dozen lines from the start rather than
-  // growing to them one doubling at a time.
-  kept.reserve(expected > 0 ? expected : 32);
-  std::string text;
-  while (reader.ReadLine(text)) {
-    if (text.size() > kMaxScriptLine) text.resize(kMaxScriptLine);
-    Line& line = kept.emplace_back();
+  const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
+  const std::string_view text = script.bytes;
+  // At most a line per line end, and one after the last; counted a line at a time.
+  std::size_t count = 1;
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
+  script.lines.reserve(count);
+  std::string_view raw;
+  for (std::size_t at = 0; sys::NextLine(text, at, raw);) {
+    raw = raw.substr(0, kMaxScriptLine);
+    Line& line = script.lines.emplace_back();
     // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
     // make an ordinary line that no interpreter knows.
-    if (text.starts_with("run ")) {
-      const std::string_view name = SplitKeyValueView(text, kBlanks, SplitForm::kTrimBlanks).value;
-      line.text = folder + sys::ToSlashes(name);
-      if (!line.text.ends_with(".con")) line.text += ".con";
+    if (raw.starts_with("run ")) {
+      const std::string_view name = SplitKeyValueView(raw, kBlanks, SplitForm::kTrimBlanks).value;
+      // Spelled in one string: the folder, the name with '/' for '\\', and ".con".
+      std::string& include = script.includes.emplace_back();
+      include.reserve(folder.size() + name.size() + 4);
+      include += folder;
+      include += name;
+      std::replace(include.begin() + static_cast<std::ptrdiff_t>(folder.size()), include.end(),
+                   '\\', '/');
+      if (!include.ends_with(".con")) include += ".con";
+      line.text = include;
       line.include = true;
       continue;
     }
-    line.text = std::move(Trim(text));
+    line.text = TrimSet(raw, kBlanks);
     const KeyValueView split = SplitKeyValueView(line.text, kBlanks, SplitForm::kTrimBlanks);
-    line.keyAt = OffsetIn(line.text, split.key);
-    line.keyLength = split.key.size();
-    line.valueAt = OffsetIn(line.text, split.value);
-    line.valueLength = split.value.size();
+    line.key = split.key;
+    line.value = split.value;
   }
-  if (reader.Failed()) GetLog().Line("Error : config could not be read to its end : ", path);
-  return kept;
 }
 
-bool ScriptSplice::ReadScript(const std::string& path, int depth, int& included) {
+bool ScriptSplice::ReadScript(std::string_view path, int depth, int& included) {
   GetLog().Line("Running config : ", path);
-  const std::string slashed = sys::ToSlashes(path);
+  // Includes are named with '/' already; only the first script's path may need turning.
+  std::string turned;
+  std::string_view slashed = path;
+  if (path.find('\\') != std::string_view::npos) slashed = turned = sys::ToSlashes(path);
   // A script included again in the same load is spliced in again from the lines read the first
   // time, rather than read from the disk once per "run" line.
-  auto [script, first] = read_.try_emplace(slashed);
-  if (first) {
-    if (auto reader = OpenScript(slashed)) {
-      script->second = KeepLines(*reader, slashed, path);
+  auto script = read_.find(slashed);
+  if (script == read_.end()) {
+    script = read_.emplace(std::string(slashed), std::nullopt).first;
+    // Spellings that differ only in doubled '/' name one file (an include named with a leading
+    // '/' or '\\' adds one at each level): its bytes are read once, its lines kept for each
+    // spelling, since includes are named from the spelling's folder.
+    auto [file, firstSpelling] = files_.try_emplace(OneSlashEach(slashed), nullptr);
+    std::optional<std::string> text;
+    bool cut = false;
+    if (firstSpelling) {
+      text = ReadText(slashed, cut);
+    } else if (file->second != nullptr) {
+      cut = file->second->cut;
+    }
+    if (text || file->second != nullptr) {
+      if (cut) GetLog().Line("Error : config could not be read to its end : ", path);
+      Script& read = script->second.emplace();
+      read.cut = cut;
+      if (text) {
+        read.text = std::move(*text);
+        read.bytes = read.text;
+        file->second = &read;
+      } else {
+        read.bytes = file->second->bytes;
+      }
+      KeepLines(read, slashed);
     }
   }
   if (!script->second) {
@@ -252,12 +284,12 @@ bool ScriptSplice::ReadScript(const std::string& path, int depth, int& included)
     return false;
   }
 
-  for (Line& line : *script->second) {
+  for (Line& line : script->second->lines) {
     if (!line.include) {
       lines.push_back(&line);
       continue;
     }
-    const std::string& include = line.text;
+    const std::string_view include = line.text;
     if (depth >= kMaxIncludeDepth) {
       GetLog().Line("Error : includes nested too deep, not read : ", include);
       continue;

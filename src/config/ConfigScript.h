@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,10 +13,6 @@
 
 #include "platform/system/FolderCache.h"
 #include "platform/system/Result.h"
-
-namespace sys {
-class LineReader;
-}
 
 // The line-based script dialect of the game and of the editor's own settings: one command per
 // line, a keyword, blanks, then the arguments; "run <name>" includes another script.
@@ -97,20 +94,21 @@ struct KeyValueView {
 KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form);
 
 // A script's lines with its "run" includes spliced in, as one load reads them. Each script is
-// read once per load and its lines kept (trimmed, an ordinary line also split into its key and
-// value with the blanks, kTrimBlanks); the splice points at the kept lines, so a script spliced
-// in again (a script that includes itself is spliced in up to kMaxIncludedScripts + 1 times)
-// adds a pointer per line, not a copy. One object serves one load.
+// read once per load, whole, and its lines kept as views of that text (trimmed, an ordinary
+// line also split into its key and value with the blanks, kTrimBlanks); the splice points at
+// the kept lines, so a script spliced in again (a script that includes itself is spliced in up
+// to kMaxIncludedScripts + 1 times) adds a pointer per line, not a copy. One object serves one
+// load.
 class ScriptSplice {
  public:
   struct Line {
     std::string_view Text() const { return text; }
-    std::string_view Key() const { return {text.data() + keyAt, keyLength}; }
-    std::string_view Value() const { return {text.data() + valueAt, valueLength}; }
+    std::string_view Key() const { return key; }
+    std::string_view Value() const { return value; }
 
-    std::string text;  // the trimmed line; for an include, the included script's path
+    std::string_view text;  // the trimmed line; for an include, the included script's path
+    std::string_view key, value;
     bool include = false;
-    std::size_t keyAt = 0, keyLength = 0, valueAt = 0, valueLength = 0;
     // Free for the reader of the lines: what it made of this line, so that the same line
     // spliced in again is not looked at again. -1 until the reader sets it.
     int meaning = -1;
@@ -132,17 +130,32 @@ class ScriptSplice {
   std::vector<Line*> lines;
 
  private:
-  // The lines of one script as kept for splicing; a read that stops before the end is logged
-  // with `path`. `expected`: how many lines the script holds at most, when that is known.
-  static std::vector<Line> KeepLines(sys::LineReader& reader, const std::string& slashed,
-                                     const std::string& path, std::size_t expected = 0);
-  // Opens the script at `slashed` as LineReader::Open finds it; nothing when there is none.
-  std::optional<sys::LineReader> OpenScript(const std::string& slashed);
-  bool ReadScript(const std::string& path, int depth, int& included);
+  // One script as read under one spelling: its bytes, and its lines as views of them.
+  struct Script {
+    std::string text;        // the bytes, when this spelling read them
+    std::string_view bytes;  // its own text, or that of the same file read under another spelling
+    bool cut = false;        // the read stopped before the end
+    // The paths its "run" lines name; a list, which takes no room for a script without one and
+    // does not move what it holds.
+    std::list<std::string> includes;
+    std::vector<Line> lines;
+  };
+  // Splits `script`'s bytes into its kept lines; `slashed` is where it was read from.
+  static void KeepLines(Script& script, std::string_view slashed);
+  // `slashed` with every run of '/' made one: the file the path names, however spelled.
+  static std::string OneSlashEach(std::string_view slashed);
+  // The bytes of the script at `slashed`, found as LineReader::Open finds it; nothing when there
+  // is none. `cut`: the read stopped before the end; the bytes then end with the last line read
+  // whole.
+  std::optional<std::string> ReadText(std::string_view slashed, bool& cut);
+  bool ReadScript(std::string_view path, int depth, int& included);
 
-  // The lines of every script read so far (nothing for those that could not be opened), by
-  // path.
-  std::map<std::string, std::optional<std::vector<Line>>> read_;
+  // Every script read so far (nothing for those that could not be opened), by path. Map nodes
+  // do not move, so the views into their texts stay valid.
+  std::map<std::string, std::optional<Script>, std::less<>> read_;
+  // The script that read each file's bytes (null for a file that could not be opened), by the
+  // file's path with one '/' between its parts.
+  std::map<std::string, const Script*, std::less<>> files_;
   // The folders that scripts were looked for in. A load writes nothing, so a folder listed
   // once stays as listed.
   sys::FolderCache folders_;

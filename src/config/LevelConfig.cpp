@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
@@ -227,25 +226,15 @@ sys::Result<std::string> ReadOpened(const sys::detail::OpenedFile& file) {
 bool LevelConfig::Load(const std::string& path) {
   const std::string file = sys::ToSlashes(path);
   // The script as read for its backup is the text interpreted below: the file is read once.
-  // A script that opens as spelled is the one resolving finds (an exact match wins at every
-  // step), so only one that does not is resolved first.
   std::optional<sys::Result<std::string>> read;  // nothing when there is no script to read
   fs::path existing;
-  if (auto opened = sys::detail::OpenAsSpelled(file)) {
-    if (*opened) {
-      existing = (*opened)->path();
-      read = ReadOpened(**opened);
-    } else {
-      read = (*opened).error();  // a folder, or no regular file
-    }
-  } else if (auto found = sys::ResolveExisting(file)) {
-    existing = std::move(found).value();
-    auto bytes = sys::ReadFileBytes(existing);
-    if (bytes) {
-      read = std::string(bytes->begin(), bytes->end());
-    } else {
-      read = bytes.error();
-    }
+  if (auto opened = sys::detail::OpenExistingFile(file)) {
+    existing = opened->path();
+    read = ReadOpened(*opened);
+  } else if (sys::ResolveExisting(file)) {
+    // Something is there but is no script that opens (a folder, say); a script that is not
+    // there at all is no failure of its backup, only of the load below.
+    read = opened.error();
   }
   std::optional<std::string> text;
   if (read) {
@@ -365,23 +354,8 @@ bool LevelConfig::Load(const std::string& path) {
     }
   }
 
-  // Each text goes to `lines` where its line is spliced in last, and is copied from there where
-  // the line came before: once looked at, the splice's lines are not read again.
-  const std::size_t first = lines.size();
-  const std::size_t count = splice.lines.size();
-  lines.resize(first + count);
-  const bool indexable = first + count < static_cast<std::size_t>(INT_MAX) / 2;
-  for (std::size_t i = count; i-- > 0;) {
-    ScriptSplice::Line* line = splice.lines[i];
-    if (!indexable) {
-      lines[first + i] = line->text;
-    } else if (line->meaning >= 0) {
-      lines[first + i] = std::move(line->text);
-      line->meaning = -2 - static_cast<int>(first + i);  // where the text now stands
-    } else {
-      lines[first + i] = lines[static_cast<std::size_t>(-2 - line->meaning)];
-    }
-  }
+  lines.reserve(lines.size() + splice.lines.size());
+  for (const ScriptSplice::Line* line : splice.lines) lines.emplace_back(line->Text());
 
   if (combatMinX == -1) {
     combatMinX = 0;

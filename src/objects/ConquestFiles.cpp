@@ -17,25 +17,15 @@
 #include "platform/system/Log.h"
 #include "platform/system/Numbers.h"
 #include "platform/system/Path.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using objects_script::Split;
+using sys::NextLine;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Takes the next line of `text` (from `at`) without its '\n' and one '\r' before it, as the line
-// reader of the other scripts does. False at the end.
-bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
-  if (at >= text.size()) return false;
-  std::size_t end = text.find('\n', at);
-  if (end == std::string_view::npos) end = text.size();
-  line = text.substr(at, end - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  at = end + 1;
-  return true;
-}
 
 // The sizes are compared here first: most lines are compared with many words, and few of the
 // same size.

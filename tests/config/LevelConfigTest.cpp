@@ -138,6 +138,51 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
   }
 }
 
+// The script is found as every reader finds a file; only what stands there but is no script
+// fails its backup, while a script that is not there at all is only not found.
+TEST_F(LevelConfigTest, TheScriptIsFoundAsFilesAreAndOnlyWhatIsNoScriptFailsItsBackup) {
+  struct Case {
+    const char* name;
+    const char* onDisk;  // what the level folder holds, a file unless it ends with '/'
+    bool loads;
+    const char* backup;       // where the backup goes, nothing for none
+    const char* backupError;  // the reason logged, nothing for none
+  };
+  const Case cases[] = {
+      {"as spelled", "init.con", true, "init.con.backup", nullptr},
+      {"in another case", "INIT.Con", true, "INIT.Con.backup", nullptr},
+      {"a folder", "init.con/", false, nullptr, "init.con\" is a folder"},
+      {"a folder in another case", "Init.CON/", false, nullptr, "Init.CON\" is a folder"},
+      {"nothing", "other.con", false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string onDisk = c.onDisk;
+    if (onDisk.ends_with('/')) {
+      dir.Write("level/" + onDisk + "keep", "x");
+    } else {
+      dir.Write("level/" + onDisk, "game.setMapId M\r\n");
+    }
+    LevelConfig config;
+    sys::LogCapture log;
+    EXPECT_EQ(config.Load((dir.path() / "level/init.con").string()), c.loads);
+    EXPECT_EQ(config.mapId, c.loads ? "M" : "");
+    const std::string text = log.Text();
+    const std::size_t error = text.find("Error : no backup of the level config : ");
+    EXPECT_EQ(error != std::string::npos, c.backupError != nullptr) << text;
+    if (c.backupError) {
+      EXPECT_NE(text.find(c.backupError, error), std::string::npos) << text;
+    }
+    std::set<std::string> files = {"level/" + onDisk + (onDisk.ends_with('/') ? "keep" : "")};
+    if (c.backup) {
+      files.insert(std::string("level/") + c.backup);
+      EXPECT_EQ(TempDir::Read(dir.path() / "level" / c.backup), "game.setMapId M\r\n");
+    }
+    EXPECT_EQ(FilesUnder(dir.path()), files);
+  }
+}
+
 TEST_F(LevelConfigTest, CombatAreaAndFogColour) {
   struct Case {
     const char* script;

@@ -66,7 +66,7 @@ long ReadStep(int fd, char* data, std::size_t count, long long& left, bool& atEn
 
 // The rest of an open file appended to `bytes`, in steps sized to the file (one small buffer and
 // one read for a small file), reading on past its size for a file that grew; false when it
-// could not be read.
+// could not be read, and `bytes` then ends with what was read before that.
 bool ReadRest(const OpenedFile& file, std::string& bytes);
 bool ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes);
 

@@ -89,13 +89,14 @@ std::optional<Resolution> ResolveInListed(const fs::path& path, FolderCache& cac
 }
 
 Resolution Resolve(const fs::path& path, FolderCache* cache) {
+  // A path with a trailing '/' has no file name, which the listing does not answer for.
+  if (cache != nullptr) {
+    if (auto listed = ResolveInListed(path, *cache)) return std::move(*listed);
+  }
   std::vector<fs::path> parts(path.begin(), path.end());
   const bool trailingSlash = !parts.empty() && parts.back().empty();
   if (trailingSlash) parts.pop_back();
 
-  if (cache != nullptr && !trailingSlash) {
-    if (auto listed = ResolveInListed(path, *cache)) return std::move(*listed);
-  }
   Resolution r;
   const bool holdsNul = HoldsNul(path);
   // A path that exists as spelled resolves to itself, since an exact match wins at every
@@ -348,7 +349,10 @@ bool ReadRestInto(const detail::OpenedFile& file, Bytes& bytes) {
     bytes.resize(had + step);
     const long got =
         detail::ReadStep(file.fd(), reinterpret_cast<char*>(bytes.data()) + had, step, left, atEnd);
-    if (got < 0) return false;
+    if (got < 0) {
+      bytes.resize(had);
+      return false;
+    }
     bytes.resize(had + static_cast<std::size_t>(got));
     if (static_cast<std::size_t>(got) == step) step = std::max<std::size_t>(step, 1 << 16);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -53,6 +54,19 @@ class LineReader {
   long long left_ = 0;    // bytes of the file's size at opening not read yet (see ReadStep)
   bool failed_ = false;
 };
+
+// Takes the next line of `text` (from `at`) without its '\n' and one '\r' before it, as
+// LineReader reads it, for text already in memory: the line is a view of `text`. False at the
+// end.
+inline bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+  if (at >= text.size()) return false;
+  std::size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) end = text.size();
+  line = text.substr(at, end - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  at = end + 1;
+  return true;
+}
 
 // Every line of a file, read as LineReader reads them.
 Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path);
