@@ -187,17 +187,10 @@ std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, bool
   // Opened as spelled first, else found without regard to case, as LineReader::Open finds it;
   // the folders looked through are listed once for the whole load. A script in a folder listed
   // already is found in the listing, without asking the system.
-  const std::filesystem::path spelled(slashed);
-  std::optional<sys::Result<sys::detail::OpenedFile>> opened;
-  if (!folders_.Lists(spelled.parent_path())) opened = sys::detail::OpenAsSpelled(spelled);
-  if (!opened) {
-    auto found = sys::ResolveExisting(spelled, folders_);
-    if (!found) return std::nullopt;
-    opened = sys::detail::OpenAsSpelled(*found);
-  }
-  if (!opened || !*opened) return std::nullopt;
+  auto opened = sys::detail::OpenExistingFile(std::filesystem::path(slashed), folders_);
+  if (!opened) return std::nullopt;
   std::string text;
-  cut = !sys::detail::ReadRest(**opened, text);
+  cut = !sys::detail::ReadRest(*opened, text);
   if (cut) {
     // A line cut short by a read error is not a line of the script.
     const std::size_t end = text.rfind('\n');

@@ -9,6 +9,10 @@
 
 #include "platform/system/Result.h"
 
+namespace sys {
+class FolderCache;
+}
+
 // Opening a file for reading, shared by the whole-file and line readers.
 namespace sys::detail {
 
@@ -51,6 +55,9 @@ std::optional<Result<OpenedFile>> OpenAsSpelled(const std::filesystem::path& pat
 // Opens an existing file, found as ResolveExisting finds it. Refused with a reason when nothing
 // matches, when the match is a folder, or when the file cannot be opened.
 Result<OpenedFile> OpenExistingFile(const std::filesystem::path& path);
+// As OpenExistingFile, looking names up through `cache`: a file in a folder the cache lists is
+// found in the listing, without trying it as spelled first.
+Result<OpenedFile> OpenExistingFile(const std::filesystem::path& path, FolderCache& cache);
 
 // Reads up to `count` bytes into `data`, retrying interrupted and short reads; the bytes read
 // (fewer only at the end of the file), or -1 when the file could not be read.

@@ -287,16 +287,15 @@ std::optional<Result<detail::OpenedFile>> detail::OpenAsSpelled(const fs::path& 
   return file;
 }
 
-Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
-  // A file that opens as spelled is the one ResolveExisting finds, since an exact match wins
-  // at every component; only a path that does not open is resolved component by component.
-  if (auto opened = OpenAsSpelled(path)) return std::move(*opened);
-  auto resolved = ResolveExisting(path);
+namespace {
+
+// Opens the file resolving found.
+Result<detail::OpenedFile> OpenResolved(Result<fs::path> resolved) {
   if (!resolved) return resolved.error();
   // Opened first and asked what it is after: one look-up for the usual file, and a folder is
   // still refused (it opens for reading, but is no file to read).
   const int fd = ::open(resolved->c_str(), kReadFlags);
-  OpenedFile file(std::move(resolved).value(), fd);
+  detail::OpenedFile file(std::move(resolved).value(), fd);
   if (file.fd() < 0) {
     struct stat info {};
     if (::stat(file.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -306,6 +305,22 @@ Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
   }
   if (auto checked = CheckOpened(file); !checked) return checked.error();
   return file;
+}
+
+}  // namespace
+
+Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path) {
+  // A file that opens as spelled is the one ResolveExisting finds, since an exact match wins
+  // at every component; only a path that does not open is resolved component by component.
+  if (auto opened = OpenAsSpelled(path)) return std::move(*opened);
+  return OpenResolved(ResolveExisting(path));
+}
+
+Result<detail::OpenedFile> detail::OpenExistingFile(const fs::path& path, FolderCache& cache) {
+  if (!cache.Lists(path.parent_path())) {
+    if (auto opened = OpenAsSpelled(path)) return std::move(*opened);
+  }
+  return OpenResolved(ResolveExisting(path, cache));
 }
 
 std::size_t detail::OpenedFile::ReadStep() const {
