@@ -79,24 +79,47 @@ fs::file_status StatusOf(const struct stat& info) {
   return fs::file_status(type, static_cast<fs::perms>(info.st_mode & 07777));
 }
 
-// The canonical name of a script, as weakly_canonical gives it: links followed as far as the
-// path exists. The system's own resolution asks once per component, the library's several
-// times; a missing script (an include still to be created) in a folder that exists is named
-// from that folder, as weakly_canonical names it.
+// A key for `path` that two paths share exactly when their components are equal (as paths
+// compare): the components joined by single '/', the root's own '/' kept, and a trailing '/'
+// kept as the empty name it stands for.
+std::string ComponentKey(const fs::path& path) {
+  std::string key;
+  for (const fs::path& part : path) {
+    if (!key.empty() && key.back() != '/') key += '/';
+    key += part.native();
+  }
+  return key;
+}
+
+// The current folder as ComponentKey gives the scripts' identities, and the folder itself for
+// the identities that need it as a path.
+struct CurrentFolder {
+  fs::path path;
+  std::string key;
+};
+
+// The canonical name of a script (as ComponentKey spells it), as weakly_canonical gives it:
+// links followed as far as the path exists. The system's own resolution asks once per
+// component, the library's several times; a missing script (an include still to be created)
+// in a folder that exists is named from that folder, as weakly_canonical names it.
 // A relative path none of whose existing components is a link names the same as the current
 // folder (which the system gives without links) joined with it, "." and ".." taken by name:
 // every part of it that exists is reached without a link, so the system climbs out of a
 // folder to the one that named it, and what follows the first missing component is named as
 // it stands either way. A look-up per component of the path, not per component of the whole
-// folder tree, and none for a folder the update saw already. `current` is the current folder
+// folder tree, and none for a folder the update saw already. The path is taken apart as
+// std::filesystem takes it (separators repeated count once). `current` is the current folder
 // (nothing when the system could not give it); `last` is what the script itself is, as
-// std::filesystem::symlink_status would find it.
-std::optional<fs::path> PlainIdentity(const fs::path& target,
-                                      const std::optional<fs::path>& current,
-                                      sys::FolderCache& folders,
-                                      std::optional<fs::file_status>& last) {
-  if (!current || !target.is_relative() || !target.has_filename()) return std::nullopt;
-  const fs::path name = target.filename();
+// std::filesystem::symlink_status would find its kind (its permissions may be left unknown).
+std::optional<std::string> PlainIdentity(std::string_view target,
+                                         const std::optional<CurrentFolder>& current,
+                                         sys::FolderCache& folders,
+                                         std::optional<fs::file_status>& last) {
+  // Absolute, without a file name, or naming "." or "..": left to the system.
+  if (!current || target.empty() || target.front() == '/' || target.back() == '/') {
+    return std::nullopt;
+  }
+  const std::string_view name = target.substr(target.rfind('/') + 1);
   if (name == "." || name == "..") return std::nullopt;
   std::string prefix;  // the path so far, as joining its components gives it
   bool exists = true;
@@ -104,16 +127,33 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
   bool firstExists = true;
   fs::file_status status;
   bool lookedAtLast = false;  // `status` is the script's own
-  for (const fs::path& part : target) {
-    if (part.empty()) return std::nullopt;
+  for (std::size_t at = 0; at < target.size();) {
+    std::size_t end = target.find('/', at);
+    if (end == std::string_view::npos) end = target.size();
+    const std::string_view part = target.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;  // a repeated separator
     if (part == "." || part == "..") dots = true;
     const bool first = prefix.empty();
+    const std::size_t folderSize = prefix.size();  // the folder `part` is looked up in
     if (!first) prefix += '/';
-    prefix += part.native();
+    prefix += part;
     lookedAtLast = exists;
     if (!exists) continue;
     if (folders.IsPlainFolder(prefix)) {
       status = fs::file_status(fs::file_type::directory);
+      continue;
+    }
+    // A folder the update listed tells what its entries are.
+    if (const auto kind = folders.EntryKind(std::string_view(prefix).substr(0, folderSize), part)) {
+      if (*kind == fs::file_type::symlink) return std::nullopt;
+      status = fs::file_status(*kind);
+      if (*kind == fs::file_type::not_found) {
+        exists = false;
+        firstExists = !first;
+      } else if (*kind == fs::file_type::directory) {
+        folders.SawPlainFolder(prefix);
+      }
       continue;
     }
     struct stat info {};
@@ -134,27 +174,31 @@ std::optional<fs::path> PlainIdentity(const fs::path& target,
   if (dots && !firstExists) return std::nullopt;
   if (lookedAtLast) {
     last = status;
-  } else if (target.native().size() < PATH_MAX) {
+  } else if (target.size() < PATH_MAX) {
     // The system stops where a component is missing, whatever follows: the script is not
     // there either (a path longer than the system takes is refused before any look-up).
     last = fs::file_status(fs::file_type::not_found);
   }
-  fs::path identity = *current / target;
-  return dots ? identity.lexically_normal() : identity;
+  if (dots) return ComponentKey((current->path / fs::path(prefix)).lexically_normal());
+  // The current folder's components followed by the path's.
+  std::string identity = current->key;
+  if (identity.empty() || identity.back() != '/') identity += '/';
+  identity += prefix;
+  return identity;
 }
 
-fs::path Identity(const fs::path& target, const std::optional<fs::path>& current,
-                  sys::FolderCache& folders, std::optional<fs::file_status>& last) {
-  if (auto plain = PlainIdentity(target, current, folders, last)) return *plain;
+std::string Identity(const fs::path& target, const std::optional<CurrentFolder>& current,
+                     sys::FolderCache& folders, std::optional<fs::file_status>& last) {
+  if (auto plain = PlainIdentity(target.native(), current, folders, last)) return *plain;
   last.reset();
-  if (auto real = RealPath(target)) return *real;
+  if (auto real = RealPath(target)) return ComponentKey(*real);
   const fs::path name = target.filename();
   if (errno == ENOENT && target.has_parent_path() && !name.empty() && name != "." && name != "..") {
-    if (auto folder = RealPath(target.parent_path())) return *folder / name;
+    if (auto folder = RealPath(target.parent_path())) return ComponentKey(*folder / name);
   }
   std::error_code ec;
   fs::path identity = fs::weakly_canonical(target, ec);
-  return ec ? target : identity;
+  return ComponentKey(ec ? target : identity);
 }
 
 std::string SunLine(const std::array<float, 3>& sun) {
@@ -400,63 +444,92 @@ sys::Status LevelConfig::WriteMinimal(const std::string& path) {
 struct LevelConfig::Update {
   fs::path levelFolder;  // as InFolder judges by it
   // An update changes no folder, so the current one is asked once for all its scripts.
-  std::optional<fs::path> current;
-  std::vector<fs::path> rewriting;  // the scripts up the include chain
-  std::vector<fs::path> rewritten;  // those already done
+  std::optional<CurrentFolder> current;
+  // Scripts are known by their identities (ComponentKey of the canonical path).
+  std::vector<std::string> rewriting;  // the scripts up the include chain
+  std::vector<std::string> rewritten;  // those already done
   // Scripts are found through one cache for the whole update, which the rewrite keeps true to
   // the files it creates.
   sys::FolderCache folders;
   // The identity each spelling of a script was found to have, and the changes the cache had
   // been told of then: while no file was created or replaced, a spelling names the same script.
-  std::map<std::string, std::pair<fs::path, unsigned>, std::less<>> identities;
+  std::map<std::string, std::pair<std::string, unsigned>, std::less<>> identities;
 };
+
+namespace {
+
+// Whether `path` is spelled as resolving spells what it finds: relative, with a file name, one
+// '/' between components, and no NUL byte.
+bool SpelledAsResolved(std::string_view path) {
+  return !path.empty() && path.front() != '/' && path.back() != '/' &&
+         path.find("//") == std::string_view::npos && path.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
 
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
   Update update;
   update.levelFolder = NormalFolder(FolderOf(slashed));
   std::error_code ec;
-  update.current = fs::current_path(ec);
-  if (ec) update.current.reset();
+  fs::path current = fs::current_path(ec);
+  if (!ec) update.current = CurrentFolder{current, ComponentKey(current)};
   return UpdateScript(slashed, update);
 }
 
-sys::Status LevelConfig::UpdateScript(const fs::path& path, Update& update) {
-  std::vector<fs::path>& rewriting = update.rewriting;
-  std::vector<fs::path>& rewritten = update.rewritten;
+sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
+  std::vector<std::string>& rewriting = update.rewriting;
+  std::vector<std::string>& rewritten = update.rewritten;
   // A script is known by its folder-resolved, canonical path, so a cycle through another
   // spelling or a linked folder is still found.
   fs::path target;
   std::optional<fs::file_status> found;  // what the target is, when its identity tells
-  fs::path identity;
-  auto known = update.identities.find(path.native());
+  std::string identity;
+  auto known = update.identities.find(path);
   const bool remembered =
       known != update.identities.end() && known->second.second == update.folders.Changes();
   if (remembered) identity = known->second.first;
-  auto isIn = [&identity](const std::vector<fs::path>& scripts) {
+  auto isIn = [&identity](const std::vector<std::string>& scripts) {
     return std::find(scripts.begin(), scripts.end(), identity) != scripts.end();
   };
   // A spelling met again is mostly a script being or already rewritten: those need no look-up.
   if (!remembered || !(isIn(rewriting) || isIn(rewritten))) {
-    target = sys::ResolveForWrite(path, update.folders);
-    identity = Identity(target, update.current, update.folders, found);
-    update.identities[path.native()] = {identity, update.folders.Changes()};
+    // The identity's walk over the path as spelled looks at every component: when it finds
+    // the script there (no link on the way), resolving would give the path back as it stands,
+    // and when resolving gives the path back, the walk is the identity's.
+    std::optional<std::string> spelled;
+    std::optional<fs::file_status> spelledLast;
+    if (SpelledAsResolved(path)) {
+      spelled = PlainIdentity(path, update.current, update.folders, spelledLast);
+    }
+    if (spelled && spelledLast && fs::exists(*spelledLast)) {
+      target = path;
+    } else {
+      target = sys::ResolveForWrite(path, update.folders);
+    }
+    if (spelled && target.native() == path) {
+      identity = std::move(*spelled);
+      found = spelledLast;
+    } else {
+      identity = Identity(target, update.current, update.folders, found);
+    }
+    update.identities[path] = {identity, update.folders.Changes()};
   }
   if (isIn(rewriting)) {
-    GetLog().Line("Error : config includes itself, not rewritten again : ", path.string());
+    GetLog().Line("Error : config includes itself, not rewritten again : ", path);
     return {};
   }
   // A script included from several places is rewritten once; again would write the same
   // lines, and scripts that include each other twice over would be rewritten 2^depth times.
   if (isIn(rewritten)) return {};
   if (rewriting.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
-    GetLog().Line("Error : includes nested too deep, not rewritten : ", path.string());
+    GetLog().Line("Error : includes nested too deep, not rewritten : ", path);
     return {};
   }
 
   // Included scripts are rewritten as their "run" lines pass, before this one is written.
   sys::Status included;
-  const std::string folder = FolderOf(path.string());
+  const std::string folder = FolderOf(path);
   rewriting.push_back(identity);
   // Rewritten where it was found, so the rewrite need not find it again.
   sys::Status written = RewriteResolvedLines(

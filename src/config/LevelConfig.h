@@ -67,5 +67,5 @@ class LevelConfig : public ConfigScript {
 
  private:
   struct Update;  // what one update keeps from one script to the next
-  sys::Status UpdateScript(const std::filesystem::path& path, Update& update);
+  sys::Status UpdateScript(const std::string& path, Update& update);
 };

@@ -500,6 +500,45 @@ TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainThroughDotsAndLinks) {
       (std::set<std::string>{"a.con", "init.con", "sub/a.con", "sub/deep/b.con", "sub/init.con"}));
 }
 
+TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainInAFolderItListed) {
+  // "run OTHER" is found in another case, which lists the level's folder: the includes after it
+  // are judged from that listing, which must still see links for what they are.
+  struct Case {
+    const char* run;
+    bool itself;
+  };
+  const Case cases[] = {
+      {"INIT", true},         {"alias", true},         {"linked/../init", false},
+      {"sub//../init", true}, {"a.con/../init", true}, {"sub/../sub/a", false},
+      {"gone/../init", true}, {"./init", true},
+  };
+  dir_.Write("level/a.con", "");
+  dir_.Write("level/other.con", "");
+  dir_.Write("level/sub/deep/b.con", "");
+  fs::create_directory_symlink("sub/deep", dir_.path() / "level" / "linked");
+  fs::create_symlink("init.con", dir_.path() / "level" / "alias.con");
+  const sys::ScopedCurrentPath inside(dir_.path());
+  for (const Case& c : cases) {
+    const sys::LogCapture log;
+    const std::string text =
+        std::string("run OTHER\r\nrun ") + c.run + "\r\nGeometryTemplate.waterLevel 1\r\n";
+    dir_.Write("level/init.con", text);
+    LevelConfig config;
+    config.waterLevel = 7.0f;
+    EXPECT_TRUE(config.UpdateFile("level/init.con")) << c.run << log.Text();
+    EXPECT_EQ(log.Text().find("Error : config includes itself") != std::string::npos, c.itself)
+        << c.run << log.Text();
+    EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
+              std::string("run OTHER\r\nrun ") + c.run + "\r\nGeometryTemplate.waterLevel 7\r\n");
+  }
+  // Through the linked folder, the include was the missing one beside "deep".
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "level" / "sub" / "init.con"));
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "level" / "sub" / "a.con"));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "level" / "alias.con"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "level" / "INIT.con"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "level" / "OTHER.con"));
+}
+
 TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
   // "run" lines that climb out of the level's folder reach files that belong to anything.
   const std::string water = "GeometryTemplate.waterLevel 1\r\n";

@@ -56,7 +56,7 @@ const detail::ListedEntry* FolderCache::Entry(const Listing& listing, std::strin
   return at != listing.entries.end() && at->name == name ? &*at : nullptr;
 }
 
-const FolderCache::Listing* FolderCache::Find(const std::string& folder) const {
+const FolderCache::Listing* FolderCache::Find(std::string_view folder) const {
   const auto it = listings_.find(folder);
   return it == listings_.end() ? nullptr : &it->second;
 }
@@ -127,6 +127,38 @@ std::optional<std::string> FolderCache::FindNoCase(const fs::path& folder, std::
     if (EqualsNoCase(entry.name, name)) matches.push_back(entry);
   }
   return detail::PickNoCase(ListedName(folder.native()), matches, wantFolder);
+}
+
+std::optional<fs::file_type> FolderCache::EntryKind(std::string_view folder,
+                                                    std::string_view name) const {
+  const Listing* listing = Find(folder);
+  if (listing == nullptr || !listing->opened || !listing->searchable) return std::nullopt;
+  // A name the system would refuse, or take as another, is left to the system.
+  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+      folder.size() + name.size() + 3 >= PATH_MAX) {
+    return std::nullopt;
+  }
+  const detail::ListedEntry* entry = Entry(*listing, name);
+  if (entry == nullptr) return fs::file_type::not_found;
+  switch (entry->type) {
+    case DT_REG:
+      return fs::file_type::regular;
+    case DT_DIR:
+      return fs::file_type::directory;
+    case DT_LNK:
+      return fs::file_type::symlink;
+    case DT_FIFO:
+      return fs::file_type::fifo;
+    case DT_SOCK:
+      return fs::file_type::socket;
+    case DT_CHR:
+      return fs::file_type::character;
+    case DT_BLK:
+      return fs::file_type::block;
+    default:
+      return std::nullopt;
+  }
 }
 
 bool FolderCache::IsPlainFolder(std::string_view folder) const {

@@ -58,6 +58,12 @@ class FolderCache {
   std::optional<std::string> FindNoCase(const std::filesystem::path& folder, std::string_view name,
                                         bool wantFolder);
 
+  // What the entry `name` of `folder` is, not following a link (as lstat finds it), when a
+  // listing of `folder` tells: file_type::not_found when it holds no such entry; nothing when
+  // no listing answers, the listing gives no kind, or the system could refuse the name itself.
+  std::optional<std::filesystem::file_type> EntryKind(std::string_view folder,
+                                                      std::string_view name) const;
+
   // Whether the task saw `folder` to be a folder that is not a link (SawPlainFolder).
   bool IsPlainFolder(std::string_view folder) const;
   // Notes that `folder`, looked at without following a link, was a folder.
@@ -86,7 +92,7 @@ class FolderCache {
     std::vector<detail::ListedEntry> entries;  // in byte order
   };
   const Listing& Listed(const std::string& folder);
-  const Listing* Find(const std::string& folder) const;
+  const Listing* Find(std::string_view folder) const;
   // The entry named exactly `name`; nothing without one.
   static const detail::ListedEntry* Entry(const Listing& listing, std::string_view name);
 
