@@ -110,11 +110,13 @@ struct CurrentFolder {
 // folder tree, and none for a folder the update saw already. The path is taken apart as
 // std::filesystem takes it (separators repeated count once). `current` is the current folder
 // (nothing when the system could not give it); `last` is what the script itself is, as
-// std::filesystem::symlink_status would find its kind (its permissions may be left unknown).
+// std::filesystem::symlink_status would find its kind (its permissions may be left unknown);
+// `inFolder`, when given, tells whether the folder the script is named in was found.
 std::optional<std::string> PlainIdentity(std::string_view target,
                                          const std::optional<CurrentFolder>& current,
                                          sys::FolderCache& folders,
-                                         std::optional<fs::file_status>& last) {
+                                         std::optional<fs::file_status>& last,
+                                         bool* inFolder = nullptr) {
   // Absolute, without a file name, or naming "." or "..": left to the system.
   if (!current || target.empty() || target.front() == '/' || target.back() == '/') {
     return std::nullopt;
@@ -172,6 +174,7 @@ std::optional<std::string> PlainIdentity(std::string_view target,
   // A path with "." or ".." whose first component is missing is named as it stands, relative,
   // as the library names it.
   if (dots && !firstExists) return std::nullopt;
+  if (inFolder != nullptr) *inFolder = lookedAtLast;
   if (lookedAtLast) {
     last = status;
   } else if (target.size() < PATH_MAX) {
@@ -499,12 +502,20 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
     // and when resolving gives the path back, the walk is the identity's.
     std::optional<std::string> spelled;
     std::optional<fs::file_status> spelledLast;
+    bool inFolder = false;
     if (SpelledAsResolved(path)) {
-      spelled = PlainIdentity(path, update.current, update.folders, spelledLast);
+      spelled = PlainIdentity(path, update.current, update.folders, spelledLast, &inFolder);
     }
     if (spelled && spelledLast && fs::exists(*spelledLast)) {
       target = path;
     } else {
+      // A script missing from a folder that is there is looked for in that folder's listing,
+      // which resolving makes: made first, it answers for resolving at once.
+      if (spelled && inFolder) {
+        const std::size_t cut = path.rfind('/');
+        update.folders.List(cut == std::string::npos ? std::string_view()
+                                                     : std::string_view(path).substr(0, cut));
+      }
       target = sys::ResolveForWrite(path, update.folders);
     }
     if (spelled && target.native() == path) {

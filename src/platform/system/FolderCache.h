@@ -64,6 +64,9 @@ class FolderCache {
   std::optional<std::filesystem::file_type> EntryKind(std::string_view folder,
                                                       std::string_view name) const;
 
+  // Lists `folder` as FindNoCase does, when it is not listed yet.
+  void List(std::string_view folder) { (void)Listed(std::string(folder)); }
+
   // Whether the task saw `folder` to be a folder that is not a link (SawPlainFolder).
   bool IsPlainFolder(std::string_view folder) const;
   // Notes that `folder`, looked at without following a link, was a folder.
