@@ -49,6 +49,57 @@ bool InFolder(const fs::path& path, const fs::path& base) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+// Whether `path` is spelled with names alone: one '/' between components, none at its end, and
+// no component "." or "..". Such a path is its own lexically normal form.
+bool NamesAlone(std::string_view path) {
+  if (path.empty() || path.back() == '/') return false;
+  for (std::size_t at = path.front() == '/' ? 1 : 0; at <= path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// A folder InFolder judges by (NormalFolder), kept as text when it is the current folder or
+// holds names alone (with a '/' at its end or not), which the common paths are judged by
+// without taking them apart.
+struct JudgedFolder {
+  fs::path folder;
+  bool plain = false;     // the text below stands for it
+  bool absolute = false;  // it starts at the root
+  std::string names;      // its names, one '/' between them ("" for the current folder or root)
+
+  explicit JudgedFolder(fs::path normal) : folder(std::move(normal)) {
+    const std::string& text = folder.native();
+    absolute = !text.empty() && text.front() == '/';
+    if (text == ".") {
+      plain = true;
+    } else if (text == "/") {
+      plain = true;
+    } else {
+      std::string_view kept = text;
+      if (kept.size() > 1 && kept.back() == '/') kept.remove_suffix(1);
+      plain = NamesAlone(kept);
+      if (plain) names = absolute ? kept.substr(1) : kept;
+    }
+  }
+
+  // InFolder(path, folder). A path with names alone is below the folder exactly when the
+  // folder's names begin its names, both starting at the root or neither: the relative path
+  // left is then its other names, or "." when there are none.
+  bool Holds(std::string_view path) const {
+    if (!plain || !NamesAlone(path)) return InFolder(fs::path(path), folder);
+    const bool pathAbsolute = path.front() == '/';
+    if (pathAbsolute != absolute) return false;
+    if (pathAbsolute) path.remove_prefix(1);
+    if (names.empty()) return true;
+    return path.starts_with(names) && (path.size() == names.size() || path[names.size()] == '/');
+  }
+};
+
 // What the system resolves `path` to, or nothing (errno says why).
 std::optional<fs::path> RealPath(const fs::path& path) {
   char* real = ::realpath(path.c_str(), nullptr);
@@ -96,7 +147,31 @@ std::string ComponentKey(const fs::path& path) {
 struct CurrentFolder {
   fs::path path;
   std::string key;
+  // Absolute with names alone (no "." or ".."), as the system gives it: the key is then its
+  // lexically normal form too.
+  bool plain = false;
 };
+
+// The key of (`current` / `relative`).lexically_normal() for a plain `current`: each "." is
+// dropped and each ".." takes away the name before it (at the root, itself), as the lexically
+// normal form does when the path does not end in either.
+std::string NormalKey(const std::string& current, std::string_view relative) {
+  std::string key = current;
+  for (std::size_t at = 0; at < relative.size();) {
+    std::size_t end = relative.find('/', at);
+    if (end == std::string_view::npos) end = relative.size();
+    const std::string_view part = relative.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      key.resize(std::max<std::size_t>(key.rfind('/'), 1));
+      continue;
+    }
+    if (key.back() != '/') key += '/';
+    key += part;
+  }
+  return key;
+}
 
 // The canonical name of a script (as ComponentKey spells it), as weakly_canonical gives it:
 // links followed as far as the path exists. The system's own resolution asks once per
@@ -182,7 +257,10 @@ std::optional<std::string> PlainIdentity(std::string_view target,
     // there either (a path longer than the system takes is refused before any look-up).
     last = fs::file_status(fs::file_type::not_found);
   }
-  if (dots) return ComponentKey((current->path / fs::path(prefix)).lexically_normal());
+  if (dots) {
+    if (current->plain) return NormalKey(current->key, prefix);
+    return ComponentKey((current->path / fs::path(prefix)).lexically_normal());
+  }
   // The current folder's components followed by the path's.
   std::string identity = current->key;
   if (identity.empty() || identity.back() != '/') identity += '/';
@@ -445,7 +523,7 @@ sys::Status LevelConfig::WriteMinimal(const std::string& path) {
 }
 
 struct LevelConfig::Update {
-  fs::path levelFolder;  // as InFolder judges by it
+  std::optional<JudgedFolder> levelFolder;  // as InFolder judges by it
   // An update changes no folder, so the current one is asked once for all its scripts.
   std::optional<CurrentFolder> current;
   // Scripts are known by their identities (ComponentKey of the canonical path).
@@ -473,10 +551,16 @@ bool SpelledAsResolved(std::string_view path) {
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
   Update update;
-  update.levelFolder = NormalFolder(FolderOf(slashed));
+  update.levelFolder.emplace(NormalFolder(FolderOf(slashed)));
   std::error_code ec;
   fs::path current = fs::current_path(ec);
-  if (!ec) update.current = CurrentFolder{current, ComponentKey(current)};
+  if (!ec) {
+    const bool plain = current.is_absolute() &&
+                       std::none_of(current.begin(), current.end(), [](const fs::path& p) {
+                         return p.empty() || p == "." || p == "..";
+                       });
+    update.current = CurrentFolder{current, ComponentKey(current), plain};
+  }
   return UpdateScript(slashed, update);
 }
 
@@ -553,7 +637,7 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
           // The level's own scripts are rewritten; a file that a "run" line reaches outside the
           // level's folder (through "..") may belong to anything, and is left as it is. A name
           // with a NUL byte is not the name the system would open, so it is not judged at all.
-          if (include.find('\0') != std::string::npos || !InFolder(include, update.levelFolder)) {
+          if (include.find('\0') != std::string::npos || !update.levelFolder->Holds(include)) {
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
             return std::move(line);
           }
