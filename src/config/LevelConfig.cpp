@@ -173,6 +173,13 @@ std::string NormalKey(const std::string& current, std::string_view relative) {
   return key;
 }
 
+// Where a walk over a path found its first missing component: in the folder spelled by the
+// path's first `folderSize` bytes ("" for the current folder).
+struct MissingName {
+  std::size_t folderSize = 0;
+  std::string_view name;
+};
+
 // The canonical name of a script (as ComponentKey spells it), as weakly_canonical gives it:
 // links followed as far as the path exists. The system's own resolution asks once per
 // component, the library's several times; a missing script (an include still to be created)
@@ -186,12 +193,13 @@ std::string NormalKey(const std::string& current, std::string_view relative) {
 // std::filesystem takes it (separators repeated count once). `current` is the current folder
 // (nothing when the system could not give it); `last` is what the script itself is, as
 // std::filesystem::symlink_status would find its kind (its permissions may be left unknown);
-// `inFolder`, when given, tells whether the folder the script is named in was found.
+// `missing`, when given, is where the first missing component is, if every component before it
+// is a folder.
 std::optional<std::string> PlainIdentity(std::string_view target,
                                          const std::optional<CurrentFolder>& current,
                                          sys::FolderCache& folders,
                                          std::optional<fs::file_status>& last,
-                                         bool* inFolder = nullptr) {
+                                         std::optional<MissingName>* missing = nullptr) {
   // Absolute, without a file name, or naming "." or "..": left to the system.
   if (!current || target.empty() || target.front() == '/' || target.back() == '/') {
     return std::nullopt;
@@ -204,6 +212,13 @@ std::optional<std::string> PlainIdentity(std::string_view target,
   bool firstExists = true;
   fs::file_status status;
   bool lookedAtLast = false;  // `status` is the script's own
+  bool allFolders = true;     // every component so far is a folder
+  // The first missing component, in its folder.
+  auto missed = [&](std::size_t folderSize, std::string_view part) {
+    if (missing != nullptr && allFolders && part != "." && part != "..") {
+      *missing = MissingName{folderSize, part};
+    }
+  };
   for (std::size_t at = 0; at < target.size();) {
     std::size_t end = target.find('/', at);
     if (end == std::string_view::npos) end = target.size();
@@ -217,6 +232,7 @@ std::optional<std::string> PlainIdentity(std::string_view target,
     prefix += part;
     lookedAtLast = exists;
     if (!exists) continue;
+    if (!first && status.type() != fs::file_type::directory) allFolders = false;
     if (folders.IsPlainFolder(prefix)) {
       status = fs::file_status(fs::file_type::directory);
       continue;
@@ -226,6 +242,7 @@ std::optional<std::string> PlainIdentity(std::string_view target,
       if (*kind == fs::file_type::symlink) return std::nullopt;
       status = fs::file_status(*kind);
       if (*kind == fs::file_type::not_found) {
+        missed(folderSize, part);
         exists = false;
         firstExists = !first;
       } else if (*kind == fs::file_type::directory) {
@@ -239,6 +256,7 @@ std::optional<std::string> PlainIdentity(std::string_view target,
       status = StatusOf(info);
       if (S_ISDIR(info.st_mode)) folders.SawPlainFolder(prefix);
     } else if (errno == ENOENT || errno == ENOTDIR) {
+      missed(folderSize, part);
       exists = false;  // the rest is named as it stands
       firstExists = !first;
       status = fs::file_status(fs::file_type::not_found);
@@ -249,7 +267,6 @@ std::optional<std::string> PlainIdentity(std::string_view target,
   // A path with "." or ".." whose first component is missing is named as it stands, relative,
   // as the library names it.
   if (dots && !firstExists) return std::nullopt;
-  if (inFolder != nullptr) *inFolder = lookedAtLast;
   if (lookedAtLast) {
     last = status;
   } else if (target.size() < PATH_MAX) {
@@ -586,20 +603,20 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
     // and when resolving gives the path back, the walk is the identity's.
     std::optional<std::string> spelled;
     std::optional<fs::file_status> spelledLast;
-    bool inFolder = false;
+    std::optional<MissingName> missing;
     if (SpelledAsResolved(path)) {
-      spelled = PlainIdentity(path, update.current, update.folders, spelledLast, &inFolder);
+      spelled = PlainIdentity(path, update.current, update.folders, spelledLast, &missing);
     }
     if (spelled && spelledLast && fs::exists(*spelledLast)) {
       target = path;
+    } else if (spelled && missing &&
+               !update.folders.HoldsNoCase(std::string_view(path).substr(0, missing->folderSize),
+                                           missing->name)) {
+      // Resolving takes every folder up to the missing name as spelled (each is there),
+      // looks for the name in another case in that folder's listing, and finding none, keeps
+      // the rest of the path as it stands.
+      target = path;
     } else {
-      // A script missing from a folder that is there is looked for in that folder's listing,
-      // which resolving makes: made first, it answers for resolving at once.
-      if (spelled && inFolder) {
-        const std::size_t cut = path.rfind('/');
-        update.folders.List(cut == std::string::npos ? std::string_view()
-                                                     : std::string_view(path).substr(0, cut));
-      }
       target = sys::ResolveForWrite(path, update.folders);
     }
     if (spelled && target.native() == path) {

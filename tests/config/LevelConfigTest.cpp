@@ -539,6 +539,44 @@ TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainInAFolderItListed) {
   EXPECT_FALSE(fs::exists(dir_.path() / "level" / "OTHER.con"));
 }
 
+TEST_F(LevelConfigTest, UpdateFileFindsAMissingIncludesFolderInAnotherCase) {
+  // Each include is looked for as the editor finds files: folders in another case, a folder
+  // preferred over a file of the same name, and a new script created where it was found.
+  struct Case {
+    const char* run;
+    const char* file;  // where the include is afterwards; nothing when it cannot be created
+  };
+  const Case cases[] = {
+      {"Sub/new", "sub/new.con"},      {"sub/DEEP/new", "sub/deep/new.con"},
+      {"sub/Other", "sub/other.con"},  {"Both/x", "both/x.con"},
+      {"./SUB/../sub/y", "sub/y.con"}, {"gone/new", nullptr},
+      {"file.con/new", nullptr},
+  };
+  dir_.Write("level/sub/other.con", "GeometryTemplate.waterLevel 1\r\n");
+  dir_.Write("level/sub/deep/b.con", "");
+  dir_.Write("level/Both", "");
+  dir_.Write("level/both/a.con", "");
+  dir_.Write("level/file.con", "");
+  const sys::ScopedCurrentPath inside(dir_.path());
+  for (const Case& c : cases) {
+    const sys::LogCapture log;
+    dir_.Write("level/init.con", std::string("run ") + c.run + "\r\n");
+    LevelConfig config;
+    config.waterLevel = 3.0f;
+    EXPECT_EQ(static_cast<bool>(config.UpdateFile("level/init.con")), c.file != nullptr)
+        << c.run << log.Text();
+    if (c.file != nullptr) {
+      EXPECT_TRUE(fs::is_regular_file(dir_.path() / "level" / c.file)) << c.run;
+    }
+  }
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "sub" / "other.con"),
+            "GeometryTemplate.waterLevel 3\r\n");
+  EXPECT_EQ(FilesUnder(dir_.path() / "level"),
+            (std::set<std::string>{"Both", "both/a.con", "both/x.con", "file.con", "init.con",
+                                   "sub/deep/b.con", "sub/deep/new.con", "sub/new.con",
+                                   "sub/other.con", "sub/y.con"}));
+}
+
 TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
   // "run" lines that climb out of the level's folder reach files that belong to anything.
   const std::string water = "GeometryTemplate.waterLevel 1\r\n";

@@ -161,6 +161,13 @@ std::optional<fs::file_type> FolderCache::EntryKind(std::string_view folder,
   }
 }
 
+bool FolderCache::HoldsNoCase(std::string_view folder, std::string_view name) {
+  const Listing& listing = Listed(std::string(folder));
+  return std::any_of(
+      listing.entries.begin(), listing.entries.end(),
+      [name](const detail::ListedEntry& entry) { return EqualsNoCase(entry.name, name); });
+}
+
 bool FolderCache::IsPlainFolder(std::string_view folder) const {
   return std::find(plainFolders_.begin(), plainFolders_.end(), folder) != plainFolders_.end();
 }

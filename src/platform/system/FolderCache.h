@@ -64,8 +64,9 @@ class FolderCache {
   std::optional<std::filesystem::file_type> EntryKind(std::string_view folder,
                                                       std::string_view name) const;
 
-  // Lists `folder` as FindNoCase does, when it is not listed yet.
-  void List(std::string_view folder) { (void)Listed(std::string(folder)); }
+  // Whether `folder` holds an entry whose name equals `name` without regard to case, so that
+  // FindNoCase finds one; `folder` is listed the first time.
+  bool HoldsNoCase(std::string_view folder, std::string_view name);
 
   // Whether the task saw `folder` to be a folder that is not a link (SawPlainFolder).
   bool IsPlainFolder(std::string_view folder) const;
