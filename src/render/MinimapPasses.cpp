@@ -72,9 +72,10 @@ class SampleOffsets {
   std::uint64_t restNow_ = 0;  // its rest of imageSide
 };
 
-// One coordinate of a sample: the area's first corner in cells of the map, plus the offset.
+// One coordinate of a sample: the area's first corner in cells of the map, plus the offset,
+// truncated towards zero (as the conversion does).
 std::int64_t SampleCoordinate(double corner, std::int64_t offset) {
-  return static_cast<std::int64_t>(std::trunc(corner + static_cast<double>(offset)));
+  return static_cast<std::int64_t>(corner + static_cast<double>(offset));
 }
 
 // out[c] = w x (a[c] + b[c]) (`add`: out[c] += ...) over a row of n: the blur's inner loop. Made
@@ -124,22 +125,27 @@ sys::Result<MapSampling> SampleMinimapArea(const MinimapArea& area, std::int64_t
   const double cornerZ = side * (static_cast<double>(area.z0) / static_cast<double>(perTile)) /
                          static_cast<double>(tiles);
 
-  MapSampling sampling;
+  // Worked out side by side in one block, then copied once into the vectors: they are not
+  // filled with zeros first only to be written over.
   const std::size_t n = static_cast<std::size_t>(imageSide);
-  sampling.columns.resize(n);
-  sampling.rows.resize(n);
+  const std::unique_ptr<int[]> samples(new int[2 * n]);
+  int* const columns = samples.get();
+  int* const rows = columns + n;
   // Column p lies p pixels from the west edge and row y imageSide - y from the bottom: one
   // offset serves column p and row imageSide - p.
   SampleOffsets offsets(extent, worldSize, mapSide, imageSide);
-  sampling.columns[0] = FloorMod(SampleCoordinate(cornerX, 0), mapSide);
+  columns[0] = FloorMod(SampleCoordinate(cornerX, 0), mapSide);
   for (std::size_t p = 1; p < n; ++p) {
     const std::int64_t offset = offsets.Next();
-    sampling.columns[p] = FloorMod(SampleCoordinate(cornerX, offset), mapSide);
-    sampling.rows[n - p] = FloorMod(SampleCoordinate(cornerZ, offset), mapSide);
+    columns[p] = FloorMod(SampleCoordinate(cornerX, offset), mapSide);
+    rows[n - p] = FloorMod(SampleCoordinate(cornerZ, offset), mapSide);
   }
   // Counted from the bottom, the top row would read the row just past the area (over the whole
   // map, the opposite edge): it shows the area's last row instead.
-  sampling.rows[0] = FloorMod(SampleCoordinate(cornerZ, offsets.Next()) - 1, mapSide);
+  rows[0] = FloorMod(SampleCoordinate(cornerZ, offsets.Next()) - 1, mapSide);
+  MapSampling sampling;
+  sampling.columns.assign(columns, columns + n);
+  sampling.rows.assign(rows, rows + n);
   return sampling;
 }
 

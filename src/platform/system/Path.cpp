@@ -66,7 +66,8 @@ struct Resolution {
 // the folder `path` names its last component in is not listed.
 std::optional<Resolution> ResolveInListed(const fs::path& path, FolderCache& cache) {
   const fs::path name = path.filename();
-  if (name.empty() || name == "." || name == ".." || !path.has_relative_path() || HoldsNul(path)) {
+  if (name.empty() || name.native() == "." || name.native() == ".." || !path.has_relative_path() ||
+      HoldsNul(path)) {
     return std::nullopt;
   }
   // A listed folder was reached component by component, each an exact match or the name of an
@@ -93,8 +94,10 @@ Resolution Resolve(const fs::path& path, FolderCache* cache) {
   if (cache != nullptr) {
     if (auto listed = ResolveInListed(path, *cache)) return std::move(*listed);
   }
-  std::vector<fs::path> parts(path.begin(), path.end());
-  const bool trailingSlash = !parts.empty() && parts.back().empty();
+  // The components are looked at where the path holds them, not copied.
+  std::vector<const fs::path*> parts;
+  for (const fs::path& part : path) parts.push_back(&part);
+  const bool trailingSlash = !parts.empty() && parts.back()->empty();
   if (trailingSlash) parts.pop_back();
 
   Resolution r;
@@ -104,7 +107,7 @@ Resolution Resolve(const fs::path& path, FolderCache* cache) {
   // component.
   std::error_code exists;
   if (!holdsNul && fs::exists(fs::symlink_status(path, exists))) {
-    for (const fs::path& part : parts) r.path /= part;
+    for (const fs::path* part : parts) r.path /= *part;
     if (trailingSlash) r.path /= "";
     return r;
   }
@@ -112,12 +115,12 @@ Resolution Resolve(const fs::path& path, FolderCache* cache) {
   // just made for the whole path, and is not made again.
   bool asSpelled = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const fs::path& part = parts[i];
+    const fs::path& part = *parts[i];
     if (!r.missing && HoldsNul(part)) {
       r.missing = part.string();
       r.missingIn = r.path.empty() ? fs::path(".") : r.path;
     }
-    if (r.missing || part.has_root_directory() || part == "." || part == "..") {
+    if (r.missing || part.has_root_directory() || part.native() == "." || part.native() == "..") {
       r.path /= part;
       continue;
     }
@@ -175,8 +178,16 @@ Result<fs::path> Resolved(const fs::path& path, FolderCache* cache) {
   if (path.empty()) return Fail("empty path");
   Resolution r = Resolve(path, cache);
   if (r.missing) {
-    return Fail("no file or folder named " + Quoted(*r.missing) + " in " +
-                Quoted(r.missingIn.string()) + " (looking for " + Quoted(path.string()) + ")");
+    // Spelled into one string: no text of its own for each part.
+    const std::string_view parts[] = {
+        "no file or folder named \"", *r.missing,    "\" in \"", r.missingIn.native(),
+        "\" (looking for \"",         path.native(), "\")"};
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string message;
+    message.reserve(size);
+    for (std::string_view part : parts) message += part;
+    return Fail(std::move(message));
   }
   return r.path;
 }

@@ -319,6 +319,31 @@ TEST_F(ResolveTest, MissingComponentIsNamedInTheReason) {
   EXPECT_NE(found.reason().find("\"Map2\""), std::string::npos) << found.reason();
   EXPECT_FALSE(sys::ResolveExisting(At("levels/map1/init.con/more")));
   EXPECT_FALSE(sys::ResolveExisting(""));
+
+  // The whole reason: the missing name, the folder it was looked for in, the path asked for;
+  // the same with a cache of listings, also when the folder is listed already.
+  ScopedCurrentPath inDir(dir_.path());
+  const std::string abs = dir_.path().native();
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {"levels/Map2/init.con",
+       R"(no file or folder named "Map2" in "Levels" (looking for "levels/Map2/init.con"))"},
+      {"nothing.con",
+       R"(no file or folder named "nothing.con" in "." (looking for "nothing.con"))"},
+      {"./levels//map1/none.con", R"(no file or folder named "none.con" in "./Levels/Map1" )"
+                                  R"((looking for "./levels//map1/none.con"))"},
+      {abs + "/data/b.txt", "no file or folder named \"b.txt\" in \"" + abs +
+                                "/Data\" (looking for \"" + abs + "/data/b.txt\")"},
+  };
+  sys::FolderCache shared;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path);
+      EXPECT_EQ(sys::ResolveExisting(c.path).reason(), c.reason);
+      EXPECT_EQ(sys::ResolveExisting(c.path, shared).reason(), c.reason);
+    }
+  }
 }
 
 TEST_F(ResolveTest, RelativePathsResolveFromTheCurrentFolderAndStayRelative) {
