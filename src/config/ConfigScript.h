@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -162,12 +163,20 @@ class ScriptSplice {
   std::optional<std::string> ReadText(std::string_view slashed, bool& cut);
   bool ReadScript(std::string_view path, int depth, int& included);
 
-  // Every script read so far (nothing for those that could not be opened), by path. Map nodes
-  // do not move, so the views into their texts stay valid.
-  std::map<std::string, std::optional<Script>, std::less<>> read_;
+  // Paths hashed as views, so a path is looked up without a copy.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  // Every script read so far (nothing for those that could not be opened), by path. Hashed:
+  // a look-up compares one key, not one per level of a tree. Nodes do not move, so the views
+  // into their texts stay valid.
+  std::unordered_map<std::string, std::optional<Script>, PathHash, std::equal_to<>> read_;
   // The script that read each file's bytes (null for a file that could not be opened), by the
   // file's path with one '/' between its parts.
-  std::map<std::string, const Script*, std::less<>> files_;
+  std::unordered_map<std::string, const Script*, PathHash, std::equal_to<>> files_;
   // The folders that scripts were looked for in. A load writes nothing, so a folder listed
   // once stays as listed.
   sys::FolderCache folders_;
