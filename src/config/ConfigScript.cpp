@@ -288,14 +288,15 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
   // Includes are named from the folder of the script that includes them.
   const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
   const std::string_view text = script.bytes;
-  // At most a line per line end, and one after the last; counted a line at a time.
-  std::size_t count = 1;
+  // A line per line end, and one more for text after the last; made at once and filled in.
+  std::size_t count = text.empty() || text.back() == '\n' ? 0 : 1;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
-  script.lines.reserve(count);
+  std::size_t next = script.lines.size();
+  script.lines.resize(next + count);
   std::string_view raw;
   for (std::size_t at = 0; sys::NextLine(text, at, raw);) {
     raw = raw.substr(0, kMaxScriptLine);
-    Line& line = script.lines.emplace_back();
+    Line& line = script.lines[next++];
     // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
     // make an ordinary line that no interpreter knows.
     if (raw.starts_with("run ")) {
@@ -366,6 +367,9 @@ bool ScriptSplice::ReadScript(std::string_view path, int depth, int& included) {
     return false;
   }
 
+  // Room for this script's own lines at once, growing as push_back would.
+  const std::size_t needed = lines.size() + script->second->lines.size();
+  if (lines.capacity() < needed) lines.reserve(std::max(needed, 2 * lines.capacity()));
   for (Line& line : script->second->lines) {
     if (!line.include) {
       lines.push_back(&line);
