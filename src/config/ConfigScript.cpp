@@ -1,6 +1,7 @@
 #include "config/ConfigScript.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -21,9 +22,47 @@ bool InSet(std::string_view set, char c) {
          std::memchr(set.data(), static_cast<unsigned char>(c), set.size()) != nullptr;
 }
 
+// Whether `c` is a blank (" \t\n\r"): a table look-up, one step per byte whatever the set.
+constexpr std::array<bool, 256> kIsBlank = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kBlanks) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+bool IsBlank(char c) { return kIsBlank[static_cast<unsigned char>(c)]; }
+
+// Whether `set` is the blank set itself, which the table answers for.
+bool IsBlankSet(std::string_view set) {
+  return set.data() == kBlanks.data() && set.size() == kBlanks.size();
+}
+
+// `text` without blanks at its start and its end.
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && IsBlank(text[first])) ++first;
+  while (end > first && IsBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+// `text` without blanks at its start.
+std::string_view TrimBlanksStart(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  return text.substr(first);
+}
+
+// Where the first blank of `text` is; npos without one.
+std::size_t FindBlank(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (IsBlank(text[at])) return at;
+  }
+  return std::string_view::npos;
+}
+
 // `text` without the bytes of `set` at its start and its end. Views, not copies: every line of
 // every script passes through here, and the ends rarely hold more than a byte or two.
 std::string_view TrimSet(std::string_view text, std::string_view set) {
+  if (IsBlankSet(set)) return TrimBlanks(text);
   std::size_t first = 0;
   std::size_t end = text.size();
   while (first < end && InSet(set, text[first])) ++first;
@@ -33,6 +72,7 @@ std::string_view TrimSet(std::string_view text, std::string_view set) {
 
 // `text` without the bytes of `set` at its start.
 std::string_view TrimSetStart(std::string_view text, std::string_view set) {
+  if (IsBlankSet(set)) return TrimBlanksStart(text);
   std::size_t first = 0;
   while (first < text.size() && InSet(set, text[first])) ++first;
   return text.substr(first);
@@ -41,6 +81,7 @@ std::string_view TrimSetStart(std::string_view text, std::string_view set) {
 // Where the first byte of `text` that is in `set` is; npos without one. One search of the text
 // per byte of the (short) set, each stopping at the best place found so far.
 std::size_t FindFirstOf(std::string_view text, std::string_view set) {
+  if (IsBlankSet(set)) return FindBlank(text);
   std::size_t found = text.size();
   if (found == 0) return std::string_view::npos;
   for (const char c : set) {
@@ -62,6 +103,8 @@ std::string& Trim(std::string& text) {
   return text;
 }
 
+std::string_view TrimmedView(std::string_view text) { return TrimBlanks(text); }
+
 std::string FolderOf(const std::string& path) {
   const auto cut = path.rfind('/');
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -78,39 +121,64 @@ std::string& ReplaceAll(std::string& text, std::string find, std::string replace
 }
 
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
-                         const std::function<std::string(std::string& line)>& rewrite,
+                         const LineRewrite& rewrite,
                          const std::function<std::vector<std::string>()>& append) {
   // Resolved once for the read and the write: the includes a rewrite reaches create only
   // other files, so the script is found the same way before and after.
   return RewriteResolvedLines(sys::ResolveForWrite(path), failureLog, rewrite, append);
 }
 
+namespace {
+
+// The whole text of the file `opened`, as sys::ReadLines reads it, into `bytes`.
+sys::Status ReadOpened(sys::Result<sys::detail::OpenedFile> opened,
+                       const std::filesystem::path& target, std::string& bytes) {
+  if (!opened) return opened.error();
+  if (!sys::detail::ReadRest(*opened, bytes)) {
+    return sys::Fail("cannot read " + sys::Quoted(target.string()));
+  }
+  return {};
+}
+
+}  // namespace
+
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
-                                 const std::function<std::string(std::string& line)>& rewrite,
+                                 const LineRewrite& rewrite,
                                  const std::function<std::vector<std::string>()>& append,
                                  sys::FolderCache* folders,
                                  std::optional<std::filesystem::file_status> known) {
-  std::vector<std::string> lines;
   std::error_code ec;
-  const std::filesystem::file_status before =
-      known ? *known : std::filesystem::symlink_status(target, ec);
-  if (std::filesystem::exists(before)) {
-    // A file that is there but cannot be read is left alone rather than emptied.
-    auto read = sys::ReadLines(target);
-    if (!read) {
-      GetLog().Line(failureLog, read.reason());
-      return read.error();
+  // What the target is, looked up before the write only where the cache needs it after.
+  std::optional<std::filesystem::file_status> before = known;
+  if (!before && folders != nullptr) before = std::filesystem::symlink_status(target, ec);
+  // A file that is there but cannot be read is left alone rather than emptied. The file is
+  // read whole and split as sys::ReadLines splits it; a target that opens as spelled is there,
+  // and only one that does not is looked up.
+  std::string bytes;
+  sys::Status read;
+  if (before) {
+    if (std::filesystem::exists(*before)) {
+      read = ReadOpened(sys::detail::OpenExistingFile(target), target, bytes);
     }
-    lines = std::move(*read);
+  } else if (auto opened = sys::detail::OpenAsSpelled(target)) {
+    read = ReadOpened(std::move(*opened), target, bytes);
+  } else if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+    read = ReadOpened(sys::detail::OpenExistingFile(target), target, bytes);
+  }
+  if (!read) {
+    GetLog().Line(failureLog, read.reason());
+    return read.error();
   }
   std::string text;
-  for (std::string& line : lines) {
-    text += rewrite(line);
+  text.reserve(bytes.size() + bytes.size() / 8 + 64);
+  std::string_view line;
+  for (std::size_t at = 0; sys::NextLine(bytes, at, line);) {
+    rewrite(line, text);
     text += sys::kCrLf;
   }
   if (append) {
-    for (const std::string& line : append()) {
-      text += line;
+    for (const std::string& added : append()) {
+      text += added;
       text += sys::kCrLf;
     }
   }
@@ -120,13 +188,28 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
     // A file written over a file changes no folder's entries; a new one adds one, and one
     // written over anything else (a link, say) may change what other paths name. A write that
     // failed left nothing behind.
-    if (before.type() == std::filesystem::file_type::not_found) {
+    if (before->type() == std::filesystem::file_type::not_found) {
       folders->Learn(target.parent_path(), target.filename().native());
-    } else if (!std::filesystem::is_regular_file(before)) {
+    } else if (!std::filesystem::is_regular_file(*before)) {
       folders->Forget();
     }
   }
   return written;
+}
+
+sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
+                                 const std::function<std::string(std::string& line)>& rewrite,
+                                 const std::function<std::vector<std::string>()>& append,
+                                 sys::FolderCache* folders,
+                                 std::optional<std::filesystem::file_status> known) {
+  std::string copy;
+  return RewriteResolvedLines(
+      target, failureLog,
+      [&rewrite, &copy](std::string_view line, std::string& text) {
+        copy.assign(line);
+        text += rewrite(copy);
+      },
+      append, folders, known);
 }
 
 KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form) {
@@ -205,14 +288,15 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
   // Includes are named from the folder of the script that includes them.
   const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
   const std::string_view text = script.bytes;
-  // At most a line per line end, and one after the last; counted a line at a time.
-  std::size_t count = 1;
+  // A line per line end, and one more for text after the last; made at once and filled in.
+  std::size_t count = text.empty() || text.back() == '\n' ? 0 : 1;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
-  script.lines.reserve(count);
+  std::size_t next = script.lines.size();
+  script.lines.resize(next + count);
   std::string_view raw;
   for (std::size_t at = 0; sys::NextLine(text, at, raw);) {
     raw = raw.substr(0, kMaxScriptLine);
-    Line& line = script.lines.emplace_back();
+    Line& line = script.lines[next++];
     // Only "run " exactly at the start of the raw line includes; " run", "RUN" or "run\t"
     // make an ordinary line that no interpreter knows.
     if (raw.starts_with("run ")) {
@@ -229,10 +313,16 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
       line.include = true;
       continue;
     }
-    line.text = TrimSet(raw, kBlanks);
-    const KeyValueView split = SplitKeyValueView(line.text, kBlanks, SplitForm::kTrimBlanks);
-    line.key = split.key;
-    line.value = split.value;
+    // Split as SplitKeyValueView splits with the blanks: the line is trimmed already, so the
+    // key (up to the first blank) has no blank at either end and the value none at its end.
+    line.text = TrimBlanks(raw);
+    const std::size_t blank = FindBlank(line.text);
+    if (blank == std::string_view::npos) {
+      line.key = line.text;
+    } else {
+      line.key = line.text.substr(0, blank);
+      line.value = TrimBlanksStart(line.text.substr(blank + 1));
+    }
   }
 }
 
@@ -277,6 +367,9 @@ bool ScriptSplice::ReadScript(std::string_view path, int depth, int& included) {
     return false;
   }
 
+  // Room for this script's own lines at once, growing as push_back would.
+  const std::size_t needed = lines.size() + script->second->lines.size();
+  if (lines.capacity() < needed) lines.reserve(std::max(needed, 2 * lines.capacity()));
   for (Line& line : script->second->lines) {
     if (!line.include) {
       lines.push_back(&line);

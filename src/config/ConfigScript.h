@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,8 @@ inline constexpr int kMaxIncludedScripts = 32;
 
 // Removes blanks (" \t\n\r") from both ends of `text`, in place. Returns `text`.
 std::string& Trim(std::string& text);
+// `text` without blanks at either end, as Trim leaves it.
+std::string_view TrimmedView(std::string_view text);
 
 // The folder part of a path written with '/', up to and including its last '/'; empty without
 // one. Scripts name the scripts they include from this folder.
@@ -44,21 +47,31 @@ std::string FolderOf(const std::string& path);
 // `find` and `replacement` are copies, so either may be taken from `text` itself.
 std::string& ReplaceAll(std::string& text, std::string find, std::string replacement);
 
-// Rewrites the script at `path` in place, line for line: rewrite(line) is called on each line
-// it holds now, in file order and before anything is written, and gives that line's new text
-// (it may move the line itself out: the line is not looked at again); every line ends with
-// CR LF. A missing file is written empty; one that exists but cannot be
-// read is left alone. The new file replaces the old one only once it is whole. A failure to
+// Gives a line's new text: appends it to `text` (without a line end). The line is a view of
+// the text read, valid during the call.
+using LineRewrite = std::function<void(std::string_view line, std::string& text)>;
+
+// Rewrites the script at `path` in place, line for line: rewrite(line, text) is called on each
+// line it holds now, in file order and before anything is written, and appends that line's new
+// text; every line ends with CR LF. A missing file is written empty; one that exists but cannot
+// be read is left alone. The new file replaces the old one only once it is whole. A failure to
 // read or to write is logged as `failureLog` followed by the reason. `append`, when given, is
 // called after the last line was rewritten and gives lines to add at the end.
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
-                         const std::function<std::string(std::string& line)>& rewrite,
+                         const LineRewrite& rewrite,
                          const std::function<std::vector<std::string>()>& append = {});
 // As RewriteLines, for a `target` that sys::ResolveForWrite gave: it is not resolved again.
 // `folders`, when given, is the cache the target was resolved through: it learns the file the
 // write created, and forgets what it holds when the write replaced anything but a file.
 // `known`, when given, is what the target is (not following a link), as the caller has just
 // looked it up.
+sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
+                                 const LineRewrite& rewrite,
+                                 const std::function<std::vector<std::string>()>& append = {},
+                                 sys::FolderCache* folders = nullptr,
+                                 std::optional<std::filesystem::file_status> known = {});
+// As above, with a rewrite that gives each line's new text from a copy of the line (which it
+// may move out: the line is not looked at again).
 sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
                                  const std::function<std::string(std::string& line)>& rewrite,
                                  const std::function<std::vector<std::string>()>& append = {},
@@ -150,12 +163,20 @@ class ScriptSplice {
   std::optional<std::string> ReadText(std::string_view slashed, bool& cut);
   bool ReadScript(std::string_view path, int depth, int& included);
 
-  // Every script read so far (nothing for those that could not be opened), by path. Map nodes
-  // do not move, so the views into their texts stay valid.
-  std::map<std::string, std::optional<Script>, std::less<>> read_;
+  // Paths hashed as views, so a path is looked up without a copy.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  // Every script read so far (nothing for those that could not be opened), by path. Hashed:
+  // a look-up compares one key, not one per level of a tree. Nodes do not move, so the views
+  // into their texts stay valid.
+  std::unordered_map<std::string, std::optional<Script>, PathHash, std::equal_to<>> read_;
   // The script that read each file's bytes (null for a file that could not be opened), by the
   // file's path with one '/' between its parts.
-  std::map<std::string, const Script*, std::less<>> files_;
+  std::unordered_map<std::string, const Script*, PathHash, std::equal_to<>> files_;
   // The folders that scripts were looked for in. A load writes nothing, so a folder listed
   // once stays as listed.
   sys::FolderCache folders_;

@@ -348,15 +348,20 @@ sys::Status EditorConfig::SavePaths(const std::string& path, MissingKeys missing
   bool present[std::size(folders)] = {};
   return RewriteLines(
       sys::ToSlashes(path), "Error : settings not saved : ",
-      [&](std::string& line) -> std::string {
-        Trim(line);
+      [&](std::string_view line, std::string& text) {
+        line = TrimmedView(line);
         const std::string_view key = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).key;
         const auto folder =
             std::find_if(std::begin(folders), std::end(folders),
                          [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
-        if (folder == std::end(folders)) return std::move(line);  // not read again
+        if (folder == std::end(folders)) {
+          text += line;
+          return;
+        }
         present[folder - std::begin(folders)] = true;
-        return std::string(folder->key) + ' ' + folder->setting;
+        text += folder->key;
+        text += ' ';
+        text += folder->setting;
       },
       [&]() {
         std::vector<std::string> added;

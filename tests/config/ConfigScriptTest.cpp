@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,10 @@ TEST(SplitKeyValueTest, SplitsAtTheFirstSeparatorInBothForms) {
       // No separator: the whole (trimmed) line is the key.
       {"keyonly", " \t\n\r", kSep, "keyonly", ""},
       {"  keyonly\r", " \t\n\r", kBlank, "keyonly", ""},
+      {"\vkey\v\t \vvalue\v\r", " \t\n\r", kBlank, "\vkey\v", "\vvalue\v"},
+      {"\vkey\v\t \vvalue\v\r", " \t\n\r", kSep, "\vkey\v", "\vvalue\v"},
+      {" \r\n\t ", " \t\n\r", kBlank, "", ""},
+      {"k\r\n\tv", " \t\n\r", kBlank, "k", "v"},
       {"a b", "/", kBlank, "a b", ""},
       {"", " ", kSep, "", ""},
       {"   ", " ", kSep, "", ""},
@@ -120,6 +126,12 @@ TEST(SplitKeyValueTest, SplitsAtTheFirstSeparatorInBothForms) {
     const KeyValueView view = SplitKeyValueView(c.line, c.separators, c.form);
     EXPECT_EQ(view.key, c.key) << '"' << c.line << "\" " << form;
     EXPECT_EQ(view.value, c.value) << '"' << c.line << "\" " << form;
+    // The blank set itself is answered by a table: the same split.
+    if (std::string_view(c.separators) == kBlanks) {
+      const KeyValueView blanks = SplitKeyValueView(c.line, kBlanks, c.form);
+      EXPECT_EQ(blanks.key, c.key) << '"' << c.line << "\" " << form;
+      EXPECT_EQ(blanks.value, c.value) << '"' << c.line << "\" " << form;
+    }
   }
 }
 
@@ -137,6 +149,98 @@ TEST(SplitKeyValueTest, SplittingTheValueAgainWalksAList) {
   SplitKeyValue(line, line, value, " ", kBlank);
   EXPECT_EQ(line, "key");
   EXPECT_EQ(value, "value");
+}
+
+// Both forms of the line rewrite, given each line bracketed, against the lines ReadLines reads,
+// for files of every shape: CR LF, LF and lone CR ends, no final line end, NUL bytes, long lines,
+// and a target that is missing, a folder, a link to a file or a dangling link.
+TEST(RewriteLinesTest, RewritesTheLinesReadLinesReadsWithEveryForm) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // the file's bytes; "<folder>", "<missing>", "<link>", "<dangling>"
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"crlf", "a b\r\n c \r\n"},
+      {"lf", "a\n\nb\n"},
+      {"lone cr", "a\rb\r"},
+      {"no end", "x\r\nlast"},
+      {"nul", std::string("n\0ul\nz", 7)},
+      {"long", std::string(3000, 'q') + "\n" + std::string(70000, 'w')},
+      {"missing", "<missing>"},
+      {"folder", "<folder>"},
+      {"link", "<link>"},
+      {"dangling", "<dangling>"},
+  };
+  auto bracket = [](std::string_view line, std::string& text) {
+    text += '[';
+    text += line;
+    text += ']';
+  };
+  auto appended = [] { return std::vector<std::string>{"added"}; };
+  for (int form = 0; form < 4; ++form) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " form " + std::to_string(form));
+      TempDir dir;
+      const fs::path target = dir.path() / "s.con";
+      std::string before = c.bytes;
+      if (c.bytes == "<folder>") {
+        fs::create_directory(target);
+      } else if (c.bytes == "<link>") {
+        before = "via\r\nlink";
+        dir.Write("real.con", before);
+        fs::create_symlink("real.con", target);
+      } else if (c.bytes == "<dangling>") {
+        fs::create_symlink("gone.con", target);
+      } else if (c.bytes != "<missing>") {
+        dir.Write("s.con", c.bytes);
+      }
+      const bool missing = c.bytes == "<missing>";
+      const bool unreadable = c.bytes == "<folder>" || c.bytes == "<dangling>";
+      std::string expected;
+      if (!missing && !unreadable) {
+        const auto lines = sys::ReadLines(target);
+        EXPECT_TRUE(lines);
+        if (lines) {
+          for (const std::string& line : *lines) expected += '[' + line + "]\r\n";
+        }
+      }
+      expected += "added\r\n";
+
+      sys::LogCapture log;
+      std::error_code ec;
+      sys::FolderCache folders;
+      sys::Status status;
+      if (form == 0) {
+        status = RewriteLines(target, "failed: ", bracket, appended);
+      } else if (form == 1) {
+        status = RewriteResolvedLines(
+            target, "failed: ", [](std::string& line) -> std::string { return '[' + line + ']'; },
+            appended);
+      } else if (form == 2) {
+        status = RewriteResolvedLines(target, "failed: ", bracket, appended, &folders,
+                                      fs::symlink_status(target, ec));
+      } else {
+        status = RewriteResolvedLines(target, "failed: ", bracket, appended, &folders);
+      }
+      EXPECT_EQ(static_cast<bool>(status), !unreadable);
+      EXPECT_EQ(log.Text().starts_with("failed: "), unreadable) << log.Text();
+      if (c.bytes == "<folder>") {
+        EXPECT_TRUE(fs::is_directory(target));
+      } else if (c.bytes == "<dangling>") {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+      } else {
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(target)), false);
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+      }
+      if (c.bytes == "<link>") {
+        // The link is replaced by the file; what it pointed at is left as it was.
+        const auto real = sys::ReadFileBytes(dir.path() / "real.con");
+        EXPECT_TRUE(real && *real == std::vector<std::uint8_t>(before.begin(), before.end()));
+      }
+    }
+  }
 }
 
 class ConfigScriptLoadTest : public testing::Test {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -450,33 +451,60 @@ namespace {
 // The most bytes of the target's name that a temporary file's name takes.
 constexpr std::size_t kTemporaryNameStem = 200;
 
+// `number` appended to `text` in decimal, as std::to_string spells it.
+template <class Number>
+void AppendNumber(std::string& text, Number number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  text.append(digits, end);
+}
+
 // `bytes` written whole into a new hidden file beside `target`, with the permissions of an
 // existing target; the temporary file's path, or the reason (and no file left behind).
-Result<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
+Result<std::string> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
   if (HoldsNul(target)) {
     return Fail("cannot write " + Quoted(target.string()) + ": the name holds a NUL character");
   }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The folder and the name are cut from the target's own text rather than taken apart into
+  // paths: the folder as parent_path gives it (without the '/' run before the name, "/" for a
+  // name at the root, "." for a bare name), the name as filename gives it.
+  const std::string& spelled = target.native();
+  const std::size_t slash = spelled.rfind('/');
+  std::string_view folder = ".";
+  std::string_view fileName = spelled;
+  if (slash != std::string::npos) {
+    fileName = std::string_view(spelled).substr(slash + 1);
+    std::size_t end = slash;
+    while (end > 0 && spelled[end - 1] == '/') --end;
+    folder = end == 0 ? std::string_view("/") : std::string_view(spelled).substr(0, end);
+  }
 
   // A hidden name unique to this process and call, created exclusively so that nothing
   // else's file is ever opened or replaced by mistake.
   static std::atomic<unsigned> counter{0};
-  fs::path temp;
+  std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     // The target's name is cut so that a name near the longest a file may have still leaves
     // room for the temporary one's additions.
-    std::string name = ".";
-    name += target.filename().string().substr(0, kTemporaryNameStem);
-    name += '.';
-    name += std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    temp = folder / name;
+    const std::string_view stem = fileName.substr(0, kTemporaryNameStem);
+    temp.clear();
+    temp.reserve(folder.size() + stem.size() + 40);
+    temp += folder;
+    if (folder.back() != '/') temp += '/';
+    temp += '.';
+    temp += stem;
+    temp += '.';
+    AppendNumber(temp, getpid());
+    temp += '-';
+    AppendNumber(temp, counter++);
+    temp += ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     const std::string why = ErrnoText(errno);
-    return Fail("cannot create a temporary file in " + Quoted(folder.string()) + ": " + why);
+    return Fail("cannot create a temporary file in " + Quoted(folder) + ": " + why);
   }
 
   auto abandon = [&](const std::string& reason) {

@@ -516,6 +516,34 @@ TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"folder", "init.con"}));
 }
 
+// The temporary file goes beside the target however its folder is spelled, and a folder that is
+// not there is named as the target's parent path names it.
+TEST_F(WriteFileAtomicTest, TargetsSpelledWithSlashRunsAndDotsAreWrittenBesideThemselves) {
+  fs::create_directories(dir_.path() / "sub");
+  const std::string base = dir_.path().string();
+  const std::string written[] = {"/sub/a.con",    "//sub//b.con", "/sub/./c.con",
+                                 "/sub/../d.con", "///e.con",     "/sub/.//f.con"};
+  for (const std::string& spelled : written) {
+    auto status = sys::WriteResolvedFileAtomic(base + spelled, spelled);
+    ASSERT_TRUE(status) << spelled << ": " << status.reason();
+    EXPECT_EQ(TempDir::Read(base + spelled), spelled);
+  }
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"d.con", "e.con", "sub"}));
+  EXPECT_EQ(Listing(dir_.path() / "sub"),
+            (std::vector<std::string>{"a.con", "b.con", "c.con", "f.con"}));
+
+  const std::string missing[] = {"/missing/x.con", "/missing//x.con", "//missing///x.con",
+                                 "/missing/./x.con", "/missing/..//x.con"};
+  for (const std::string& spelled : missing) {
+    const fs::path target = base + spelled;
+    auto status = sys::WriteResolvedFileAtomic(target, "data");
+    ASSERT_FALSE(status) << spelled;
+    EXPECT_TRUE(status.reason().starts_with("cannot create a temporary file in " +
+                                            sys::Quoted(target.parent_path().string()) + ": "))
+        << status.reason();
+  }
+}
+
 TEST_F(WriteFileAtomicTest, AGroupReplacesItsFilesOnlyOnceAllAreWrittenWhole) {
   const fs::path a = dir_.Write("A.con", "old a");
   const fs::path b = dir_.Write("b.con", "old b");
