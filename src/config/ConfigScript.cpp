@@ -197,21 +197,6 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
   return written;
 }
 
-sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
-                                 const std::function<std::string(std::string& line)>& rewrite,
-                                 const std::function<std::vector<std::string>()>& append,
-                                 sys::FolderCache* folders,
-                                 std::optional<std::filesystem::file_status> known) {
-  std::string copy;
-  return RewriteResolvedLines(
-      target, failureLog,
-      [&rewrite, &copy](std::string_view line, std::string& text) {
-        copy.assign(line);
-        text += rewrite(copy);
-      },
-      append, folders, known);
-}
-
 KeyValueView SplitKeyValueView(std::string_view line, std::string_view separators, SplitForm form) {
   const bool trimSeparators = form == SplitForm::kTrimSeparators;
   const std::string_view trimmed = TrimSet(line, trimSeparators ? separators : kBlanks);

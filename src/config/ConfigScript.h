@@ -70,13 +70,6 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
                                  const std::function<std::vector<std::string>()>& append = {},
                                  sys::FolderCache* folders = nullptr,
                                  std::optional<std::filesystem::file_status> known = {});
-// As above, with a rewrite that gives each line's new text from a copy of the line (which it
-// may move out: the line is not looked at again).
-sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::string_view failureLog,
-                                 const std::function<std::string(std::string& line)>& rewrite,
-                                 const std::function<std::vector<std::string>()>& append = {},
-                                 sys::FolderCache* folders = nullptr,
-                                 std::optional<std::filesystem::file_status> known = {});
 
 // Which ends SplitKeyValue trims.
 enum class SplitForm {

@@ -646,7 +646,7 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
   // Rewritten where it was found, so the rewrite need not find it again.
   sys::Status written = RewriteResolvedLines(
       target, "Error : level config not rewritten : ",
-      [&](std::string& line) -> std::string {
+      [&](std::string_view line, std::string& text) {
         const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
           std::string include = folder + sys::ToSlashes(value);
@@ -656,18 +656,19 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
           // with a NUL byte is not the name the system would open, so it is not judged at all.
           if (include.find('\0') != std::string::npos || !update.levelFolder->Holds(include)) {
             GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
-            return std::move(line);
+          } else {
+            sys::Status status = UpdateScript(include, update);
+            if (!status && included) included = status;
           }
-          sys::Status status = UpdateScript(include, update);
-          if (!status && included) included = status;
-          return std::move(line);
+          text += line;
+        } else if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
+          text += "GeometryTemplate.waterLevel ";
+          text += sys::FormatNumber(waterLevel);
+        } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
+          text += SunLine(sunDirection);
+        } else {
+          text += line;
         }
-        if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
-          return "GeometryTemplate.waterLevel " + sys::FormatNumber(waterLevel);
-        }
-        if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) return SunLine(sunDirection);
-        // The rewrite has no use for a line once it gave its text.
-        return std::move(line);
       },
       {}, &update.folders, found);
   rewriting.pop_back();

@@ -214,9 +214,7 @@ TEST(RewriteLinesTest, RewritesTheLinesReadLinesReadsWithEveryForm) {
       if (form == 0) {
         status = RewriteLines(target, "failed: ", bracket, appended);
       } else if (form == 1) {
-        status = RewriteResolvedLines(
-            target, "failed: ", [](std::string& line) -> std::string { return '[' + line + ']'; },
-            appended);
+        status = RewriteResolvedLines(target, "failed: ", bracket, appended);
       } else if (form == 2) {
         status = RewriteResolvedLines(target, "failed: ", bracket, appended, &folders,
                                       fs::symlink_status(target, ec));
