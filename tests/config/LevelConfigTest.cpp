@@ -467,50 +467,26 @@ TEST_F(LevelConfigTest, UpdateFileFindsAScriptAgainThroughALinkedFolderFromARela
 
 // A script named again through "." and "..", from a relative path, is the one being rewritten
 // wherever the name climbs out of a folder that is there, is missing or is a file; through a
-// linked folder the system climbs out of the folder the link leads to.
+// linked folder the system climbs out of the folder the link leads to. Each case runs twice:
+// alone, and after "run OTHER", found in another case, has listed the level's folder, so that
+// the include is judged from that listing, which must still see links for what they are.
 TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainThroughDotsAndLinks) {
   struct Case {
     const char* run;
     bool itself;
   };
   const Case cases[] = {
-      {"sub/../init", true},   {"gone/../init", true},        {"sub/./.././init", true},
-      {"a.con/../init", true}, {"sub/deep/../../init", true}, {"linked/../init", false},
+      {"sub/../init", true},
+      {"gone/../init", true},
+      {"sub/./.././init", true},
+      {"a.con/../init", true},
+      {"sub/deep/../../init", true},
+      {"linked/../init", false},
       {"sub/../sub/a", false},
-  };
-  dir_.Write("level/a.con", "");
-  dir_.Write("level/sub/deep/b.con", "");
-  fs::create_directory_symlink("sub/deep", dir_.path() / "level" / "linked");
-  const sys::ScopedCurrentPath inside(dir_.path());
-  for (const Case& c : cases) {
-    const sys::LogCapture log;
-    dir_.Write("level/init.con",
-               std::string("run ") + c.run + "\r\nGeometryTemplate.waterLevel 1\r\n");
-    LevelConfig config;
-    config.waterLevel = 7.0f;
-    EXPECT_TRUE(config.UpdateFile("level/init.con")) << c.run << log.Text();
-    EXPECT_EQ(log.Text().find("Error : config includes itself") != std::string::npos, c.itself)
-        << c.run << log.Text();
-    EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
-              std::string("run ") + c.run + "\r\nGeometryTemplate.waterLevel 7\r\n");
-  }
-  // Through the link, the include was the missing one beside "deep", and was created there.
-  EXPECT_EQ(
-      FilesUnder(dir_.path() / "level"),
-      (std::set<std::string>{"a.con", "init.con", "sub/a.con", "sub/deep/b.con", "sub/init.con"}));
-}
-
-TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainInAFolderItListed) {
-  // "run OTHER" is found in another case, which lists the level's folder: the includes after it
-  // are judged from that listing, which must still see links for what they are.
-  struct Case {
-    const char* run;
-    bool itself;
-  };
-  const Case cases[] = {
-      {"INIT", true},         {"alias", true},         {"linked/../init", false},
-      {"sub//../init", true}, {"a.con/../init", true}, {"sub/../sub/a", false},
-      {"gone/../init", true}, {"./init", true},
+      {"INIT", true},
+      {"alias", true},
+      {"sub//../init", true},
+      {"./init", true},
   };
   dir_.Write("level/a.con", "");
   dir_.Write("level/other.con", "");
@@ -518,25 +494,26 @@ TEST_F(LevelConfigTest, UpdateFileKnowsAScriptAgainInAFolderItListed) {
   fs::create_directory_symlink("sub/deep", dir_.path() / "level" / "linked");
   fs::create_symlink("init.con", dir_.path() / "level" / "alias.con");
   const sys::ScopedCurrentPath inside(dir_.path());
-  for (const Case& c : cases) {
-    const sys::LogCapture log;
-    const std::string text =
-        std::string("run OTHER\r\nrun ") + c.run + "\r\nGeometryTemplate.waterLevel 1\r\n";
-    dir_.Write("level/init.con", text);
-    LevelConfig config;
-    config.waterLevel = 7.0f;
-    EXPECT_TRUE(config.UpdateFile("level/init.con")) << c.run << log.Text();
-    EXPECT_EQ(log.Text().find("Error : config includes itself") != std::string::npos, c.itself)
-        << c.run << log.Text();
-    EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
-              std::string("run OTHER\r\nrun ") + c.run + "\r\nGeometryTemplate.waterLevel 7\r\n");
+  for (const std::string listing : {"", "run OTHER\r\n"}) {
+    for (const Case& c : cases) {
+      const sys::LogCapture log;
+      const std::string text = listing + "run " + c.run + "\r\nGeometryTemplate.waterLevel 1\r\n";
+      dir_.Write("level/init.con", text);
+      LevelConfig config;
+      config.waterLevel = 7.0f;
+      EXPECT_TRUE(config.UpdateFile("level/init.con")) << listing << c.run << log.Text();
+      EXPECT_EQ(log.Text().find("Error : config includes itself") != std::string::npos, c.itself)
+          << listing << c.run << log.Text();
+      EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"),
+                listing + "run " + c.run + "\r\nGeometryTemplate.waterLevel 7\r\n");
+    }
   }
-  // Through the linked folder, the include was the missing one beside "deep".
-  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "level" / "sub" / "init.con"));
-  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "level" / "sub" / "a.con"));
+  // Through the link, the include was the missing one beside "deep", and was created there;
+  // nothing was created under another case's spelling (the link "alias" is no file of its own).
+  EXPECT_EQ(FilesUnder(dir_.path() / "level"),
+            (std::set<std::string>{"a.con", "init.con", "other.con", "sub/a.con", "sub/deep/b.con",
+                                   "sub/init.con"}));
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "level" / "alias.con"));
-  EXPECT_FALSE(fs::exists(dir_.path() / "level" / "INIT.con"));
-  EXPECT_FALSE(fs::exists(dir_.path() / "level" / "OTHER.con"));
 }
 
 TEST_F(LevelConfigTest, UpdateFileFindsAMissingIncludesFolderInAnotherCase) {
