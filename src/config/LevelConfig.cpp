@@ -53,12 +53,9 @@ bool InFolder(const fs::path& path, const fs::path& base) {
 // no component "." or "..". Such a path is its own lexically normal form.
 bool NamesAlone(std::string_view path) {
   if (path.empty() || path.back() == '/') return false;
-  for (std::size_t at = path.front() == '/' ? 1 : 0; at <= path.size();) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(at, end - at);
+  std::string_view part;
+  for (std::size_t at = path.front() == '/' ? 1 : 0; sys::NextPart(path, at, part);) {
     if (part.empty() || part == "." || part == "..") return false;
-    at = end + 1;
   }
   return true;
 }
@@ -111,23 +108,8 @@ std::optional<fs::path> RealPath(const fs::path& path) {
 
 // What a look-up of a path without following a link found, as std::filesystem gives it.
 fs::file_status StatusOf(const struct stat& info) {
-  fs::file_type type = fs::file_type::unknown;
-  if (S_ISREG(info.st_mode)) {
-    type = fs::file_type::regular;
-  } else if (S_ISDIR(info.st_mode)) {
-    type = fs::file_type::directory;
-  } else if (S_ISCHR(info.st_mode)) {
-    type = fs::file_type::character;
-  } else if (S_ISBLK(info.st_mode)) {
-    type = fs::file_type::block;
-  } else if (S_ISFIFO(info.st_mode)) {
-    type = fs::file_type::fifo;
-  } else if (S_ISLNK(info.st_mode)) {
-    type = fs::file_type::symlink;
-  } else if (S_ISSOCK(info.st_mode)) {
-    type = fs::file_type::socket;
-  }
-  return fs::file_status(type, static_cast<fs::perms>(info.st_mode & 07777));
+  return fs::file_status(sys::FileTypeOfMode(info.st_mode),
+                         static_cast<fs::perms>(info.st_mode & 07777));
 }
 
 // A key for `path` that two paths share exactly when their components are equal (as paths
@@ -157,11 +139,8 @@ struct CurrentFolder {
 // normal form does when the path does not end in either.
 std::string NormalKey(const std::string& current, std::string_view relative) {
   std::string key = current;
-  for (std::size_t at = 0; at < relative.size();) {
-    std::size_t end = relative.find('/', at);
-    if (end == std::string_view::npos) end = relative.size();
-    const std::string_view part = relative.substr(at, end - at);
-    at = end + 1;
+  std::string_view part;
+  for (std::size_t at = 0; sys::NextPart(relative, at, part);) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       key.resize(std::max<std::size_t>(key.rfind('/'), 1));
@@ -219,11 +198,8 @@ std::optional<std::string> PlainIdentity(std::string_view target,
       *missing = MissingName{folderSize, part};
     }
   };
-  for (std::size_t at = 0; at < target.size();) {
-    std::size_t end = target.find('/', at);
-    if (end == std::string_view::npos) end = target.size();
-    const std::string_view part = target.substr(at, end - at);
-    at = end + 1;
+  std::string_view part;
+  for (std::size_t at = 0; sys::NextPart(target, at, part);) {
     if (part.empty()) continue;  // a repeated separator
     if (part == "." || part == "..") dots = true;
     const bool first = prefix.empty();

@@ -9,6 +9,7 @@
 
 #include "platform/system/Ascii.h"
 #include "platform/system/FolderEntries.h"
+#include "platform/system/Path.h"
 
 namespace sys {
 
@@ -141,24 +142,10 @@ std::optional<fs::file_type> FolderCache::EntryKind(std::string_view folder,
   }
   const detail::ListedEntry* entry = Entry(*listing, name);
   if (entry == nullptr) return fs::file_type::not_found;
-  switch (entry->type) {
-    case DT_REG:
-      return fs::file_type::regular;
-    case DT_DIR:
-      return fs::file_type::directory;
-    case DT_LNK:
-      return fs::file_type::symlink;
-    case DT_FIFO:
-      return fs::file_type::fifo;
-    case DT_SOCK:
-      return fs::file_type::socket;
-    case DT_CHR:
-      return fs::file_type::character;
-    case DT_BLK:
-      return fs::file_type::block;
-    default:
-      return std::nullopt;
-  }
+  // A listing that gives no kind (DT_UNKNOWN) leaves it to the system.
+  const fs::file_type kind = FileTypeOfMode(DTTOIF(entry->type));
+  if (kind == fs::file_type::unknown) return std::nullopt;
+  return kind;
 }
 
 bool FolderCache::HoldsNoCase(std::string_view folder, std::string_view name) {

@@ -55,14 +55,9 @@ Result<std::string> CheckRelativeName(std::string_view name) {
   std::string slashed = ToSlashes(name);
   if (slashed.starts_with('/')) return Fail(Quoted(name) + " is an absolute name");
   if (slashed.size() >= 2 && slashed[1] == ':') return Fail(Quoted(name) + " names a drive");
-  std::size_t start = 0;
-  while (start <= slashed.size()) {
-    std::size_t end = slashed.find('/', start);
-    if (end == std::string::npos) end = slashed.size();
-    if (std::string_view(slashed).substr(start, end - start) == "..") {
-      return Fail(Quoted(name) + " climbs out of its folder");
-    }
-    start = end + 1;
+  std::string_view part;
+  for (std::size_t at = 0; NextPart(slashed, at, part);) {
+    if (part == "..") return Fail(Quoted(name) + " climbs out of its folder");
   }
   return slashed;
 }

@@ -388,6 +388,17 @@ bool ReadRestInto(const detail::OpenedFile& file, Bytes& bytes) {
 
 }  // namespace
 
+fs::file_type FileTypeOfMode(unsigned mode) {
+  if (S_ISREG(mode)) return fs::file_type::regular;
+  if (S_ISDIR(mode)) return fs::file_type::directory;
+  if (S_ISCHR(mode)) return fs::file_type::character;
+  if (S_ISBLK(mode)) return fs::file_type::block;
+  if (S_ISFIFO(mode)) return fs::file_type::fifo;
+  if (S_ISLNK(mode)) return fs::file_type::symlink;
+  if (S_ISSOCK(mode)) return fs::file_type::socket;
+  return fs::file_type::unknown;
+}
+
 bool detail::ReadRest(const OpenedFile& file, std::string& bytes) {
   return ReadRestInto(file, bytes);
 }

@@ -29,6 +29,22 @@ std::string ToSlashes(std::string_view path);
 // `text` in double quotes, for messages that name a file or a value.
 std::string Quoted(std::string_view text);
 
+// Takes the next part of `path`, spelled with '/', from `at`: the text up to the next '/' or
+// the end, empty where two '/' meet or one ends the path (an empty path is one empty part). The
+// part is a view of `path`. False once every part was taken.
+inline bool NextPart(std::string_view path, std::size_t& at, std::string_view& part) {
+  if (at > path.size()) return false;
+  std::size_t end = path.find('/', at);
+  if (end == std::string_view::npos) end = path.size();
+  part = path.substr(at, end - at);
+  at = end + 1;
+  return true;
+}
+
+// The kind of file that the type bits of a stat mode name (S_IFREG and the rest), as
+// std::filesystem names it; file_type::unknown for bits that name no kind.
+fs::file_type FileTypeOfMode(unsigned mode);
+
 // Finds an existing file or folder, matching each component of `path` without regard to
 // case: an exact match first, else the first case-insensitive match in byte order of the
 // names; for every component but the last a folder is preferred over a file. A relative path is

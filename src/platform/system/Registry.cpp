@@ -275,16 +275,13 @@ Result<fs::path> MapWindowsPath(const fs::path& prefix, std::string_view windows
   // drive's root.
   std::vector<std::string> parts;
   const std::string rest = ToSlashes(windowsPath.substr(2));
-  for (std::size_t start = 0; start <= rest.size();) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    std::string part = rest.substr(start, end - start);
+  std::string_view part;
+  for (std::size_t at = 0; NextPart(rest, at, part);) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
+      parts.emplace_back(part);
     }
-    start = end + 1;
   }
   fs::path path = root;
   for (const std::string& part : parts) path /= part;
