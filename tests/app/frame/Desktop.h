@@ -153,19 +153,6 @@ inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
   return shown ? window : std::string();
 }
 
-// Starts the editor as StartEditor does and waits up to a minute for its frame to show maximised;
-// then lets the level be made and a few frames be drawn, and activates the frame. The frame's id;
-// empty when it did not show.
-inline std::string StartEditorOnFrame(std::optional<Child>& editor, const std::string& program,
-                                      const fs::path& work, const fs::path& config) {
-  StartEditor(editor, program, work, config);
-  const std::string window = WaitForMaximisedFrame(60s);
-  if (window.empty()) return window;
-  std::this_thread::sleep_for(1500ms);
-  Output("xdotool windowactivate --sync " + window);
-  return window;
-}
-
 // The id of the editor's splash window while it is on the screen; empty when it is not.
 inline std::string SplashWindow() {
   return Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta splash$' | head -n 1"));
@@ -175,6 +162,21 @@ inline std::string SplashWindow() {
 // nothing a test looks at or clicks; true once it has.
 inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 15s) {
   return WaitFor([] { return SplashWindow().empty(); }, timeout);
+}
+
+// Starts the editor as StartEditor does and waits up to a minute for its frame to show maximised;
+// then lets the level be made and a few frames be drawn, waits for the splash to go (it stands
+// over the middle of the screen, where the editor's dialogs open, and would take their clicks),
+// and activates the frame. The frame's id; empty when it did not show or the splash stayed.
+inline std::string StartEditorOnFrame(std::optional<Child>& editor, const std::string& program,
+                                      const fs::path& work, const fs::path& config) {
+  StartEditor(editor, program, work, config);
+  const std::string window = WaitForMaximisedFrame(60s);
+  if (window.empty()) return window;
+  std::this_thread::sleep_for(1500ms);
+  if (!WaitForSplashGone()) return std::string();
+  Output("xdotool windowactivate --sync " + window);
+  return window;
 }
 
 // Closes the editor's frame `window` with the window manager's close key, as a person would; the

@@ -153,7 +153,8 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
   std::optional<Child> editor;
   const std::string window = desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, work, config);
-  ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  ASSERT_FALSE(window.empty())
+      << "no maximised editor window appeared, or the splash stayed over it";
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
