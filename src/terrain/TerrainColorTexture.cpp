@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
 #include "platform/system/Parallel.h"
 #include "platform/system/Path.h"
@@ -57,6 +60,22 @@ void CompleteMipChain(image::Image& pixels) {
   pixels = std::move(chain);
 }
 
+// The slot (row * slots per side + column) whose tile file `name` is, spelled in any case:
+// "TxCCxRR.dds" with two digits each for a column and a row below the slots per side, as
+// TileFileName spells it. Nothing for any other name.
+std::optional<int> TileSlotOf(std::string_view name, int slotsPerSide) {
+  if (name.size() != 11 || sys::FoldAscii(name[0]) != 't' || sys::FoldAscii(name[1]) != 'x' ||
+      sys::FoldAscii(name[4]) != 'x' || !sys::EqualsNoCase(name.substr(7), ".dds")) {
+    return std::nullopt;
+  }
+  const auto digit = [&](std::size_t at) { return name[at] >= '0' && name[at] <= '9'; };
+  if (!digit(2) || !digit(3) || !digit(5) || !digit(6)) return std::nullopt;
+  const int column = (name[2] - '0') * 10 + (name[3] - '0');
+  const int row = (name[5] - '0') * 10 + (name[6] - '0');
+  if (column >= slotsPerSide || row >= slotsPerSide) return std::nullopt;
+  return row * slotsPerSide + column;
+}
+
 }  // namespace
 
 std::string TerrainColorTexture::TileFileName(int column, int row) {
@@ -93,14 +112,25 @@ void TerrainColorTexture::LoadTiles() {
   const int blocks = MapBlocks();
   int lastColumn = -1;
   int lastRow = -1;
-  // One listing of the folder finds every slot's file, rather than a search of it per slot.
+  // One listing of the folder finds every slot's file: each entry named as a tile goes to its
+  // slot, the name spelled exactly first, else the first spelling in another case in byte
+  // order (the entry FolderListing::Find gives), without a search of the folder per slot.
   const sys::FolderListing textures(std::filesystem::path(folder_) / "textures");
+  std::vector<const std::string*> files(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
+  for (const std::string& entry : textures.Names()) {
+    const std::optional<int> slot = TileSlotOf(entry, kSlotsPerSide);
+    if (!slot) continue;
+    const std::string*& file = files[static_cast<std::size_t>(*slot)];
+    if (file == nullptr || entry == TileFileName(*slot % kSlotsPerSide, *slot / kSlotsPerSide)) {
+      file = &entry;
+    }
+  }
   for (int r = 0; r < kSlotsPerSide; ++r) {
     for (int c = 0; c < kSlotsPerSide; ++c) {
+      const std::string* file = files[static_cast<std::size_t>(r * kSlotsPerSide + c)];
+      if (file == nullptr) continue;  // no tile here
       const std::string name = TileFileName(c, r);
-      const auto path = textures.Find(name);
-      if (!path) continue;  // no tile here
-      auto bytes = sys::ReadFileBytes(*path);
+      auto bytes = sys::ReadFileBytes(textures.PathOf(*file));
       if (!bytes) {
         GetLog().Line("Tile ", name, " not loaded: ", bytes.reason());
         continue;

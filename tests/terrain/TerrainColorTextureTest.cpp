@@ -92,6 +92,50 @@ TEST_F(TerrainColorTextureTest, FolderWithoutTilesKeepsOneEmptySlotOf1024) {
   EXPECT_TRUE(LoadedSlots().empty());
 }
 
+// Which file a slot takes: its name spelled exactly, else the first spelling in another case in
+// byte order; names that only look like a tile's are no slot's. Each file is its own colour.
+TEST_F(TerrainColorTextureTest, ASlotTakesItsExactNameElseTheFirstOtherCaseInByteOrder) {
+  struct Case {
+    std::vector<std::string> names;
+    int chosen;  // the name slot (1, 2) loads, -1 when no slot loads anything
+  };
+  const Case cases[] = {
+      {{"Tx01x02.dds", "TX01X02.DDS"}, 0},
+      {{"tx01x02.dds", "TX01X02.DDS"}, 1},  // 'T' sorts before 't'
+      {{"tx01x02.dds", "Tx01X02.Dds", "TX01x02.dds"}, 2},
+      {{"tx01x02.dds", "Tx01x02.dds", "TX01x02.dds"}, 1},
+      {{"Tx1x02.dds", "Tx001x02.dds", "Tx01x02.ddss", "Tx01x02_dds", "Txa1x02.dds", "Tx01y02.dds",
+        "Tx16x02.dds", "Tx01x16.dds", "Tx01x02.dds.bak"},
+       -1},
+  };
+  const std::uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    fs::remove_all(folder.path() / "textures");
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      image::Image pixels = image::MakeImage(image::Format::DXT1, 8, 8, 0);
+      image::Bitmap texels(8, 8);
+      for (auto& t : texels.pixels) t = colours[i % 3];
+      pixels.levels[0] = image::EncodeDxt1(texels);
+      image::BuildMipChain(pixels);
+      const auto bytes = image::WriteDds(pixels);
+      folder.Write("textures/" + c.names[i], std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+    Prepare(256, folder.path().string());
+    sys::LogCapture log;
+    texture.LoadTiles();
+    if (c.chosen < 0) {
+      EXPECT_TRUE(LoadedSlots().empty());
+      EXPECT_EQ(log.Text(), "texWidth=1 texHeight=1 \n");
+      continue;
+    }
+    EXPECT_EQ(LoadedSlots(), (std::set<int>{2 * 16 + 1}));
+    ASSERT_NE(texture.Tile(1, 2), nullptr);
+    EXPECT_EQ(image::DecodeDxt1(texture.Tile(1, 2)->Pixels().levels[0]).At(0, 0),
+              colours[c.chosen]);
+  }
+}
+
 TEST_F(TerrainColorTextureTest, MissingPartsOfAChainAreBuilt) {
   Prepare(128, folder.path().string());
   image::Image single = image::MakeImage(image::Format::DXT1, 32, 32, 1);

@@ -68,6 +68,11 @@ class FolderListing {
   // byte order. Nothing when the folder holds neither.
   std::optional<fs::path> Find(std::string_view name) const;
 
+  // Every entry's name, in byte order, for a caller that matches many names at once.
+  const std::vector<std::string>& Names() const { return names_; }
+  // The path of the entry `name`, one of Names().
+  fs::path PathOf(std::string_view name) const;
+
  private:
   fs::path folder_;
   std::vector<std::string> names_;  // in byte order
