@@ -112,25 +112,22 @@ void TerrainColorTexture::LoadTiles() {
   const int blocks = MapBlocks();
   int lastColumn = -1;
   int lastRow = -1;
-  // One listing of the folder finds every slot's file: each entry named as a tile goes to its
-  // slot, the name spelled exactly first, else the first spelling in another case in byte
-  // order (the entry FolderListing::Find gives), without a search of the folder per slot.
+  // One listing of the folder finds every slot's file: the slots its entries name (in any
+  // case) are marked first, so only those are looked up, not every slot.
   const sys::FolderListing textures(std::filesystem::path(folder_) / "textures");
-  std::vector<const std::string*> files(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
+  std::vector<bool> named(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
   for (const std::string& entry : textures.Names()) {
-    const std::optional<int> slot = TileSlotOf(entry, kSlotsPerSide);
-    if (!slot) continue;
-    const std::string*& file = files[static_cast<std::size_t>(*slot)];
-    if (file == nullptr || entry == TileFileName(*slot % kSlotsPerSide, *slot / kSlotsPerSide)) {
-      file = &entry;
+    if (const std::optional<int> slot = TileSlotOf(entry, kSlotsPerSide)) {
+      named[static_cast<std::size_t>(*slot)] = true;
     }
   }
   for (int r = 0; r < kSlotsPerSide; ++r) {
     for (int c = 0; c < kSlotsPerSide; ++c) {
-      const std::string* file = files[static_cast<std::size_t>(r * kSlotsPerSide + c)];
-      if (file == nullptr) continue;  // no tile here
+      if (!named[static_cast<std::size_t>(r * kSlotsPerSide + c)]) continue;  // no tile here
       const std::string name = TileFileName(c, r);
-      auto bytes = sys::ReadFileBytes(textures.PathOf(*file));
+      const auto path = textures.Find(name);
+      if (!path) continue;
+      auto bytes = sys::ReadFileBytes(*path);
       if (!bytes) {
         GetLog().Line("Tile ", name, " not loaded: ", bytes.reason());
         continue;

@@ -239,8 +239,6 @@ std::optional<fs::path> FolderListing::Find(std::string_view name) const {
   return std::nullopt;
 }
 
-fs::path FolderListing::PathOf(std::string_view name) const { return Joined(folder_, name); }
-
 Status CheckUserName(std::string_view name) {
   if (name.empty()) return Fail("The name is empty.");
   if (name.find_first_of("/\\") != std::string_view::npos) {

@@ -70,8 +70,6 @@ class FolderListing {
 
   // Every entry's name, in byte order, for a caller that matches many names at once.
   const std::vector<std::string>& Names() const { return names_; }
-  // The path of the entry `name`, one of Names().
-  fs::path PathOf(std::string_view name) const;
 
  private:
   fs::path folder_;
