@@ -37,10 +37,11 @@ class TerrainColorTextureTest : public testing::Test {
   }
 
   // Writes a DDS tile of `width` texels (and `height`, when not square) of one colour.
-  void WriteTile(const std::string& name, int width, int height = 0) {
+  void WriteTile(const std::string& name, int width, int height = 0,
+                 std::uint32_t colour = 0xFF204080) {
     image::Image pixels = image::MakeImage(image::Format::DXT1, width, height ? height : width, 0);
     image::Bitmap texels(width, height ? height : width);
-    for (auto& t : texels.pixels) t = 0xFF204080;
+    for (auto& t : texels.pixels) t = colour;
     pixels.levels[0] = image::EncodeDxt1(texels);
     image::BuildMipChain(pixels);
     const auto bytes = image::WriteDds(pixels);
@@ -112,15 +113,7 @@ TEST_F(TerrainColorTextureTest, ASlotTakesItsExactNameElseTheFirstOtherCaseInByt
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names[0]);
     fs::remove_all(folder.path() / "textures");
-    for (std::size_t i = 0; i < c.names.size(); ++i) {
-      image::Image pixels = image::MakeImage(image::Format::DXT1, 8, 8, 0);
-      image::Bitmap texels(8, 8);
-      for (auto& t : texels.pixels) t = colours[i % 3];
-      pixels.levels[0] = image::EncodeDxt1(texels);
-      image::BuildMipChain(pixels);
-      const auto bytes = image::WriteDds(pixels);
-      folder.Write("textures/" + c.names[i], std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    }
+    for (std::size_t i = 0; i < c.names.size(); ++i) WriteTile(c.names[i], 8, 8, colours[i % 3]);
     Prepare(256, folder.path().string());
     sys::LogCapture log;
     texture.LoadTiles();
