@@ -105,6 +105,12 @@ void ShowFailure(const std::string& text) {
   GetUi().ShowMessage(message);
 }
 
+// The failed start's message with its reason, which begins a sentence of its own.
+std::string FailureText(std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] -= 'a' - 'A';
+  return std::string(kFailedText) + "\n\n" + reason;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitToolCommand(std::string_view text) {
@@ -161,6 +167,14 @@ sys::Result<ToolLaunch> PrepareToolLaunch(const ToolItem& item, const EditorConf
       return sys::Fail("there is no program " + sys::Quoted(programText));
     }
     program = *found;
+  }
+  // Started as the file found here, from the editor's folder: the start moves into the item's
+  // working folder first, where a relative name would name another file or none.
+  std::error_code absoluteError;
+  program = fs::absolute(program, absoluteError);
+  if (absoluteError) {
+    return sys::Fail("cannot tell where " + sys::Quoted(programText) +
+                     " is: " + absoluteError.message());
   }
 
   ToolLaunch launch;
@@ -235,7 +249,7 @@ void RunToolCommand(const ToolItem& item, EditorConfig& config) {
         launch ? launch->commandLine
                : config.ExpandToolVars(item.command) + " " + config.ExpandToolVars(item.arguments);
     GetLog().Line(kFailedText, " : ", commandLine, " : ", started.reason());
-    ShowFailure(kFailedText);
+    ShowFailure(FailureText(started.reason()));
     return;
   }
   GetLog().Line("Tool started : ", launch->commandLine);

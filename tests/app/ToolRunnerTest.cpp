@@ -12,6 +12,7 @@
 
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 #include "render/Engine.h"
 #include "tests/app/SceneTestSupport.h"
 #include "tests/render/FakeRenderWindow.h"
@@ -236,6 +237,47 @@ TEST_F(ToolRunnerTest, ExpandsEachWordAfterSplitting) {
   }
 }
 
+// A relative program is the one the editor's folder holds, also for an item that runs in
+// another folder: the level's folder holds a decoy under the same relative name.
+TEST_F(ToolRunnerTest, ARelativeProgramIsTheOneBesideTheEditorWhateverFolderItRunsIn) {
+  sys::ScopedCurrentPath editorFolder(folder.path());
+  const std::string level = scene->editorConfig.levelPath;
+  const fs::path decoy =
+      folder.Write(fs::relative(fs::path(level) / "my tools" / "record.sh", folder.path()),
+                   "#!/bin/sh\ntouch '" + (folder.path() / "records" / "decoy").string() + "'\n");
+  fs::permissions(decoy, fs::perms::owner_all);
+  const fs::path program = folder.path() / "my tools" / "record.sh";
+
+  struct Case {
+    const char* name;
+    ToolItem item;
+    std::optional<std::string> path;  // the PATH the program is looked up in
+  };
+  const Case cases[] = {
+      {"relative path", Tool("\"my tools/RECORD.sh\"", "", "$levelPath"), std::nullopt},
+      {"relative PATH entry", Tool("record.sh", "", "$levelPath"), "my tools:/usr/bin"},
+      {"relative path from the current folder", Tool("\"./my tools/record.sh\"", "", "$levelPath"),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<ScopedEnv> path;
+    if (c.path) path.emplace("PATH", *c.path);
+    sys::Result<ToolLaunch> launch = PrepareToolLaunch(c.item, scene->editorConfig);
+    ASSERT_TRUE(launch) << c.name << ": " << launch.reason();
+    EXPECT_TRUE(launch->process.program.is_absolute()) << c.name;
+    EXPECT_EQ(fs::canonical(launch->process.program), fs::canonical(program)) << c.name;
+    EXPECT_EQ(fs::canonical(launch->process.folder), fs::canonical(level)) << c.name;
+  }
+
+  RunToolCommand(Tool("\"my tools/record.sh\"", "-l $levelName", "$levelPath"),
+                 scene->editorConfig);
+  EXPECT_TRUE(ui.shown.empty()) << (ui.shown.empty() ? "" : ui.shown[0].text);
+  ASSERT_TRUE(WaitFor([&] { return Recorded(); })) << log.Text();
+  EXPECT_EQ(Record("args"), NulEnded({"-l", "a b'c"}));
+  EXPECT_EQ(Record("folder"), fs::canonical(level).string() + "\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "records" / "decoy"));
+}
+
 TEST_F(ToolRunnerTest, WindowsProgramsNeedWineAndPathsTheirPrefixReaches) {
   EditorConfig& config = scene->editorConfig;
   const ToolItem item = Tool("\"$toolPath/compile.exe\"", "$editorPath");
@@ -323,7 +365,7 @@ TEST_F(ToolRunnerTest, NothingStartsWithoutItsSaveOrWithoutAProgram) {
     bool named;
     std::vector<MessageAnswer> answers;
     const char* caption;  // the message shown; null: none
-    const char* text;
+    const char* text;     // how the message begins; null: not checked
   };
   const Case cases[] = {
       {"Save As cancelled",
@@ -343,13 +385,13 @@ TEST_F(ToolRunnerTest, NothingStartsWithoutItsSaveOrWithoutAProgram) {
        true,
        {},
        "Morvanta Error",
-       "Could not execute the specified command."},
+       "Could not execute the specified command.\n\nThere is no program \""},
       {"no program",
        Tool("", "", "", "none", "height"),
        true,
        {},
        "Morvanta Error",
-       "Could not execute the specified command."},
+       "Could not execute the specified command.\n\nThe command names no program"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +402,8 @@ TEST_F(ToolRunnerTest, NothingStartsWithoutItsSaveOrWithoutAProgram) {
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().caption, c.caption);
     if (c.text) {
-      EXPECT_EQ(ui.shown.back().text, c.text);
+      // The box says why, as the log does.
+      EXPECT_EQ(ui.shown.back().text.rfind(c.text, 0), 0u) << ui.shown.back().text;
     }
     EXPECT_FALSE(ui.shown.back().ownedByFrame);
     const std::size_t shown = ui.shown.size();
