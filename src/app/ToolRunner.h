@@ -23,6 +23,10 @@ std::vector<std::string> SplitToolCommand(std::string_view text);
 // The programs whose file name ends so (any case) are Windows programs, run through Wine.
 bool IsWindowsProgram(std::string_view path);
 
+// The Windows programs that are batch files (".bat", ".cmd", any case): Wine runs them through
+// its command interpreter.
+bool IsBatchFile(std::string_view path);
+
 // How an item is started.
 struct ToolLaunch {
   sys::ProcessStart process;
@@ -42,7 +46,9 @@ struct ToolLaunch {
 // - the item's directory, with its variables replaced, is the working folder (found without
 //   regard to case); without one the program runs in the editor's folder.
 // Fails with the reason when there is no program, the program or folder cannot be found, Wine is
-// missing, or a variable a Windows program needs names a path that no drive of the prefix holds.
+// missing, a variable a Windows program needs names a path that no drive of the prefix holds, or
+// a batch file (IsBatchFile) or one of its arguments holds what the command interpreter would
+// read as its own syntax (& | < > ^ %, a line break).
 sys::Result<ToolLaunch> PrepareToolLaunch(const ToolItem& item, const EditorConfig& config);
 
 // The Tools command of `item` on the engine's current scene, whose settings `config` are:

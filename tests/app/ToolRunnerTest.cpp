@@ -278,6 +278,65 @@ TEST_F(ToolRunnerTest, ARelativeProgramIsTheOneBesideTheEditorWhateverFolderItRu
   EXPECT_FALSE(fs::exists(folder.path() / "records" / "decoy"));
 }
 
+// Wine runs a batch file through its command interpreter, which would read these characters in
+// its command line as commands of its own: such a word is refused, whatever it came from.
+TEST_F(ToolRunnerTest, ABatchFileIsGivenNoWordTheCommandInterpreterWouldActOn) {
+  folder.Write("my tools/build.bat", "@echo off\r\n");
+  folder.Write("my tools/Check.CMD", "@echo off\r\n");
+  folder.Write("odd&tools/build.bat", "@echo off\r\n");
+  EditorConfig config = scene->editorConfig;
+  config.levelName = "a&b";
+  struct Case {
+    const char* name;
+    ToolItem item;
+    const char* refused;  // what the reason names; null: it starts
+  };
+  const Case cases[] = {
+      {"a level name with &", Tool("$toolPath/build.bat", "-n $levelName"), "\"&\""},
+      {"quoted does not help", Tool("$toolPath/build.bat", "\"x $levelName\""), "\"&\""},
+      {"pipe", Tool("$toolPath/build.bat", "a|b"), "\"|\""},
+      {"input", Tool("$toolPath/build.bat", "a<b"), "\"<\""},
+      {"output", Tool("$toolPath/build.bat", "a>b"), "\">\""},
+      {"escape", Tool("$toolPath/build.bat", "a^b"), "\"^\""},
+      {"variable", Tool("$toolPath/build.bat", "%PATH%"), "\"%\""},
+      {"line break", Tool("$toolPath/build.bat", "\"a\nb\""), "a line break"},
+      {".cmd in any case", Tool("$toolPath/check.cmd", "a&b"), "\"&\""},
+      {"in the batch file's own path", Tool("$editorPath/odd&tools/build.bat", "x"),
+       "batch file's path"},
+      {"plain words start", Tool("$toolPath/build.bat", "-x $basePath \"a b\" !x! (y)"), nullptr},
+      {"a program that is no batch file takes them as they stand",
+       Tool("$toolPath/compile.exe", "$levelName a|b %PATH% ^"), nullptr},
+      {"so does a native one", Tool("\"$toolPath/record.sh\"", "$levelName a|b"), nullptr},
+  };
+  for (const Case& c : cases) {
+    sys::Result<ToolLaunch> launch = PrepareToolLaunch(c.item, config);
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(launch) << c.name << ": " << launch.reason();
+      continue;
+    }
+    ASSERT_FALSE(launch) << c.name;
+    EXPECT_NE(launch.reason().find(c.refused), std::string::npos)
+        << c.name << ": " << launch.reason();
+    EXPECT_NE(launch.reason().find("& | < > ^ %"), std::string::npos) << launch.reason();
+  }
+
+  // From the menu: the level "a&b" starts nothing, and the box says why.
+  scene->SetLevelName("a&b");
+  fs::create_directories(scene->editorConfig.levelPath);
+  fs::copy_file(folder.path() / "my tools" / "record.sh", folder.path() / "my tools" / "run.bat");
+  RunToolCommand(Tool("$toolPath/run.bat", "$levelName"), scene->editorConfig);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Morvanta Error");
+  EXPECT_EQ(ui.shown[0].text.rfind("Could not execute the specified command.\n\nThe argument "
+                                   "\"a&b\" holds \"&\"",
+                                   0),
+            0u)
+      << ui.shown[0].text;
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(Recorded());
+  EXPECT_EQ(log.Text().find("Tool started"), std::string::npos) << log.Text();
+}
+
 TEST_F(ToolRunnerTest, WindowsProgramsNeedWineAndPathsTheirPrefixReaches) {
   EditorConfig& config = scene->editorConfig;
   const ToolItem item = Tool("\"$toolPath/compile.exe\"", "$editorPath");
