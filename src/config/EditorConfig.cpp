@@ -371,9 +371,9 @@ sys::Status EditorConfig::SavePaths(const std::string& path, MissingKeys missing
       text += line;
       return;
     }
-    text += folder->key;
-    text += ' ';
-    text += folder->setting;
+    // Written as the next save would keep it: trimmed, so an empty folder leaves no blank.
+    const std::string rewritten = std::string(folder->key) + ' ' + folder->setting;
+    text += TrimmedView(rewritten);
   };
   how.append = [&]() {
     std::vector<std::string> added;

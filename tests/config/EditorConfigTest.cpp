@@ -371,6 +371,18 @@ TEST_F(EditorConfigTest, SavePathsRewritesEachFolderWhereItStandsInTheScriptsThe
   EXPECT_EQ(edited.levelsRoot, "/edited/");
 }
 
+TEST_F(EditorConfigTest, SavePathsWritesAnEmptyFolderAsItsKeyAloneAndKeepsItSo) {
+  dir_.Write("plain/init.con", "editor.path.tool old\r\neditor.path.object /o\r\n");
+  EditorConfig config;
+  config.rawObjectPath = "/o";
+  const std::string file = (dir_.path() / "plain" / "init.con").string();
+  const std::string saved = "editor.path.tool\r\neditor.path.object /o\r\n";
+  ASSERT_TRUE(config.SavePaths(file));
+  EXPECT_EQ(TempDir::Read(file), saved);
+  ASSERT_TRUE(config.SavePaths(file));
+  EXPECT_EQ(TempDir::Read(file), saved);
+}
+
 TEST_F(EditorConfigTest, SavePathsAddsNothingAndWritesUnderTheFilesOwnSpelling) {
   dir_.Write("plain/Init.Con", "  rem no folders here \nEditor.Display.Fov 60\n\n");
   EditorConfig config;
