@@ -113,13 +113,14 @@ class EditorScene : public Scene {
   void StartCameraMove(float x, float y, float z);
 
   // Key and button events of this pass (see ReadInput): held is down now, pressed went down
-  // since the previous pass, released went up since then. Ctrl and Shift are either key of the
-  // pair.
+  // since the previous pass, released went up since then. Ctrl, Shift and Alt are either key of
+  // the pair.
   bool KeyHeld(std::uint8_t code) const { return keys[code] != 0; }
   bool KeyPressed(std::uint8_t code) const { return keys[code] != 0 && keysPrev[code] == 0; }
   bool KeyReleased(std::uint8_t code) const { return keys[code] == 0 && keysPrev[code] != 0; }
   bool CtrlHeld() const;
   bool ShiftHeld() const;
+  bool AltHeld() const;
   // Buttons 0 left, 1 right, 2 middle.
   bool ButtonHeld(int button) const { return mouseButtons[button] != 0; }
   bool ButtonPressed(int button) const {

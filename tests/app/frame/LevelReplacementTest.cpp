@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/ApplicationState.h"
+#include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
@@ -37,7 +38,7 @@ class LevelReplacementTest : public testing::Test {
     folder.Write("levels/Small/Heightmap.raw",
                  RawHeights(64, [](int x, int z) { return 15000 + x + z; }));
     folder.Write("levels/Small/Materialmap.raw", std::vector<std::uint8_t>(64 * 64, 3));
-    frame = std::make_unique<CMainFrame>(RecordingFactory(), [](int) {});
+    frame = std::make_unique<CMainFrame>(RecordingFactory(&recording), [](int) {});
     ASSERT_TRUE(frame->OnCreate());
     ASSERT_EQ(frame->scene->heightmap.Width(), 512) << "a new level at start-up";
   }
@@ -47,7 +48,16 @@ class LevelReplacementTest : public testing::Test {
   ScopedCurrentPath inFolder{folder.path()};
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
+  gfx::RecordingBackend* recording = nullptr;
   std::unique_ptr<CMainFrame> frame;
+};
+
+// A progress window that shows nothing.
+class SilentProgress final : public ProgressWindow {
+ public:
+  void SetProgress(int) override {}
+  void SetLine1(const std::string&) override {}
+  void SetLine2(const std::string&) override {}
 };
 
 TEST_F(LevelReplacementTest, OpenReplacesTheSceneAndShowsHeightMode) {
@@ -204,6 +214,43 @@ TEST_F(LevelReplacementTest, CancelledDialogAsksNothingAndChangesNothing) {
   EXPECT_TRUE(ui.shown.empty());
   EXPECT_EQ(Changes(), before);
   EXPECT_EQ(frame->scene->modalDialogOpen, 0);
+}
+
+TEST_F(LevelReplacementTest, TheViewIsDrawnOnceTheDialogsHaveClosedBeforeTheLoad) {
+  // The load stops the loop: the level dialog and the prompt, just closed over the view, would
+  // stay on it until the load ends unless the view is drawn in between.
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "Open" : "New");
+    frame->scene->dirty = 1;
+    if (open) {
+      ui.AnswerOpenLevel(std::string("Small"));
+    } else {
+      ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+    }
+    ui.Answer(MessageAnswer::No);
+    int presentsAtPrompt = -1;
+    std::size_t drawsAtPrompt = 0;
+    ui.onShow = [&](const Message&) {
+      presentsAtPrompt = recording->PresentCount();
+      drawsAtPrompt = recording->Draws().size();
+    };
+    int presentsAtLoad = -1;
+    std::size_t drawsAtLoad = 0;
+    // The load opens its progress window first.
+    ScopedProgressWindowFactory progress{[&] {
+      presentsAtLoad = recording->PresentCount();
+      drawsAtLoad = recording->Draws().size();
+      return std::make_unique<SilentProgress>();
+    }};
+    const std::uint64_t before = Changes();
+    frame->OnCommand(open ? FileOpen : FileNew);
+    ASSERT_GT(Changes(), before);
+    ASSERT_GE(presentsAtPrompt, 0) << "the prompt was shown";
+    EXPECT_EQ(presentsAtLoad, presentsAtPrompt + 1) << "one frame between the prompt and the load";
+    EXPECT_GT(drawsAtLoad, drawsAtPrompt) << "of the level still open";
+    ui.onShow = nullptr;
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(LevelReplacementTest, OpenOfNoLevelIsRefusedBeforeAnythingGoes) {
