@@ -260,6 +260,11 @@ bool CMainFrame::IsSnapToGrid() const {
   return button && button->isChecked();
 }
 
+void CMainFrame::ShowLevelName(const std::string& name) {
+  setWindowTitle((name.empty() ? QStringLiteral("Untitled") : QString::fromStdString(name)) +
+                 QStringLiteral(" - Morvanta"));
+}
+
 void CMainFrame::OnPaint() {
   // A level still being initialised is not drawn.
   if (scene && scene->modalDialogOpen && !scene->loading) scene->Render();

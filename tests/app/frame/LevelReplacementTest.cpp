@@ -255,6 +255,45 @@ TEST_F(LevelReplacementTest, CtrlOInTheViewOpensOnceAndTheUpdateEndsAtOnce) {
   ApplicationActive() = 0;
 }
 
+TEST_F(LevelReplacementTest, TheTitleNamesTheLevelBeingEdited) {
+  EXPECT_EQ(frame->windowTitle(), "Untitled - Morvanta") << "a new level has no folder yet";
+
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+  EXPECT_EQ(frame->windowTitle(), "Small - Morvanta");
+
+  // Save As to another name: the level is edited there from now on.
+  ui.AnswerSaveAs(std::string("Copy"));
+  frame->OnCommand(FileSaveAs);
+  ASSERT_TRUE(ui.shown.empty());
+  EXPECT_EQ(frame->windowTitle(), "Copy - Morvanta");
+
+  ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::SmallIsland});
+  frame->OnCommand(NewLevel);
+  EXPECT_EQ(frame->windowTitle(), "Untitled - Morvanta");
+
+  // A Save As that fails half way leaves the level in its new folder: the title and the report
+  // say where further saves go.
+  std::filesystem::create_directories(folder.path() / "levels/Stuck/Heightmap.raw");
+  ui.AnswerSaveAs(std::string("Stuck"));
+  ui.Answer(MessageAnswer::Yes);
+  frame->OnCommand(FileSaveAs);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_NE(ui.shown[1].text.find("further saves go to its folder " +
+                                  sys::Quoted((folder.path() / "levels/Stuck").string())),
+            std::string::npos)
+      << ui.shown[1].text;
+  EXPECT_EQ(frame->windowTitle(), "Stuck - Morvanta");
+
+  // A level that did not load is not the level of its folder.
+  folder.Write("levels/Small/Heightmap.raw", "");
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+  EXPECT_EQ(frame->scene->heightmap.Width(), 512) << "the blank level";
+  EXPECT_EQ(frame->windowTitle(), "Untitled - Morvanta");
+  QCoreApplication::processEvents();
+}
+
 TEST(EmptyLevelsRootTest, ALevelSavedWithoutFolderSettingsIsListedAndOpenedAgain) {
   // No settings script: every folder setting is empty, so the levels lie in the editor's folder.
   TempDir folder;
