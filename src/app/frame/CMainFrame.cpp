@@ -14,6 +14,7 @@
 #include "app/Ui.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/FrameResources.h"
+#include "app/frame/LevelDialogs.h"
 #include "app/frame/LoadingDialog.h"
 #include "app/frame/QtLayerUi.h"
 #include "app/frame/RenderView.h"
@@ -261,7 +262,7 @@ bool CMainFrame::IsSnapToGrid() const {
 }
 
 void CMainFrame::ShowLevelName(const std::string& name) {
-  setWindowTitle((name.empty() ? QStringLiteral("Untitled") : QString::fromStdString(name)) +
+  setWindowTitle((name.empty() ? QStringLiteral("Untitled") : NameText(name)) +
                  QStringLiteral(" - Morvanta"));
 }
 
