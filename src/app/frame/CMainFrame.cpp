@@ -15,6 +15,7 @@
 #include "app/Ui.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/FrameResources.h"
+#include "app/frame/LevelDialogs.h"
 #include "app/frame/LoadingDialog.h"
 #include "app/frame/QtLayerUi.h"
 #include "app/frame/RenderView.h"
@@ -259,6 +260,11 @@ void CMainFrame::UpdateMinimapCheck(bool on) {
 bool CMainFrame::IsSnapToGrid() const {
   QAction* button = ToolButton(command::SnapToGrid);
   return button && button->isChecked();
+}
+
+void CMainFrame::ShowLevelName(const std::string& name) {
+  setWindowTitle((name.empty() ? QStringLiteral("Untitled") : NameText(name)) +
+                 QStringLiteral(" - Morvanta"));
 }
 
 void CMainFrame::OnPaint() {

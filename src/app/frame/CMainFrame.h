@@ -68,6 +68,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateRoadCheck(bool on) override;
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
+  // The title names the level being edited: "<name> - Morvanta", or "Untitled - Morvanta" for a
+  // level without a folder; a name that is not UTF-8 shows as Latin-1.
+  void ShowLevelName(const std::string& name) override;
   // The tool bars' brush, tool, axis and transform buttons and the Use noise and road tool checks
   // as the scene has them (SceneTools.cpp).
   void ShowSceneTools();
