@@ -202,7 +202,10 @@ sys::Status Mesh::Load(const std::string& path) {
   lods.clear();
   GetLog().Line("Mesh file=", path);
   auto bytes = sys::ReadFileBytes(path);
-  if (!bytes) return bytes.error();
+  if (!bytes) {
+    GetLog().Line("Error : mesh not read : ", path, " : ", bytes.reason());
+    return bytes.error();
+  }
   auto parsed = ParseMesh(*bytes, [](std::int32_t count) { GetLog().Line("lodcount=", count); });
   if (!parsed) {
     GetLog().Line("Error : mesh not read : ", path, " : ", parsed.reason());
