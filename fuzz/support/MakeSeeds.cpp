@@ -85,6 +85,10 @@ void DdsSeeds() {
       {image::Format::DXT1, "dxt1"},
       {image::Format::DXT3, "dxt3"},
       {image::Format::DXT5, "dxt5"},
+      {image::Format::R8G8B8, "r8g8b8"},
+      {image::Format::A8B8G8R8, "a8b8g8r8"},
+      {image::Format::X8B8G8R8, "x8b8g8r8"},
+      {image::Format::A8L8, "a8l8"},
   };
   for (const auto& f : formats) {
     Write("dds", std::string("seed-") + f.name + "-8x8-chain.dds",
@@ -102,6 +106,7 @@ void DdsSeeds() {
 
   Write("image_file", "seed-dxt1-tile.dds", Tile(8));
   Write("image_file", "seed-r5g6b5.dds", image::WriteDds(Pattern(image::Format::R5G6B5, 4, 4, 0)));
+  Write("image_file", "seed-r8g8b8.dds", image::WriteDds(Pattern(image::Format::R8G8B8, 3, 2, 0)));
 }
 
 void TileSeeds() {
