@@ -342,6 +342,25 @@ TEST_F(TextureFileLayerTest, UncompressedDdsFilesOfImageProgramsLoadConverted) {
   }
 }
 
+TEST_F(TextureFileLayerTest, RunLengthEncodedBmpFilesLoad) {
+  // A 2 x 1 BMP of 8 bits a pixel, run-length encoded: one run of two pixels of colour 1.
+  const std::vector<std::uint8_t> bmp = {
+      'B', 'M', 66, 0, 0,    0,    0,    0, 0, 0, 62, 0, 0, 0,  // file header: size, pixels at
+      40,  0,   0,  0, 2,    0,    0,    0, 1, 0, 0,  0, 1, 0,
+      8,   0,  // 40-byte header: 2 x 1, 8 bits
+      1,   0,   0,  0, 4,    0,    0,    0, 0, 0, 0,  0, 0, 0,
+      0,   0,                                // RLE8, 4 bytes of pixels
+      2,   0,   0,  0, 0,    0,    0,    0,  // two colours
+      0,   0,   0,  0, 0x30, 0x20, 0x10, 0,  // black, 0x102030
+      2,   1,   0,  1};                      // two of colour 1, end
+  TextureFileLayer layer;
+  const sys::Status loaded = layer.LoadImage(dir.Write("rle8.bmp", bmp).string());
+  ASSERT_TRUE(loaded.ok()) << loaded.reason();
+  ASSERT_EQ(layer.width, 2);
+  ASSERT_EQ(layer.height, 1);
+  EXPECT_EQ(layer.pixels, (std::vector<std::uint32_t>{0xFF102030u, 0xFF102030u}));
+}
+
 TEST_F(TextureFileLayerTest, TheEditorShowsWhyItsImageCannotBeRead) {
   // A DDS file of a format no decoder reads: 24 bits in an order no program writes.
   const std::string odd =
