@@ -73,10 +73,7 @@ std::array<std::string, 5> EditorConfig::DefaultPlanterTemplates() {
 
 UserPrompt& EditorConfig::Prompt() const { return prompt ? *prompt : GetLoggingPrompt(); }
 
-std::string EditorConfig::SettingsPath() const {
-  if (editorPath.empty() || editorPath.ends_with('/')) return editorPath + fileName;
-  return editorPath + "/" + fileName;
-}
+std::string EditorConfig::SettingsPath() const { return sys::JoinPath(editorPath, fileName); }
 
 bool EditorConfig::Load(const std::string& name) {
   std::error_code ec;
@@ -280,10 +277,10 @@ void EditorConfig::ExpandPaths() {
   Expand(levelPath, "$toolPath", toolPath);
   levelPath = sys::ToSlashes(levelPath);
 
-  // The level folder setting ends with a separator when it names the folder that holds the
-  // levels; the level name is appended as it stands.
+  // The level folder setting names the folder that holds the levels, with or without a separator
+  // at its end; the level name is joined to it with one.
   levelsRoot = levelPath;
-  levelPath = levelPath + levelName + "/";
+  levelPath = sys::JoinPath(levelsRoot, levelName) + "/";
 
   for (std::string* folder : {&texturePath, &objectPath, &standardMeshPath}) {
     Expand(*folder, "$basePath", basePath);

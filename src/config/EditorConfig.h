@@ -22,8 +22,9 @@ inline constexpr char kGameRegistryValue[] = "GAMEDIR";
 // every level initialisation: the folders with their path variables, the display options,
 // the forest planter's default templates, the Add object dialog's template list and the level
 // that start-up opens. The expanded folders are the only source of file locations for the rest
-// of the editor. They use '/', and levelPath ends with one; the level folder setting must end
-// with '/' (or '\') itself, since the level name is appended to it as it stands.
+// of the editor. They use '/', and levelPath ends with one. A folder setting may end with a
+// separator or not: names are joined to the folders with one (sys::JoinPath), the level name to
+// the level folder setting included.
 //
 // Path variables (exact, case-sensitive) and where they are replaced, in this order:
 //   basePath                                 $editorPath $gamePath
@@ -70,7 +71,7 @@ class EditorConfig : public ConfigScript {
   virtual sys::Status SavePaths(const std::string& path, MissingKeys missing = MissingKeys::Leave);
 
   // Expands the folder fields in place, in the order above; levelsRoot becomes the expanded
-  // level folder, and levelPath that followed by levelName and '/'. Every '\' in the expanded
+  // level folder, and levelPath levelName joined to it, with '/' after. Every '\' in the expanded
   // fields becomes '/'. To expand for another level name, set levelName and restore levelPath,
   // texturePath, objectPath and standardMeshPath from their raw forms first.
   void ExpandPaths();

@@ -569,14 +569,13 @@ sys::Status ConquestManager::LoadConquestObjects(const std::string& path, Instan
 
 void ConquestManager::LoadConquest(const std::string& folder) {
   const std::string base = sys::ToSlashes(folder);
-  const std::string prefix = base.empty() || base.back() == '/' ? base : base + "/";
   // The folder is found and listed once; each file is then looked up in the listing.
   const sys::FolderListing listing(base.empty() ? fs::path(".") : fs::path(base));
   auto load = [&](ConquestFile file, InstanceList* list) {
     const char* name = kConquestFileNames[Index(file)];
     std::optional<fs::path> found = listing.Find(name);
     if (found && base.empty()) found = found->filename();  // as found in the current folder
-    LoadFound(file, prefix + name, found, list);
+    LoadFound(file, sys::JoinPath(base, name), found, list);
   };
   load(ConquestFile::ControlPointTemplates, nullptr);
   load(ConquestFile::ControlPoints, &controlPoints);

@@ -130,6 +130,37 @@ TEST_F(SceneObjectsTest, LevelStartReadsTheGamesObjectsThenTheLevelsBeforeItsCon
                              "object<-new ghost", "worldSize=1024", "Initialization complete."}));
 }
 
+TEST_F(SceneObjectsTest, FoldersWrittenWithoutATrailingSeparatorHoldTheLevelAndTheGamesFiles) {
+  WriteLevel("Village");
+  const std::string game = game_fixture::Folder().string();
+  folder.WriteCrLf(
+      "init.con",
+      {"editor.path.level $editorPath/Levels", "editor.path.object " + game + "/Objects",
+       "editor.path.standardMesh " + game + "/StandardMesh",
+       "editor.path.texture " + game + "/Textures", "editor.openLevel Village"});
+  scene = NewScene();
+  scene->InitLevel(true);
+  EXPECT_TRUE(ui.shown.empty()) << "the level opens, not a blank one";
+  EXPECT_EQ(scene->isNewLevel, 0);
+  EXPECT_EQ(Objects().staticObjects.size(), 3u);
+  EXPECT_TRUE(Objects().LookupByName("house")->committed);
+
+  // The process's libraries keep what earlier tests read: libraries of this test's own, on the
+  // folders as level initialisation handed them over, read the house and its wall.
+  EXPECT_EQ(GetMeshLibrary().baseDirectory, game + "/StandardMesh");
+  EXPECT_EQ(GetTextureLibrary().baseDirectory, game + "/Textures");
+  TextureLibrary textures;
+  textures.baseDirectory = GetTextureLibrary().baseDirectory;
+  MeshLibrary meshes(textures);
+  meshes.baseDirectory = GetMeshLibrary().baseDirectory;
+  meshes.LoadShaders(meshes.baseDirectory);
+  const Mesh* house = meshes.GetOrLoadMesh("buildings\\house");
+  ASSERT_NE(house, nullptr);
+  EXPECT_GT(house->LodCount(), 0);
+  EXPECT_TRUE(textures.IsLoaded("buildings/wall"));
+  EXPECT_TRUE(LinesStartingWith(log, "Error : ").empty());
+}
+
 TEST_F(SceneObjectsTest, BlankLevelInPlaceOfAnUnloadableOneKeepsItsObjects) {
   WriteLevel("Broken", false);
   Start("Broken");

@@ -231,8 +231,12 @@ TEST(EditorConfigExpandTest, ExpandsTheVariablesInTheirFixedOrder) {
       {"/ed", "/g/$editorPath", "$gamePath", "$basePath", "$basePath/", "A", "$basePath",
        "/g/$editorPath", "/g//ed", "/g//ed/", "/g//ed/A/", "/g//ed"},
       {"/ed", "/g", "", "", "", "A", "", "", "", "", "A/", ""},
+      // The level name is joined to the level folder with one separator, whether or not the
+      // setting ends with one.
       {"/ed", "/g", "$editorPath", "", "$basePath", "Abc", "$levelName.$levelName", "/ed", "",
-       "/ed", "/edAbc/", "Abc.Abc"},
+       "/ed", "/ed/Abc/", "Abc.Abc"},
+      {"/ed", "/g", "/b", "", "$basePath/levels", "Abc", "$basePath/standardMesh", "/b", "",
+       "/b/levels", "/b/levels/Abc/", "/b/standardMesh"},
   };
   for (const Case& c : cases) {
     EditorConfig config;

@@ -62,7 +62,7 @@ void CMainFrame::ReplaceLevel(bool create) {
     // Only an existing level folder can be opened.
     const std::string& levelsRoot = scene->editorConfig.levelsRoot;
     if (openName->empty() || !sys::CheckUserName(*openName) ||
-        !sys::IsFolder(levelsRoot + *openName)) {
+        !sys::IsFolder(sys::JoinPath(levelsRoot, *openName))) {
       ShowFrameMessage("Error",
                        openName->empty()
                            ? std::string("No level was chosen.")

@@ -173,6 +173,13 @@ std::string ToSlashes(std::string_view path) {
   return result;
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!folder.empty() && !name.empty() && !folder.ends_with('/')) joined += '/';
+  joined += name;
+  return joined;
+}
+
 namespace {
 
 Result<fs::path> Resolved(const fs::path& path, FolderCache* cache) {

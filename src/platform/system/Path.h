@@ -26,6 +26,11 @@ class FolderCache;
 // Turns every '\' into '/'; for paths read from files written on Windows.
 std::string ToSlashes(std::string_view path);
 
+// `name` inside `folder`, with one '/' between them whether or not the folder ends with one, as
+// folder settings are written both ways. An empty folder is the current one and gives `name` as
+// it stands; an empty name gives the folder as it stands.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
 // `text` in double quotes, for messages that name a file or a value.
 std::string Quoted(std::string_view text);
 

@@ -96,6 +96,20 @@ TEST_F(LevelReplacementTest, OpenReplacesTheSceneAndShowsHeightMode) {
   scene.Render();
 }
 
+TEST_F(LevelReplacementTest, OpenFindsTheLevelInALevelsFolderWrittenWithoutASeparatorAtItsEnd) {
+  folder.Write("init.con", "editor.path.level $editorPath/levels\r\n");
+  ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+  frame->OnCommand(NewLevel);
+  ASSERT_EQ(frame->scene->editorConfig.levelsRoot, (fs::current_path() / "levels").string());
+
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(frame->scene->editorConfig.levelPath, (fs::current_path() / "levels/Small/").string());
+  EXPECT_EQ(frame->scene->isNewLevel, 0);
+  EXPECT_EQ(frame->scene->heightmap.Width(), 64);
+}
+
 TEST_F(LevelReplacementTest, NewMakesALevelOfTheChosenSizeAndTexture) {
   ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::SmallIsland});
   frame->OnCommand(NewLevel);

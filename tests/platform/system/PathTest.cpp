@@ -33,6 +33,28 @@ TEST(PathTest, ToSlashes) {
   EXPECT_EQ(sys::ToSlashes(""), "");
 }
 
+TEST(PathTest, JoinPathPutsOneSeparatorBetweenFolderAndName) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"/game/standardMesh", "objects/crate_box.sm", "/game/standardMesh/objects/crate_box.sm"},
+      {"/game/standardMesh/", "objects/crate_box.sm", "/game/standardMesh/objects/crate_box.sm"},
+      {"levels", "Abc", "levels/Abc"},
+      {"/", "init.con", "/init.con"},
+      {"", "init.con", "init.con"},
+      {"/game/textures", "", "/game/textures"},
+      {"/game/textures/", "", "/game/textures/"},
+      {"", "", ""},
+      // A doubled separator that the setting itself holds is the setting's.
+      {"/game//", "a.dds", "/game//a.dds"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sys::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  }
+}
+
 TEST(PathTest, FolderEntriesListWhatTheLibraryListsAcrossManyReads) {
   TempDir dir;
   // Long names, so the listing takes several of the lister's reads.
