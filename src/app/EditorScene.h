@@ -20,6 +20,7 @@
 #include "platform/gfx/Types.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
+#include "platform/system/UnreadFiles.h"
 #include "render/Engine.h"
 #include "render/MinimapGenerator.h"
 #include "render/Scene.h"
@@ -307,6 +308,9 @@ class EditorScene : public Scene {
   std::uint8_t loading = 0;
   std::uint8_t dirty = 0;  // unsaved changes
   std::uint8_t isNamed = 0;
+  // Files of the level that were there but could not be read when it was opened (the material
+  // map, whose place a blank one took): a save writes over one only when the user agrees.
+  sys::UnreadFiles unreadFiles;
 
   // ---- Saving (SceneSave.cpp) ----
 

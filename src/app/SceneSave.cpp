@@ -2,6 +2,7 @@
 // Save As step that gives a new level its folder; the Tools commands' save questions.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
+#include "terrain/MapGrid.h"
 
 namespace {
 
@@ -166,15 +168,40 @@ bool AskLevelName(EditorScene& scene) {
   }
 }
 
-// Writes one part; the folders exist. Parts without a writer write nothing.
-sys::Status WritePart(EditorScene& scene, int part) {
+// Writes a map over a file of the level that could not be read when the level was opened only
+// with the user's word (`mayAsk` false: the recovery save, which asks nothing, keeps the file).
+// A write made with it forgets that the file was not read.
+template <class Map>
+sys::Status SaveMapOverUnread(EditorScene& scene, const Map& map, const char* what, bool mayAsk) {
+  const std::string& path = map.Path();
+  const std::optional<std::string> unread = scene.unreadFiles.Find(path);
+  if (!unread) return map.SaveRaw();
+  if (!mayAsk ||
+      ShowFrameMessage("Warning",
+                       sys::Quoted(path) + " could not be read when the level was opened: " +
+                           *unread + ".\n\nSaving writes " + what +
+                           " being edited over it, and what the file holds is lost.\n\n"
+                           "Replace the file?",
+                       MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return sys::Fail(sys::Quoted(path) +
+                     " was kept as it is: it could not be read when the level was opened (" +
+                     *unread + ")");
+  }
+  sys::Status saved = map.SaveRaw();
+  if (saved) scene.unreadFiles.Remove(path);
+  return saved;
+}
+
+// Writes one part; the folders exist. Parts without a writer write nothing. `mayAsk`: whether
+// the user may be asked before a file is replaced.
+sys::Status WritePart(EditorScene& scene, int part, bool mayAsk) {
   switch (static_cast<LevelPart>(part)) {
     case LevelPart::Heightmap:
-      return scene.heightmap.SaveRaw();
+      return SaveMapOverUnread(scene, scene.heightmap, "the heightmap", mayAsk);
     case LevelPart::ColorTexture:
       return scene.colorTexture.SaveTiles();
     case LevelPart::MaterialMap:
-      return scene.materialMap.SaveRaw();
+      return SaveMapOverUnread(scene, scene.materialMap, "the material map", mayAsk);
     case LevelPart::Objects: {
       // The static objects, then the Conquest files; a failure of either fails the part, and
       // neither stops the other.
@@ -200,7 +227,7 @@ bool EditorScene::SaveLevelPart(int part) {
   if (!isNamed && !AskLevelName(*this)) return false;
   sys::Status written =
       MakeLevelFolders(editorConfig.levelPath, part == static_cast<int>(LevelPart::Objects));
-  if (written) written = WritePart(*this, part);
+  if (written) written = WritePart(*this, part, true);
   lastSaveTime = sys::GetClock().NowMs();
   if (!written) {
     ReportSaveFailure({written.reason()});
@@ -240,7 +267,7 @@ bool EditorScene::SaveAll(bool recovery) {
     }
     for (LevelPart part : {LevelPart::Heightmap, LevelPart::MaterialMap, LevelPart::ColorTexture,
                            LevelPart::Objects, LevelPart::Minimap}) {
-      sys::Status written = WritePart(*this, static_cast<int>(part));
+      sys::Status written = WritePart(*this, static_cast<int>(part), !recovery);
       lastSaveTime = sys::GetClock().NowMs();
       if (!written) reasons.push_back(written.reason());
     }
@@ -347,12 +374,19 @@ void EditorScene::ConfirmReload(const std::string& what) {
         editorConfig.levelPath + (height ? "Heightmap.raw" : "Materialmap.raw");
     const std::uintmax_t side =
         static_cast<std::uintmax_t>(height ? heightmap.Width() : materialMap.Width());
+    const std::string map = height ? "The heightmap" : "The material map";
     if (!isNamed || side == 0 || !FileOfSize(path, side * side * (height ? 2 : 1))) {
       ShowFrameMessage("Error",
-                       std::string(height ? "The heightmap" : "The material map") +
-                           " was not reloaded: " + sys::Quoted(path) +
+                       map + " was not reloaded: " + sys::Quoted(path) +
                            " is missing or is not a map of " + std::to_string(side) + " x " +
                            std::to_string(side) + " cells.",
+                       MessageIcon::Error);
+      return;
+    }
+    // The map in memory goes only once the file has been read whole: one that cannot be read
+    // (no read permission, a read error) would leave the level without its map.
+    if (auto readable = ReadRawMap(path, height ? 2 : 1); !readable) {
+      ShowFrameMessage("Error", map + " was not reloaded: " + readable.reason() + ".",
                        MessageIcon::Error);
       return;
     }

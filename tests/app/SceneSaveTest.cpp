@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "config/LevelConfig.h"
 #include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
 #include "platform/system/Log.h"
+#include "platform/system/TextFile.h"
 #include "tests/app/SceneTestSupport.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -464,6 +471,36 @@ TEST_F(SceneSaveTest, ConfirmReloadRefusesAFileThatDoesNotFit) {
   EXPECT_EQ(scene->materialMap.Width(), 64);
   ASSERT_EQ(ui.shown.size(), 2u);
   EXPECT_EQ(ui.shown[1].caption, "Error");
+}
+
+// A map file that cannot be read does not take the map being edited away.
+TEST_F(SceneSaveTest, ConfirmReloadKeepsTheMapWhenItsFileCannotBeRead) {
+  MakeLevel();
+  scene->SetLevelName("Upsilon");
+  ASSERT_TRUE(scene->SaveAll(false));
+  for (const char* what : {"height", "material"}) {
+    SCOPED_TRACE(what);
+    const bool height = std::string(what) == "height";
+    const fs::path file = LevelFolder("Upsilon") / (height ? "Heightmap.raw" : "Materialmap.raw");
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);  // no read permission
+    scene->heightmap.RaiseLowerPoint(3, 3, 900);
+    scene->materialMap.PaintPoint(3, 3, 1);
+    ui.shown.clear();
+    ui.Answer(MessageAnswer::Yes);
+    {
+      ScopedUnprivileged asUser;
+      scene->ConfirmReload(what);
+    }
+    EXPECT_EQ(scene->heightmap.Width(), 64);
+    EXPECT_EQ(scene->materialMap.Width(), 64);
+    EXPECT_EQ(scene->heightmap.Sample(3, 3), height ? 14900 : 15800);
+    EXPECT_EQ(scene->materialMap.Cell(3, 3), 1);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].caption, "Error");
+    EXPECT_NE(ui.shown[1].text.find("was not reloaded: cannot open " + sys::Quoted(file.string())),
+              std::string::npos)
+        << ui.shown[1].text;
+  }
 }
 
 TEST_F(SceneSaveTest, ConfirmReloadOfTexturesReadsTheTilesAgain) {
