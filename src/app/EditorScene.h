@@ -329,6 +329,10 @@ class EditorScene : public Scene {
   // Points the level at the folder `name` in the levels root: the settings' level folders, the
   // map files and the colour texture's folder; isNamed = 1. Nothing is written or moved.
   void SetLevelName(const std::string& name);
+  // Removes the temporary files that saves cut short (the editor killed while saving) left in
+  // the level folder `levelPath` and its "textures" and "conquest" folders; level initialisation
+  // and every save call it, while no write into them is under way.
+  static void RemoveStaleTemporaries(const std::string& levelPath);
   // The Tools commands' questions: save ("height", "material", "texture", "object", "all")
   // before one starts, or reload ("height", "material", "texture") after it has ended a part, any
   // case. Yes acts; other values show nothing. ConfirmSave says whether the command may go on:

@@ -174,6 +174,8 @@ int EditorScene::InitLevel(bool atStartup) {
 
   isNamed = isNewLevel ? 0 : 1;
   const std::string& levelPath = editorConfig.levelPath;
+  // What a save cut short left in the folder goes before anything there is read or backed up.
+  if (!isNewLevel) RemoveStaleTemporaries(levelPath);
 
   LoadGameObjects(*progress);
 

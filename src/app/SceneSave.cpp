@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/EditorScene.h"
@@ -62,8 +63,25 @@ bool IsSavedFile(const fs::path& relative) {
          name[13] == 'x';
 }
 
+// Whether a file of the level folder (path relative to it, '/'-separated) is one the editor
+// leaves beside the level's own files: a backup of a script it reads, or a temporary file of a
+// write (a save cut short leaves one).
+bool IsLeftBeside(const fs::path& relative) {
+  if (sys::IsTemporaryFileName(relative.filename().string())) return true;
+  constexpr std::string_view kBackup = ".backup";
+  std::string name = sys::ToLowerAscii(relative.generic_string());
+  if (!name.ends_with(kBackup)) return false;
+  name.resize(name.size() - kBackup.size());
+  if (name == "init.con" || name == "staticobjects.con") return true;
+  for (const char* conquestFile : kConquestFileNames) {
+    if (name == std::string(kConquestFolder) + "/" + sys::ToLowerAscii(conquestFile)) return true;
+  }
+  return false;
+}
+
 // Copies every file of the folder `from` that the save does not write into `to`, keeping the
-// relative paths; the reasons of files that could not be copied are added.
+// relative paths, but for the backups and temporary files the editor leaves beside them; the
+// reasons of files that could not be copied are added.
 void CopyUnsavedFiles(const std::string& from, const std::string& to,
                       std::vector<std::string>& reasons) {
   auto source = sys::ResolveExisting(from);
@@ -73,7 +91,7 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const fs::path relative = it->path().lexically_relative(*source);
-    if (IsSavedFile(relative)) continue;
+    if (IsSavedFile(relative) || IsLeftBeside(relative)) continue;
     const fs::path target = fs::path(to) / relative;
     sys::Status copied;
     if (auto folder = sys::CreateFolders(target.parent_path()); !folder) {
@@ -227,7 +245,10 @@ bool EditorScene::SaveLevelPart(int part) {
   if (!isNamed && !AskLevelName(*this)) return false;
   sys::Status written =
       MakeLevelFolders(editorConfig.levelPath, part == static_cast<int>(LevelPart::Objects));
-  if (written) written = WritePart(*this, part, true);
+  if (written) {
+    RemoveStaleTemporaries(editorConfig.levelPath);
+    written = WritePart(*this, part, true);
+  }
   lastSaveTime = sys::GetClock().NowMs();
   if (!written) {
     ReportSaveFailure({written.reason()});
@@ -254,6 +275,7 @@ bool EditorScene::SaveAll(bool recovery) {
   if (sys::Status made = MakeLevelFolders(editorConfig.levelPath, true); !made) {
     reasons.push_back(made.reason());
   } else {
+    RemoveStaleTemporaries(editorConfig.levelPath);
     if (recovery) {
       if (hadFolder) CopyUnsavedFiles(levelFolder, editorConfig.levelPath, reasons);
       if (!sys::IsFile(configPath)) {
@@ -279,6 +301,12 @@ bool EditorScene::SaveAll(bool recovery) {
   }
   dirty = 0;
   return true;
+}
+
+void EditorScene::RemoveStaleTemporaries(const std::string& levelPath) {
+  for (const char* folder : {"", "textures", kConquestFolder}) {
+    sys::RemoveStaleTemporaries(levelPath + folder);
+  }
 }
 
 void EditorScene::SetLevelName(const std::string& name) {

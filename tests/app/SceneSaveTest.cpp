@@ -16,6 +16,7 @@
 #include "platform/system/Log.h"
 #include "platform/system/TextFile.h"
 #include "tests/app/SceneTestSupport.h"
+#include "tests/support/StaleTemporary.h"
 #include "tests/support/Unprivileged.h"
 
 namespace {
@@ -345,6 +346,44 @@ TEST_F(SceneSaveTest, RecoveryOfNamedLevelCarriesItsConfigurationAndOwnFiles) {
   EXPECT_FLOAT_EQ(loaded.waterLevel, 7.0f);
   EXPECT_EQ(TempDir::Read(LevelFolder("Iota") / "Heightmap.raw"), "stale")
       << "the level itself is not touched";
+}
+
+TEST_F(SceneSaveTest, RecoveryTakesNoBackupsAndNoTemporaryFilesOfTheLevel) {
+  MakeLevel();
+  folder.Write("levels/Sigma/init.con", "rem Sigma\r\n");
+  const std::string left[] = {
+      "init.con.backup", "StaticObjects.con.backup", "conquest/ControlPoints.con.backup",
+      StaleTemporaryName("Heightmap.raw"), "textures/" + StaleTemporaryName("Tx00x00.dds")};
+  for (const std::string& name : left) folder.Write("levels/Sigma/" + name, "left beside");
+  folder.Write("levels/Sigma/notes.backup.txt", "the user's own");
+  scene->SetLevelName("Sigma");
+
+  ASSERT_TRUE(scene->SaveAll(true)) << ui.shown.at(0).text;
+  const fs::path copy = LevelFolder("Sigma(Recovery)");
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(copy / name)) << name;
+  EXPECT_EQ(TempDir::Read(copy / "notes.backup.txt"), "the user's own");
+  EXPECT_TRUE(fs::exists(LevelFolder("Sigma") / "init.con.backup")) << "the level keeps its own";
+}
+
+TEST_F(SceneSaveTest, EverySaveFirstRemovesWhatASaveCutShortLeft) {
+  MakeLevel();
+  scene->SetLevelName("Tau");
+  for (int part : {1, 3}) {
+    SCOPED_TRACE(part);
+    const std::string stale[] = {StaleTemporaryName("Heightmap.raw"),
+                                 "textures/" + StaleTemporaryName("Tx00x00.dds"),
+                                 "conquest/" + StaleTemporaryName("ControlPoints.con")};
+    for (const std::string& name : stale) folder.Write("levels/Tau/" + name, "half a file");
+    folder.Write("levels/Tau/.hidden", "not the editor's");
+    ASSERT_TRUE(scene->SaveLevelPart(part));
+    for (const std::string& name : stale)
+      EXPECT_FALSE(fs::exists(LevelFolder("Tau") / name)) << name;
+    EXPECT_TRUE(fs::exists(LevelFolder("Tau") / ".hidden"));
+  }
+  const std::string stale = StaleTemporaryName("Materialmap.raw");
+  folder.Write("levels/Tau/" + stale, "half a file");
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_FALSE(fs::exists(LevelFolder("Tau") / stale));
 }
 
 TEST_F(SceneSaveTest, RecoveryOfUnnamedLevelWritesMinimalConfigurationThatLoads) {
