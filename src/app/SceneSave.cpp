@@ -127,8 +127,9 @@ void ReportSaveFailure(const std::vector<std::string>& reasons) {
     text += "\n" + failures[i];
   }
   if (failures.size() > kFailuresShown) {
+    // The log is named only when there is one to look in.
     text += "\n\n... and " + std::to_string(failures.size() - kFailuresShown) +
-            " more, listed in the log.";
+            (GetLog().Listening() ? " more, listed in the log." : " more.");
   }
   ShowFrameMessage("Error", text, MessageIcon::Error);
 }
