@@ -480,17 +480,6 @@ bool WriteProtected(const fs::path& path, const struct stat& info) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-// Flushes a folder's entries to the disk, so that a rename in it outlives a power cut. A folder
-// that cannot be opened or flushed (some file systems do not flush folders) costs only that: the
-// file is in place whatever happens here.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (::fsync(fd) != 0 && errno == EINTR) {
-  }
-  ::close(fd);
-}
-
 // A temporary file written whole beside its target, and the folder they share.
 struct Temporary {
   std::string path;
@@ -572,7 +561,7 @@ Result<Temporary> WriteTemporary(const fs::path& target, std::span<const std::ui
   // On the disk before it takes the target's name: a rename that outlives a power cut must not
   // bring an empty file with it. A disk that fills only now says so here, with the old file whole.
   int synced;
-  while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
+  while ((synced = ::fdatasync(fd)) != 0 && errno == EINTR) {
   }
   if (synced != 0) return abandon(ErrnoText(errno));
   const int closed = ::close(fd);
@@ -628,7 +617,28 @@ bool MayBeWriting(long pid) {
   return *theirs == *ours;
 }
 
+// Renames the temporary file written for `target` over it; the folder is flushed when asked.
+Status Replace(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder) {
+  auto temp = WriteTemporary(target, bytes);
+  if (!temp) return temp.error();
+  if (::rename(temp->path.c_str(), target.c_str()) != 0) {
+    const std::string why = ErrnoText(errno);
+    ::unlink(temp->path.c_str());
+    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
+  }
+  if (syncFolder) SyncFolder(temp->folder);
+  return {};
+}
+
 }  // namespace
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
 
 bool IsTemporaryFileName(std::string_view fileName) { return TemporaryOwner(fileName).has_value(); }
 
@@ -673,16 +683,14 @@ Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes
 
 Status WriteResolvedFileAtomic(const fs::path& target, std::string_view text) {
   if (!target.has_filename()) return Fail(Quoted(target.string()) + " names no file");
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  auto temp = WriteTemporary(target, bytes);
-  if (!temp) return temp.error();
-  if (::rename(temp->path.c_str(), target.c_str()) != 0) {
-    const std::string why = ErrnoText(errno);
-    ::unlink(temp->path.c_str());
-    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
-  }
-  SyncFolder(temp->folder);
-  return {};
+  return Replace(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                 true);
+}
+
+Status WriteFileAtomicFolderUnsynced(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  const fs::path target = ResolveForWrite(path);
+  if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
+  return Replace(target, bytes, false);
 }
 
 Status WriteFilesAtomic(std::span<const FileContent> files) {

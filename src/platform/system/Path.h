@@ -112,6 +112,9 @@ Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& foun
 // exist.
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes);
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes);
+// As WriteFileAtomic, leaving the folder's flush to the caller: a writer of many files into one
+// folder flushes it once, with SyncFolder, after the last rename.
+Status WriteFileAtomicFolderUnsynced(const fs::path& path, std::span<const std::uint8_t> bytes);
 // As WriteFileAtomic, for a `target` that ResolveForWrite gave: it is not resolved again.
 Status WriteResolvedFileAtomic(const fs::path& target, std::string_view bytes);
 
@@ -144,6 +147,11 @@ bool IsTemporaryFileName(std::string_view fileName);
 // running editor is left alone. Each file removed is logged. A folder that is missing or cannot
 // be listed removes nothing. Returns how many files were removed.
 int RemoveStaleTemporaries(const fs::path& folder);
+
+// Flushes the entries of `folder` to the disk, so that the renames made in it outlive a power
+// cut. A folder that cannot be opened or flushed (some file systems do not flush folders) is no
+// failure: the files are in place whatever happens here.
+void SyncFolder(const fs::path& folder);
 
 // Creates the folder `path` and any missing parents; existing parts are found without
 // regard to case. Returns the folder as it now exists on disk.

@@ -585,6 +585,8 @@ TEST_F(WriteFileAtomicTest, AWriteProtectedFileIsNotReplaced) {
   EXPECT_NE(grouped.reason().find(sys::Quoted(locked.string())), std::string::npos)
       << grouped.reason();
   EXPECT_FALSE(sys::CopyFile(open, locked));
+  const std::vector<std::uint8_t> blank(4, 10);
+  EXPECT_FALSE(sys::WriteFileAtomicFolderUnsynced(locked, blank));
   EXPECT_EQ(TempDir::Read(locked), "painted");
   EXPECT_EQ(TempDir::Read(open), "old heights") << "no file of the group is replaced";
   EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all,
@@ -597,6 +599,11 @@ TEST_F(WriteFileAtomicTest, AWriteProtectedFileIsNotReplaced) {
   ASSERT_TRUE(sys::WriteFileAtomic(locked, "repainted"));
   ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
   EXPECT_EQ(TempDir::Read(locked), "repainted");
+  // A writer of many files that flushes their folder once replaces them the same way.
+  ASSERT_TRUE(sys::WriteFileAtomicFolderUnsynced(dir_.path() / "MATERIALMAP.RAW", blank));
+  sys::SyncFolder(dir_.path());
+  EXPECT_EQ(TempDir::Read(locked), std::string(4, '\n'));
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"Heightmap.raw", "Materialmap.raw"}));
 }
 
 TEST(TemporaryFilesTest, NamesOfTheWritersTemporaryFiles) {
