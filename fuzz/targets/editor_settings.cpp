@@ -2,15 +2,16 @@
 //
 // The editor's settings: the settings script init.con with its includes (a.con and sub/b.con,
 // after lines "----"), the folders with their path variables, game detection through a Wine
-// prefix whose registry names the game's folder, and the rewrite of the folders by SavePaths.
+// prefix whose registry names the game's folder, and the rewrite of the folders by SavePaths
+// (where they stand, in the settings or the scripts they run).
 // SavePaths is checked as a round trip: loading what it wrote gives the same settings, and
 // saving again changes nothing.
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "config/EditorConfig.h"
 #include "fuzz/support/FuzzSupport.h"
@@ -57,18 +58,15 @@ auto Settings(const EditorConfig& c) {
                   c.gridLinesWidth);
 }
 
-// Whether the rewrite may read differently: it trims every line, so a line with blanks before
-// "run " becomes an include and "run " with nothing after it stops being one (each include
-// counts toward the load's bound), and it keeps lines longer than the reader does, so trimming
-// moves where the reader cuts them.
-bool RewriteChangesMeaning(std::string_view settings) {
-  for (const std::string_view line : fuzz::TextLineViews(settings)) {
-    if (line.size() > kMaxScriptLine) return true;
-    // The line as Trim leaves it: without blanks at either end.
-    std::string_view trimmed = line;
-    trimmed.remove_prefix(std::min(trimmed.size(), trimmed.find_first_not_of(kBlanks)));
-    trimmed = trimmed.substr(0, trimmed.find_last_not_of(kBlanks) + 1);
-    if (trimmed.starts_with("run ") != line.starts_with("run ")) return true;
+// Whether the rewrite may read differently: it trims the lines of the settings and of the
+// scripts they run, and keeps lines longer than the reader does, so trimming moves where the
+// reader cuts them. ("run" lines it keeps as they stand, so no line becomes an include or stops
+// being one.)
+bool RewriteChangesMeaning(const std::vector<std::string_view>& files) {
+  for (const std::string_view file : files) {
+    for (const std::string_view line : fuzz::TextLineViews(file)) {
+      if (line.size() > kMaxScriptLine) return true;
+    }
   }
   return false;
 }
@@ -95,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The loader rewrites the file itself after game detection; compare with what it read.
-  const bool changesMeaning = RewriteChangesMeaning(files[0]);
+  const bool changesMeaning = RewriteChangesMeaning(files);
   FUZZ_CHECK(first.config.SavePaths(settings.string()));
   const std::string saved = fuzz::ReadFile(settings);
 

@@ -198,6 +198,8 @@ int EditorScene::InitLevel(bool atStartup) {
       isNamed = 0;
     }
   }
+  // A blank level in place of one that did not load is not that level: its folder is another's.
+  folderHoldsLevel = isNewLevel ? 0 : 1;
   GetLog().Line("named=", static_cast<int>(isNamed));
   GetLog().Line("newLevel=", static_cast<int>(isNewLevel));
 
@@ -419,6 +421,7 @@ int EditorScene::InitLevel(bool atStartup) {
   fogEnabled = editorConfig.defaultFogEnable ? 1 : 0;
 
   if (frame != nullptr) {
+    frame->ShowLevelName(folderHoldsLevel ? editorConfig.levelName : std::string());
     frame->UpdateMapCheck(showMap != 0);
     frame->UpdateGridCheck(terrainRenderer.GetGrid());
     frame->UpdateDetailsCheck(terrainRenderer.detailOn);

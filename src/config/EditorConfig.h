@@ -52,15 +52,20 @@ class EditorConfig : public ConfigScript {
   // ScriptSplice and interpreted from there; `lines` is left as it is.
   bool LoadFrom(const std::filesystem::path& editorDir, const std::string& name);
 
-  // Rewrites the settings file at `path` (the one the load read) in place: every line trimmed
-  // and ended with CR LF, and each line whose key is one of the seven folder keys (any case)
-  // replaced by that key as the settings spell it, one blank and the current setting (gamePath
-  // for the game folder, the raw form for the six others). Nothing is added. The file is
-  // replaced through a temporary file, so a failed write leaves it whole; a file that exists
-  // but cannot be read is left alone. A missing file is created empty.
-  // With `missing` AppendMissing (the Directories dialog), each of the six folders that the file
-  // has no line for and whose raw form is not empty is added at the end, in the order of the
-  // keys above, so that it lasts beyond the next reading of the file.
+  // Rewrites the settings file at `path` (the one the load read) in place, and first the scripts
+  // it includes ("run" lines, as the level configuration's update follows them: within the
+  // editor's folder, each once; an include that is not there is not made): every line trimmed
+  // (a "run" line kept as it stands) and ended with CR LF, and each line whose key is one of the
+  // seven folder keys (any case) and whose value does not read as the current setting (gamePath
+  // for the game folder, the raw form for the six others, '\' read as '/') replaced, where it
+  // stands, by that key as the settings spell it, one blank and the setting. A line that reads
+  // as its setting already is kept as written. Nothing is added. Each file is replaced through a
+  // temporary file, so a failed write leaves it whole; a file that exists but cannot be read is
+  // left alone. A missing settings file is created empty. Returns the first failure.
+  // With `missing` AppendMissing (the Directories dialog), each of the six folders that none of
+  // these files has a line for, whose raw form is not empty and that the settings do not give
+  // already (from a script outside the editor's folder) is added at the end of the settings
+  // file, in the order of the keys above, so that it lasts beyond the next reading.
   enum class MissingKeys { Leave, Append };
   virtual sys::Status SavePaths(const std::string& path, MissingKeys missing = MissingKeys::Leave);
 

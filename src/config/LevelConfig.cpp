@@ -528,6 +528,7 @@ struct LevelConfig::Update {
   // The identity each spelling of a script was found to have, and the changes the cache had
   // been told of then: while no file was created or replaced, a spelling names the same script.
   std::map<std::string, std::pair<std::string, unsigned>, std::less<>> identities;
+  const InPlaceRewrite* how = nullptr;  // what the caller makes of the lines
 };
 
 namespace {
@@ -542,8 +543,27 @@ bool SpelledAsResolved(std::string_view path) {
 }  // namespace
 
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
+  InPlaceRewrite how;
+  how.failureLog = "Error : level config not rewritten : ";
+  how.outsideLog = "Error : include outside the level folder, not rewritten : ";
+  how.rewrite = [this](std::string_view line, std::string& text) {
+    const std::string_view key = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators).key;
+    if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
+      text += "GeometryTemplate.waterLevel ";
+      text += sys::FormatNumber(waterLevel);
+    } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
+      text += SunLine(sunDirection);
+    } else {
+      text += line;
+    }
+  };
+  return RewriteInPlace(path, how);
+}
+
+sys::Status LevelConfig::RewriteInPlace(const std::string& path, const InPlaceRewrite& how) {
   const std::string slashed = sys::ToSlashes(path);
   Update update;
+  update.how = &how;
   update.levelFolder.emplace(NormalFolder(FolderOf(slashed)));
   std::error_code ec;
   fs::path current = fs::current_path(ec);
@@ -621,7 +641,7 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
   rewriting.push_back(identity);
   // Rewritten where it was found, so the rewrite need not find it again.
   sys::Status written = RewriteResolvedLines(
-      target, "Error : level config not rewritten : ",
+      target, update.how->failureLog,
       [&](std::string_view line, std::string& text) {
         const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
@@ -631,22 +651,20 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
           // level's folder (through "..") may belong to anything, and is left as it is. A name
           // with a NUL byte is not the name the system would open, so it is not judged at all.
           if (include.find('\0') != std::string::npos || !update.levelFolder->Holds(include)) {
-            GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
+            GetLog().Line(update.how->outsideLog, include);
+          } else if (!update.how->makeMissing && !sys::IsFile(include)) {
+            // Not made: the caller rewrites only the scripts that are there.
           } else {
             sys::Status status = UpdateScript(include, update);
             if (!status && included) included = status;
           }
           text += line;
-        } else if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
-          text += "GeometryTemplate.waterLevel ";
-          text += sys::FormatNumber(waterLevel);
-        } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
-          text += SunLine(sunDirection);
         } else {
-          text += line;
+          update.how->rewrite(line, text);
         }
       },
-      {}, &update.folders, found);
+      rewriting.size() == 1 ? update.how->append : std::function<std::vector<std::string>()>(),
+      &update.folders, found);
   rewriting.pop_back();
   rewritten.push_back(std::move(identity));
   // The first include that failed is the one reported.

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/ConfigScript.h"
@@ -47,6 +49,20 @@ class LevelConfig : public ConfigScript {
   // failure.
   virtual sys::Status UpdateFile(const std::string& path);
 
+  // What RewriteInPlace makes of a script and the scripts it includes.
+  struct InPlaceRewrite {
+    std::string_view failureLog;  // logged before the reason a script was not rewritten
+    std::string_view outsideLog;  // logged before an include outside the folder, left alone
+    LineRewrite rewrite;          // the new text of every line that is not a "run" line
+    // When given, lines to add at the end of the first script (as RewriteLines adds them).
+    std::function<std::vector<std::string>()> append;
+    bool makeMissing = true;  // an included script that is not there is made
+  };
+  // The rewrite of UpdateFile with the lines made as `how` says: the scripts are reached,
+  // judged and replaced as UpdateFile says (within the folder of `path`). The editor's settings
+  // rewrite their folder keys where they stand with it.
+  static sys::Status RewriteInPlace(const std::string& path, const InPlaceRewrite& how);
+
   std::uint32_t fogColor = 0xFF000000;  // 0xAARRGGBB
   float fogStart = 300.0f;              // world units
   float fogEnd = 500.0f;
@@ -67,5 +83,5 @@ class LevelConfig : public ConfigScript {
 
  private:
   struct Update;  // what one update keeps from one script to the next
-  sys::Status UpdateScript(const std::string& path, Update& update);
+  static sys::Status UpdateScript(const std::string& path, Update& update);
 };

@@ -85,6 +85,10 @@ std::string TerrainColorTexture::TileFileName(int column, int row) {
   return name;
 }
 
+std::optional<int> TerrainColorTexture::SlotOfTileFile(std::string_view name) {
+  return TileSlotOf(name, kSlotsPerSide);
+}
+
 int TerrainColorTexture::MapBlocks() const {
   return heightmap_ != nullptr ? heightmap_->Width() / kMapBlock : 0;
 }

@@ -14,7 +14,9 @@
 #include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
+#include "tests/app/RecordingFrame.h"
 #include "tests/app/SceneTestSupport.h"
 #include "tests/support/StaleTemporary.h"
 #include "tests/support/Unprivileged.h"
@@ -49,24 +51,35 @@ TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelCancelledWritesAndStampsNothing) {
   EXPECT_EQ(scene->modalDialogOpen, 0);
 }
 
-TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelNamesItThenWritesOnlyThePart) {
-  MakeLevel();
-  scene->dirty = 1;
-  scene->keys[0x18] = 1;  // O, held when the dialog opened
-  ui.AnswerSaveAs("Alpha");
-  ASSERT_TRUE(scene->SaveLevelPart(1));
+TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelNamesItThenWritesTheWholeLevel) {
+  for (const LevelPart part : {LevelPart::Objects, LevelPart::Heightmap, LevelPart::Minimap}) {
+    SCOPED_TRACE(static_cast<int>(part));
+    MakeLevel();
+    scene->dirty = 1;
+    scene->keys[0x18] = 1;  // O, held when the dialog opened
+    const std::string name = "Alpha" + std::to_string(static_cast<int>(part));
+    ui.AnswerSaveAs(name);
+    ASSERT_TRUE(scene->SaveLevelPart(static_cast<int>(part)));
 
-  const fs::path level = LevelFolder("Alpha");
-  EXPECT_EQ(scene->isNamed, 1);
-  EXPECT_EQ(scene->editorConfig.levelName, "Alpha");
-  EXPECT_EQ(scene->editorConfig.levelPath, level.string() + "/");
-  EXPECT_TRUE(fs::is_directory(level / "textures"));
-  EXPECT_EQ(TempDir::Read(level / "init.con"), MinimalConfigOf(scene->levelConfig, level));
-  EXPECT_EQ(fs::file_size(level / "Heightmap.raw"), 64u * 64u * 2u);
-  EXPECT_FALSE(fs::exists(level / "Materialmap.raw"));
-  EXPECT_EQ(scene->lastSaveTime, 100000u);
-  EXPECT_EQ(scene->dirty, 1) << "a part save leaves the level unsaved";
-  EXPECT_EQ(scene->keys[0x18], 0) << "the keys are forgotten around the dialog";
+    // A folder that holds one part could not be opened: the first save writes every part.
+    const fs::path level = LevelFolder(name);
+    EXPECT_EQ(scene->isNamed, 1);
+    EXPECT_EQ(scene->editorConfig.levelName, name);
+    EXPECT_EQ(scene->editorConfig.levelPath, level.string() + "/");
+    LevelConfig loaded;
+    ASSERT_TRUE(loaded.Load((level / "init.con").string()));
+    EXPECT_EQ(loaded.worldSize, 256);
+    EXPECT_EQ(fs::file_size(level / "Heightmap.raw"), 64u * 64u * 2u);
+    EXPECT_EQ(fs::file_size(level / "Materialmap.raw"), 64u * 64u);
+    EXPECT_TRUE(fs::exists(level / "textures/Tx00x00.dds"));
+    EXPECT_TRUE(fs::exists(level / "textures/ingamemap.dds"));
+    EXPECT_TRUE(fs::exists(level / "staticObjects.con"));
+    EXPECT_TRUE(fs::exists(level / "conquest/ControlPoints.con"));
+    EXPECT_EQ(scene->lastSaveTime, 100000u);
+    EXPECT_EQ(scene->dirty, 0) << "the whole level was saved";
+    EXPECT_EQ(scene->keys[0x18], 0) << "the keys are forgotten around the dialog";
+    EXPECT_TRUE(ui.shown.empty());
+  }
 }
 
 TEST_F(SceneSaveTest, SaveAsRefusesNamesThatAreNotOneFolderName) {
@@ -130,18 +143,129 @@ TEST_F(SceneSaveTest, SaveAsOverAnotherLevelAsksFirst) {
   EXPECT_FALSE(fs::exists(LevelFolder("Beta")));
 }
 
+TEST_F(SceneSaveTest, SaveOverAnotherLevelKeepsAsideWhatWouldBeReadBackAsThisLevels) {
+  MakeLevel();  // one colour tile, (0, 0)
+  scene->dirty = 1;
+  folder.Write("levels/beta/init.con", "run init/terrain\r\n");
+  folder.Write("levels/beta/init/terrain.con", "GeometryTemplate.worldSize 512\r\n");
+  folder.Write("levels/beta/notes.txt", "the designer's notes");
+  folder.Write("levels/beta/Textures/tx00x00.DDS", "beta tile 0 0");
+  folder.Write("levels/beta/Textures/Tx01x00.dds", "beta tile 1 0");
+  folder.Write("levels/beta/Textures/TX05X07.DDS", "beta tile 5 7");
+  folder.Write("levels/beta/Textures/Detail.dds", "beta detail");
+  folder.Write("levels/beta/Textures/terraindefault.dds", "beta default tile");
+  folder.Write("levels/beta/Textures/Tx01x00.dds.txt", "not a tile");
+  const auto before = TempDir::Files(LevelFolder("beta"));
+
+  // No: nothing of Beta moves.
+  ui.AnswerSaveAs(std::string("Beta"));
+  ui.Answer(MessageAnswer::No);
+  ui.AnswerSaveAs(std::nullopt);
+  EXPECT_FALSE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text,
+            "A level named \"Beta\" already exists.\nSaving will replace its files.\nIts colour "
+            "tiles and terrain textures that this level does not have are moved into its folder "
+            "\"Replaced level\".\n\nSave over it?");
+  EXPECT_TRUE(TempDir::Files(LevelFolder("beta")) == before) << "a file changed";
+
+  // Yes: the tiles the save does not write and the terrain's textures are kept aside, where
+  // nothing reads them; the rest of the designer's files stay.
+  ui.AnswerSaveAs(std::string("Beta"));
+  ui.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_EQ(ui.shown.size(), 2u);
+  const fs::path beta = LevelFolder("beta");
+  std::vector<std::string> textures;
+  for (const auto& entry : fs::directory_iterator(beta / "Textures")) {
+    textures.push_back(entry.path().filename().string());
+  }
+  std::sort(textures.begin(), textures.end());
+  EXPECT_EQ(textures,
+            (std::vector<std::string>{"Tx01x00.dds.txt", "ingamemap.dds", "tx00x00.DDS"}));
+  EXPECT_NE(TempDir::Read(beta / "Textures/tx00x00.DDS"), "beta tile 0 0") << "written over";
+  const fs::path aside = beta / "Replaced level/Textures";
+  EXPECT_EQ(TempDir::Read(aside / "Tx01x00.dds"), "beta tile 1 0");
+  EXPECT_EQ(TempDir::Read(aside / "TX05X07.DDS"), "beta tile 5 7");
+  EXPECT_EQ(TempDir::Read(aside / "Detail.dds"), "beta detail");
+  EXPECT_EQ(TempDir::Read(aside / "terraindefault.dds"), "beta default tile");
+  EXPECT_EQ(TempDir::Read(beta / "notes.txt"), "the designer's notes");
+  EXPECT_EQ(TempDir::Read(beta / "init/terrain.con"), "GeometryTemplate.worldSize 512\r\n");
+  EXPECT_NE(TempDir::Read(beta / "init.con").find("GeometryTemplate.worldSize 256"),
+            std::string::npos)
+      << "the new level's configuration, which runs none of Beta's scripts";
+
+  // Replaced again by another level: the kept files of the first replacement stay where they are.
+  MakeLevel(128);  // 2 x 2 tiles
+  folder.Write("levels/beta/Textures/Tx03x03.dds", "another stray tile");
+  ui.AnswerSaveAs(std::string("beta"));
+  ui.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_NE(ui.shown.back().text.find("\"Replaced level 2\""), std::string::npos);
+  EXPECT_EQ(TempDir::Read(beta / "Replaced level 2/Textures/Tx03x03.dds"), "another stray tile");
+  EXPECT_EQ(TempDir::Read(aside / "Tx01x00.dds"), "beta tile 1 0");
+  EXPECT_TRUE(fs::exists(beta / "Textures/Tx01x01.dds"));
+}
+
+TEST_F(SceneSaveTest, SaveOverALevelWithNothingToKeepAsideAsksTheShortQuestion) {
+  MakeLevel();
+  folder.Write("levels/Pi/textures/Tx00x00.dds", "pi tile");
+  ui.AnswerSaveAs(std::string("Pi"));
+  ui.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(
+      ui.shown[0].text,
+      "A level named \"Pi\" already exists.\nSaving will replace its files.\n\nSave over it?");
+  EXPECT_FALSE(fs::exists(LevelFolder("Pi") / "Replaced level"));
+}
+
+TEST_F(SceneSaveTest, FailedSaveAsSaysWhichFolderFurtherSavesGoTo) {
+  struct Case {
+    const char* blocked;  // a folder where the save would write this file
+    const char* failing;  // the file the report names
+  };
+  for (const Case& c : {Case{"init.con", "init.con"}, Case{"Heightmap.raw", "Heightmap.raw"}}) {
+    SCOPED_TRACE(c.blocked);
+    MakeLevel();
+    RecordingFrame frame;
+    scene->frame = &frame;
+    const std::string name = std::string("Omicron-") + c.blocked;
+    fs::create_directories(LevelFolder(name) / c.blocked);
+    ui.shown.clear();
+    ui.AnswerSaveAs(name);
+    ui.Answer(MessageAnswer::Yes);  // over the folder that is there
+    EXPECT_FALSE(scene->SaveLevelPart(1));
+
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].caption, "Error");
+    const std::string& text = ui.shown[1].text;
+    EXPECT_NE(text.find(c.failing), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nThe level is now \"" + name + "\": further saves go to its folder " +
+                        sys::Quoted(LevelFolder(name).string()) + "."),
+              std::string::npos)
+        << text;
+    // The editor stays on the new folder, and its title says so.
+    EXPECT_EQ(scene->isNamed, 1);
+    EXPECT_EQ(scene->editorConfig.levelName, name);
+    EXPECT_EQ(frame.levelNames, std::vector<std::string>{name});
+  }
+}
+
 TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   MakeLevel();
   const std::string own = "rem Gamma's own configuration\r\nrun init/terrain\r\n";
   folder.Write("levels/Gamma/init.con", own);
+  folder.Write("levels/Gamma/init/terrain.con", "GeometryTemplate.worldSize 256\r\n");
   scene->SetLevelName("Gamma");
   scene->isNamed = 0;  // as the Save As command leaves it
 
   ui.AnswerSaveAs(std::string("GAMMA"));
-  ASSERT_TRUE(scene->SaveLevelPart(1));
+  ASSERT_TRUE(scene->SaveLevelPart(1)) << (ui.shown.empty() ? "" : ui.shown.back().text);
   EXPECT_TRUE(ui.shown.empty()) << "its own folder is not another level";
   EXPECT_EQ(TempDir::Read(LevelFolder("Gamma") / "init.con"), own);
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
+  EXPECT_EQ(scene->editorConfig.levelName, "Gamma") << "the folder's own spelling";
 }
 
 TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndCarriesConquestFilesNotRead) {

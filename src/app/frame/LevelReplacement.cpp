@@ -75,6 +75,9 @@ void CMainFrame::ReplaceLevel(bool create) {
     }
   }
   if (!ConfirmDiscardLevel()) return;
+  // The load draws nothing until it ends: the dialogs that have just closed must not stay on the
+  // view meanwhile.
+  RedrawView();
 
   // The engine lets go of the old scene before it is released; the scene itself is destroyed
   // once the pass that asked for the replacement (maybe its own update) has returned.
