@@ -20,6 +20,7 @@
 #include "platform/gfx/Types.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
+#include "platform/system/UnreadFiles.h"
 #include "render/Engine.h"
 #include "render/MinimapGenerator.h"
 #include "render/Scene.h"
@@ -312,6 +313,9 @@ class EditorScene : public Scene {
   // there. 0 for a new level and for a blank level in place of one that did not load, whose
   // folder still holds the other level's files.
   std::uint8_t folderHoldsLevel = 0;
+  // Files of the level that were there but could not be read when it was opened (the material
+  // map, whose place a blank one took): a save writes over one only when the user agrees.
+  sys::UnreadFiles unreadFiles;
 
   // ---- Saving (SceneSave.cpp) ----
 
@@ -341,6 +345,10 @@ class EditorScene : public Scene {
   // map files and the colour texture's folder; isNamed = folderHoldsLevel = 1. Nothing is written
   // or moved. (Save As then has the frame's title name the level; the recovery copy does not.)
   void SetLevelName(const std::string& name);
+  // Removes the temporary files that saves cut short (the editor killed while saving) left in
+  // the level folder `levelPath` and its "textures" and "conquest" folders; level initialisation
+  // and every save call it, while no write into them is under way.
+  static void RemoveStaleTemporaries(const std::string& levelPath);
   // The Tools commands' questions: save ("height", "material", "texture", "object", "all")
   // before one starts, or reload ("height", "material", "texture") after it has ended a part, any
   // case. Yes acts; other values show nothing. ConfirmSave says whether the command may go on:

@@ -174,6 +174,8 @@ int EditorScene::InitLevel(bool atStartup) {
 
   isNamed = isNewLevel ? 0 : 1;
   const std::string& levelPath = editorConfig.levelPath;
+  // What a save cut short left in the folder goes before anything there is read or backed up.
+  if (!isNewLevel) RemoveStaleTemporaries(levelPath);
 
   LoadGameObjects(*progress);
 
@@ -528,19 +530,41 @@ void EditorScene::LoadMaterialMap() {
   GetLog().Line("Loading materialmap...");
   const std::string path = editorConfig.levelPath + "Materialmap.raw";
   if (!isNewLevel) {
-    if (sys::Status loaded = materialMap.LoadRaw(path, heightmap.Width()); !loaded) {
+    const sys::Status loaded = materialMap.LoadRaw(path, heightmap.Width());
+    // Read now: whatever a save writes over it is the user's own work on it.
+    if (loaded) unreadFiles.Remove(path);
+    const std::string side =
+        std::to_string(heightmap.Width()) + " x " + std::to_string(heightmap.Width());
+    if (loaded && materialMap.MissingCells() > 0) {
+      const std::size_t missing = materialMap.MissingCells();
+      const std::string reason =
+          sys::Quoted(path) + " holds " + std::to_string(materialMap.Cells().size() - missing) +
+          " bytes, " + std::to_string(missing) + " fewer than a map of " + side + " cells";
+      GetLog().Line("Material map short : ", reason);
+      Message message;
+      message.caption = "Warning";
+      message.icon = MessageIcon::Warning;
+      message.text = "The level's material map is cut short: " + reason +
+                     ".\n\nThe cells it holds are kept; the other " + std::to_string(missing) +
+                     " are Dry Sand, which saving the level writes.";
+      GetUi().ShowMessage(message);
+    } else if (!loaded) {
       // Without a material map nothing can be painted and no full save can succeed: the level
-      // gets a new one of its heightmap's side, as a new level does, which the next save writes.
+      // gets a new one of its heightmap's side, as a new level does. A file that is there keeps
+      // what it holds until the user agrees to replace it.
       GetLog().Line("Material map not loaded : ", loaded.reason());
+      auto found = sys::ResolveExisting(path);
+      const bool there = found && !sys::IsFolder(*found);
+      if (there) unreadFiles.Add(*found, loaded.reason());
       materialMap.CreateFlat(path, heightmap.Width());
       Message message;
       message.caption = "Warning";
       message.icon = MessageIcon::Warning;
       message.text = "The level's material map cannot be used: " + loaded.reason() +
-                     ".\n\nThe level opens with a new material map of " +
-                     std::to_string(materialMap.Width()) + " x " +
-                     std::to_string(materialMap.Width()) +
-                     " cells of Dry Sand, which saving the level writes.";
+                     ".\n\nThe level opens with a new material map of " + side +
+                     " cells of Dry Sand" +
+                     (there ? ". Saving the level asks before it writes that map over the file."
+                            : ", which saving the level writes.");
       GetUi().ShowMessage(message);
     }
   } else {

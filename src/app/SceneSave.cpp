@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/EditorScene.h"
@@ -15,6 +16,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
+#include "terrain/MapGrid.h"
 
 namespace {
 
@@ -62,8 +64,25 @@ bool IsSavedFile(const fs::path& relative) {
          name[13] == 'x';
 }
 
+// Whether a file of the level folder (path relative to it, '/'-separated) is one the editor
+// leaves beside the level's own files: a backup of a script it reads, or a temporary file of a
+// write (a save cut short leaves one).
+bool IsLeftBeside(const fs::path& relative) {
+  if (sys::IsTemporaryFileName(relative.filename().string())) return true;
+  constexpr std::string_view kBackup = ".backup";
+  std::string name = sys::ToLowerAscii(relative.generic_string());
+  if (!name.ends_with(kBackup)) return false;
+  name.resize(name.size() - kBackup.size());
+  if (name == "init.con" || name == "staticobjects.con") return true;
+  for (const char* conquestFile : kConquestFileNames) {
+    if (name == std::string(kConquestFolder) + "/" + sys::ToLowerAscii(conquestFile)) return true;
+  }
+  return false;
+}
+
 // Copies every file of the folder `from` that the save does not write into `to`, keeping the
-// relative paths; the reasons of files that could not be copied are added.
+// relative paths, but for the backups and temporary files the editor leaves beside them; the
+// reasons of files that could not be copied are added.
 void CopyUnsavedFiles(const std::string& from, const std::string& to,
                       std::vector<std::string>& reasons) {
   auto source = sys::ResolveExisting(from);
@@ -73,7 +92,7 @@ void CopyUnsavedFiles(const std::string& from, const std::string& to,
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const fs::path relative = it->path().lexically_relative(*source);
-    if (IsSavedFile(relative)) continue;
+    if (IsSavedFile(relative) || IsLeftBeside(relative)) continue;
     const fs::path target = fs::path(to) / relative;
     sys::Status copied;
     if (auto folder = sys::CreateFolders(target.parent_path()); !folder) {
@@ -110,8 +129,9 @@ void ReportSaveFailure(const std::vector<std::string>& reasons, const std::strin
     text += "\n" + failures[i];
   }
   if (failures.size() > kFailuresShown) {
+    // The log is named only when there is one to look in.
     text += "\n\n... and " + std::to_string(failures.size() - kFailuresShown) +
-            " more, listed in the log.";
+            (GetLog().Listening() ? " more, listed in the log." : " more.");
   }
   if (!note.empty()) {
     GetLog().Line(note);
@@ -275,15 +295,40 @@ bool AskLevelName(EditorScene& scene) {
   }
 }
 
-// Writes one part; the folders exist. Parts without a writer write nothing.
-sys::Status WritePart(EditorScene& scene, int part) {
+// Writes a map over a file of the level that could not be read when the level was opened only
+// with the user's word (`mayAsk` false: the recovery save, which asks nothing, keeps the file).
+// A write made with it forgets that the file was not read.
+template <class Map>
+sys::Status SaveMapOverUnread(EditorScene& scene, const Map& map, const char* what, bool mayAsk) {
+  const std::string& path = map.Path();
+  const std::optional<std::string> unread = scene.unreadFiles.Find(path);
+  if (!unread) return map.SaveRaw();
+  if (!mayAsk ||
+      ShowFrameMessage("Warning",
+                       sys::Quoted(path) + " could not be read when the level was opened: " +
+                           *unread + ".\n\nSaving writes " + what +
+                           " being edited over it, and what the file holds is lost.\n\n"
+                           "Replace the file?",
+                       MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return sys::Fail(sys::Quoted(path) +
+                     " was kept as it is: it could not be read when the level was opened (" +
+                     *unread + ")");
+  }
+  sys::Status saved = map.SaveRaw();
+  if (saved) scene.unreadFiles.Remove(path);
+  return saved;
+}
+
+// Writes one part; the folders exist. Parts without a writer write nothing. `mayAsk`: whether
+// the user may be asked before a file is replaced.
+sys::Status WritePart(EditorScene& scene, int part, bool mayAsk) {
   switch (static_cast<LevelPart>(part)) {
     case LevelPart::Heightmap:
-      return scene.heightmap.SaveRaw();
+      return SaveMapOverUnread(scene, scene.heightmap, "the heightmap", mayAsk);
     case LevelPart::ColorTexture:
       return scene.colorTexture.SaveTiles();
     case LevelPart::MaterialMap:
-      return scene.materialMap.SaveRaw();
+      return SaveMapOverUnread(scene, scene.materialMap, "the material map", mayAsk);
     case LevelPart::Objects: {
       // The static objects, then the Conquest files; a failure of either fails the part, and
       // neither stops the other.
@@ -310,7 +355,10 @@ bool EditorScene::SaveLevelPart(int part) {
   if (!isNamed) return SaveAll(false);
   sys::Status written =
       MakeLevelFolders(editorConfig.levelPath, part == static_cast<int>(LevelPart::Objects));
-  if (written) written = WritePart(*this, part);
+  if (written) {
+    RemoveStaleTemporaries(editorConfig.levelPath);
+    written = WritePart(*this, part, true);
+  }
   lastSaveTime = sys::GetClock().NowMs();
   if (!written) {
     ReportSaveFailure({written.reason()});
@@ -339,6 +387,7 @@ bool EditorScene::SaveAll(bool recovery) {
   if (sys::Status made = MakeLevelFolders(editorConfig.levelPath, true); !made) {
     reasons.push_back(made.reason());
   } else {
+    RemoveStaleTemporaries(editorConfig.levelPath);
     if (recovery) {
       if (hadFolder) CopyUnsavedFiles(levelFolder, editorConfig.levelPath, reasons);
       if (!sys::IsFile(configPath)) {
@@ -352,7 +401,7 @@ bool EditorScene::SaveAll(bool recovery) {
     }
     for (LevelPart part : {LevelPart::Heightmap, LevelPart::MaterialMap, LevelPart::ColorTexture,
                            LevelPart::Objects, LevelPart::Minimap}) {
-      sys::Status written = WritePart(*this, static_cast<int>(part));
+      sys::Status written = WritePart(*this, static_cast<int>(part), !recovery);
       lastSaveTime = sys::GetClock().NowMs();
       if (!written) reasons.push_back(written.reason());
     }
@@ -364,6 +413,12 @@ bool EditorScene::SaveAll(bool recovery) {
   }
   dirty = 0;
   return true;
+}
+
+void EditorScene::RemoveStaleTemporaries(const std::string& levelPath) {
+  for (const char* folder : {"", "textures", kConquestFolder}) {
+    sys::RemoveStaleTemporaries(levelPath + folder);
+  }
 }
 
 void EditorScene::SetLevelName(const std::string& name) {
@@ -460,12 +515,19 @@ void EditorScene::ConfirmReload(const std::string& what) {
         editorConfig.levelPath + (height ? "Heightmap.raw" : "Materialmap.raw");
     const std::uintmax_t side =
         static_cast<std::uintmax_t>(height ? heightmap.Width() : materialMap.Width());
+    const std::string map = height ? "The heightmap" : "The material map";
     if (!isNamed || side == 0 || !FileOfSize(path, side * side * (height ? 2 : 1))) {
       ShowFrameMessage("Error",
-                       std::string(height ? "The heightmap" : "The material map") +
-                           " was not reloaded: " + sys::Quoted(path) +
+                       map + " was not reloaded: " + sys::Quoted(path) +
                            " is missing or is not a map of " + std::to_string(side) + " x " +
                            std::to_string(side) + " cells.",
+                       MessageIcon::Error);
+      return;
+    }
+    // The map in memory goes only once the file has been read whole: one that cannot be read
+    // (no read permission, a read error) would leave the level without its map.
+    if (auto readable = ReadRawMap(path, height ? 2 : 1); !readable) {
+      ShowFrameMessage("Error", map + " was not reloaded: " + readable.reason() + ".",
                        MessageIcon::Error);
       return;
     }

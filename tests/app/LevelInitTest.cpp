@@ -10,6 +10,7 @@
 #include "objects/ObjectManager.h"
 #include "tests/app/LevelTestSupport.h"
 #include "tests/platform/image/TestImages.h"
+#include "tests/support/StaleTemporary.h"
 
 namespace {
 
@@ -251,6 +252,26 @@ TEST_F(LevelInitTest, TheLevelsConquestFilesReplaceThoseOfTheLevelBefore) {
                       "spawnmananger<-new hill\n"),
             std::string::npos)
       << text;
+}
+
+TEST_F(LevelInitTest, WhatASaveCutShortLeftIsRemovedWhenTheLevelOpens) {
+  WriteSettings("Fixture");
+  WriteFixtureLevel();
+  const std::string stale[] = {
+      "levels/fixture/" + StaleTemporaryName("Heightmap.raw"),
+      "levels/fixture/Textures/" + StaleTemporaryName("Tx00x00.dds"),
+      "levels/fixture/CONQUEST/" + StaleTemporaryName("SoldierSpawns.con")};
+  for (const std::string& name : stale) folder.Write(name, "half a file");
+  auto scene = NewScene();
+  scene->InitLevel(true);
+  ASSERT_EQ(scene->isNewLevel, 0);
+  for (const std::string& name : stale) {
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_NE(log.Text().find("Stale temporary file removed : " + (folder.path() / name).string()),
+              std::string::npos)
+        << log.Text();
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "levels/fixture/heightmap.RAW"));
 }
 
 TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "config/LevelConfig.h"
 #include "objects/ConquestManager.h"
@@ -11,8 +15,11 @@
 #include "platform/image/DdsFile.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
+#include "platform/system/TextFile.h"
 #include "tests/app/RecordingFrame.h"
 #include "tests/app/SceneTestSupport.h"
+#include "tests/support/StaleTemporary.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -374,14 +381,132 @@ TEST_F(SceneSaveTest, FailedWriteIsReportedLeavesTheLevelUnsavedAndWritesTheRest
   EXPECT_EQ(ui.shown[0].caption, "Error");
 }
 
-TEST_F(SceneSaveTest, InGameMapThatCannotBeWrittenIsReported) {
+TEST_F(SceneSaveTest, InGameMapThatCannotBeWrittenIsReportedAndLoggedOnce) {
   MakeLevel();
   scene->SetLevelName("Xi");
   fs::create_directories(LevelFolder("Xi") / "textures/ingamemap.dds");  // not a file to replace
+  sys::LogCapture log;
   EXPECT_FALSE(scene->SaveLevelPart(5));
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Error");
   EXPECT_NE(ui.shown[0].text.find("ingamemap.dds"), std::string::npos) << ui.shown[0].text;
+  int logged = 0;
+  for (std::size_t at = log.Text().find("ingamemap.dds"); at != std::string::npos;
+       at = log.Text().find("ingamemap.dds", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 1) << log.Text();
+}
+
+TEST_F(SceneSaveTest, InGameMapThatCannotBeMadeIsReportedUnderItsFileName) {
+  MakeLevel();
+  scene->SetLevelName("Xi");
+  scene->minimap.worldSize = 0;  // no picture can be made of it
+  EXPECT_FALSE(scene->SaveLevelPart(5));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(
+      ui.shown[0].text.find(sys::Quoted((LevelFolder("Xi") / "textures/ingamemap.dds").string()) +
+                            " was not written: the in-game map could not be made"),
+      std::string::npos)
+      << ui.shown[0].text;
+}
+
+// A file the user write-protected is not replaced, however privileged the editor runs: the save
+// reports it as any part that failed, and writes the others.
+TEST_F(SceneSaveTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
+  MakeLevel();
+  scene->SetLevelName("Omicron");
+  ASSERT_TRUE(scene->SaveAll(false));
+  const fs::path material = LevelFolder("Omicron") / "Materialmap.raw";
+  const fs::path heights = LevelFolder("Omicron") / "Heightmap.raw";
+  const std::string painted = TempDir::Read(material);
+  ASSERT_EQ(::chmod(material.c_str(), 0444), 0);
+  scene->materialMap.PaintPoint(3, 3, 1);
+  scene->heightmap.RaiseLowerPoint(3, 3, 900);
+  scene->dirty = 1;
+
+  EXPECT_FALSE(scene->SaveAll(false));
+  EXPECT_EQ(scene->dirty, 1);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Error");
+  EXPECT_NE(ui.shown[0].text.find("cannot write " + sys::Quoted(material.string()) +
+                                  ": the file is write-protected"),
+            std::string::npos)
+      << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(material), painted);
+  EXPECT_EQ(fs::status(material).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_NE(TempDir::Read(heights), std::string(64 * 64 * 2, '\0')) << "read back below";
+  Heightmap saved;
+  ASSERT_TRUE(saved.LoadRaw(heights.string()).ok());
+  EXPECT_EQ(saved.Sample(3, 3), 14900) << "the other parts are written";
+
+  ui.shown.clear();
+  EXPECT_FALSE(scene->SaveLevelPart(static_cast<int>(LevelPart::MaterialMap)));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("write-protected"), std::string::npos) << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(material), painted);
+}
+
+// A level folder the user may not write: each failure names its own file, in the box and in the
+// log, and no two lines of the log say the same.
+TEST_F(SceneSaveTest, AReadOnlyLevelFolderNamesEachFileNotSaved) {
+  MakeLevel();
+  scene->SetLevelName("Pi");
+  ASSERT_TRUE(scene->SaveAll(false));
+  // The files the user may write; only the folders are closed to them.
+  for (const auto& entry : fs::recursive_directory_iterator(LevelFolder("Pi"))) {
+    if (entry.is_regular_file()) {
+      ASSERT_EQ(::chmod(entry.path().c_str(), 0666), 0);
+    }
+  }
+  for (const char* sub : {"", "textures", "conquest"}) {
+    ASSERT_EQ(::chmod((LevelFolder("Pi") / sub).c_str(), 0555), 0);
+  }
+  scene->dirty = 1;
+  sys::LogCapture log;
+  {
+    ScopedUnprivileged asUser;
+    EXPECT_FALSE(scene->SaveAll(false));
+  }
+  EXPECT_EQ(scene->dirty, 1);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  for (const char* file : {"init.con", "Heightmap.raw", "Materialmap.raw"}) {
+    EXPECT_NE(
+        ui.shown[0].text.find("cannot write " + sys::Quoted((LevelFolder("Pi") / file).string()) +
+                              ": cannot create a temporary file in "),
+        std::string::npos)
+        << file << "\n"
+        << ui.shown[0].text;
+  }
+  std::vector<std::string> errors;
+  std::size_t at = 0;
+  std::string_view line;
+  while (sys::NextLine(log.Text(), at, line)) {
+    if (line.starts_with("Error : level not saved : ")) errors.emplace_back(line);
+  }
+  EXPECT_GE(errors.size(), 5u) << log.Text();
+  for (const char* file : {"staticObjects.con", "ingamemap.dds", "Tx00x00.dds"}) {
+    EXPECT_NE(log.Text().find(file), std::string::npos) << file << "\n" << log.Text();
+  }
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(std::adjacent_find(errors.begin(), errors.end()), errors.end()) << log.Text();
+}
+
+// The box counts what it does not show; it sends the user to the log only when there is one.
+TEST_F(SceneSaveTest, WithoutALogTheBoxCountsTheRestWithoutPointingAtIt) {
+  MakeLevel(256);  // 4 x 4 colour tiles
+  scene->SetLevelName("Rho");
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      fs::create_directories(LevelFolder("Rho") / "textures" /
+                             TerrainColorTexture::TileFileName(c, r));
+    }
+  }
+  ASSERT_FALSE(GetLog().Listening());
+  EXPECT_FALSE(scene->SaveLevelPart(2));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_TRUE(ui.shown[0].text.ends_with("\n\n... and 11 more.")) << ui.shown[0].text;
 }
 
 TEST_F(SceneSaveTest, ManyFailedFilesShowTheFirstFewAndCountTheRestWhileTheLogListsAll) {
@@ -463,6 +588,44 @@ TEST_F(SceneSaveTest, RecoveryOfNamedLevelCarriesItsConfigurationAndOwnFiles) {
   EXPECT_FLOAT_EQ(loaded.waterLevel, 7.0f);
   EXPECT_EQ(TempDir::Read(LevelFolder("Iota") / "Heightmap.raw"), "stale")
       << "the level itself is not touched";
+}
+
+TEST_F(SceneSaveTest, RecoveryTakesNoBackupsAndNoTemporaryFilesOfTheLevel) {
+  MakeLevel();
+  folder.Write("levels/Sigma/init.con", "rem Sigma\r\n");
+  const std::string left[] = {
+      "init.con.backup", "StaticObjects.con.backup", "conquest/ControlPoints.con.backup",
+      StaleTemporaryName("Heightmap.raw"), "textures/" + StaleTemporaryName("Tx00x00.dds")};
+  for (const std::string& name : left) folder.Write("levels/Sigma/" + name, "left beside");
+  folder.Write("levels/Sigma/notes.backup.txt", "the user's own");
+  scene->SetLevelName("Sigma");
+
+  ASSERT_TRUE(scene->SaveAll(true)) << ui.shown.at(0).text;
+  const fs::path copy = LevelFolder("Sigma(Recovery)");
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(copy / name)) << name;
+  EXPECT_EQ(TempDir::Read(copy / "notes.backup.txt"), "the user's own");
+  EXPECT_TRUE(fs::exists(LevelFolder("Sigma") / "init.con.backup")) << "the level keeps its own";
+}
+
+TEST_F(SceneSaveTest, EverySaveFirstRemovesWhatASaveCutShortLeft) {
+  MakeLevel();
+  scene->SetLevelName("Tau");
+  for (int part : {1, 3}) {
+    SCOPED_TRACE(part);
+    const std::string stale[] = {StaleTemporaryName("Heightmap.raw"),
+                                 "textures/" + StaleTemporaryName("Tx00x00.dds"),
+                                 "conquest/" + StaleTemporaryName("ControlPoints.con")};
+    for (const std::string& name : stale) folder.Write("levels/Tau/" + name, "half a file");
+    folder.Write("levels/Tau/.hidden", "not the editor's");
+    ASSERT_TRUE(scene->SaveLevelPart(part));
+    for (const std::string& name : stale)
+      EXPECT_FALSE(fs::exists(LevelFolder("Tau") / name)) << name;
+    EXPECT_TRUE(fs::exists(LevelFolder("Tau") / ".hidden"));
+  }
+  const std::string stale = StaleTemporaryName("Materialmap.raw");
+  folder.Write("levels/Tau/" + stale, "half a file");
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_FALSE(fs::exists(LevelFolder("Tau") / stale));
 }
 
 TEST_F(SceneSaveTest, RecoveryOfUnnamedLevelWritesMinimalConfigurationThatLoads) {
@@ -589,6 +752,36 @@ TEST_F(SceneSaveTest, ConfirmReloadRefusesAFileThatDoesNotFit) {
   EXPECT_EQ(scene->materialMap.Width(), 64);
   ASSERT_EQ(ui.shown.size(), 2u);
   EXPECT_EQ(ui.shown[1].caption, "Error");
+}
+
+// A map file that cannot be read does not take the map being edited away.
+TEST_F(SceneSaveTest, ConfirmReloadKeepsTheMapWhenItsFileCannotBeRead) {
+  MakeLevel();
+  scene->SetLevelName("Upsilon");
+  ASSERT_TRUE(scene->SaveAll(false));
+  for (const char* what : {"height", "material"}) {
+    SCOPED_TRACE(what);
+    const bool height = std::string(what) == "height";
+    const fs::path file = LevelFolder("Upsilon") / (height ? "Heightmap.raw" : "Materialmap.raw");
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);  // no read permission
+    scene->heightmap.RaiseLowerPoint(3, 3, 900);
+    scene->materialMap.PaintPoint(3, 3, 1);
+    ui.shown.clear();
+    ui.Answer(MessageAnswer::Yes);
+    {
+      ScopedUnprivileged asUser;
+      scene->ConfirmReload(what);
+    }
+    EXPECT_EQ(scene->heightmap.Width(), 64);
+    EXPECT_EQ(scene->materialMap.Width(), 64);
+    EXPECT_EQ(scene->heightmap.Sample(3, 3), height ? 14900 : 15800);
+    EXPECT_EQ(scene->materialMap.Cell(3, 3), 1);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].caption, "Error");
+    EXPECT_NE(ui.shown[1].text.find("was not reloaded: cannot open " + sys::Quoted(file.string())),
+              std::string::npos)
+        << ui.shown[1].text;
+  }
 }
 
 TEST_F(SceneSaveTest, ConfirmReloadOfTexturesReadsTheTilesAgain) {

@@ -89,6 +89,7 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
     const char* backupName = "init.con.backup";
     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;
     bool folderInTheWay = false;
+    bool writeProtected = false;  // the old backup is kept as it is
   };
   const std::string longLine = "rem " + std::string(2000, 'x');
   const std::string longScript = "game.setMapId Long\r\n" + longLine + "\r\nrun inc";
@@ -96,7 +97,8 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
       {"none yet", "game.setMapId A\r\nrun missing\r\n", nullptr},
       {"the same", "game.setMapId A\n", "game.setMapId A\n"},
       {"longer", "game.setMapId B\n", "an older and longer copy of the script\n"},
-      {"read-only", "game.setMapId C\r\n", "old", "init.con.backup", fs::perms::owner_read},
+      {"read-only", "game.setMapId C\r\n", "old", "init.con.backup", fs::perms::owner_read, false,
+       true},
       {"other case", "game.setMapId D\r\n", "old", "INIT.CON.Backup"},
       {"self include", "  game.setMapId E  \r\nrun init\r\n", nullptr},
       {"long line, no end", longScript.c_str(), nullptr},
@@ -124,9 +126,14 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
     EXPECT_EQ(config.lines, plain.lines);
 
     EXPECT_EQ(log.Text().find("Error : no backup of the level config : ") != std::string::npos,
-              c.folderInTheWay);
+              c.folderInTheWay || c.writeProtected);
     if (c.folderInTheWay) {
       EXPECT_EQ(TempDir::Read(backup / "keep"), "x");
+      continue;
+    }
+    if (c.writeProtected) {
+      EXPECT_EQ(TempDir::Read(backup), c.oldBackup);
+      EXPECT_EQ(fs::status(backup).permissions(), c.mode);
       continue;
     }
     EXPECT_EQ(TempDir::Read(backup), c.script);
