@@ -164,7 +164,7 @@ TEST(DdsRead, PixelsOfEachFormatDecodeToArgb) {
   };
   for (const PixelCase& c : cases) {
     Image image = MakeImage(c.format, 1, 1, 1);
-    image.levels[0].bytes = c.bytes;
+    image.levels[0].bytes.assign(c.bytes.begin(), c.bytes.end());
     const sys::Result<Image> back = ReadDds(WriteDds(image));
     ASSERT_TRUE(back.ok()) << back.reason();
     EXPECT_EQ(Decode(back->format, back->levels[0]).pixels[0], c.argb) << FormatName(c.format);
@@ -173,7 +173,7 @@ TEST(DdsRead, PixelsOfEachFormatDecodeToArgb) {
 
 TEST(DdsRead, AlphaOfDxt3AndDxt5Blocks) {
   const std::uint8_t colour[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};  // red, all code 0
-  Level dxt3{4, 4, std::vector<std::uint8_t>(16)};
+  Level dxt3{4, 4, sys::BulkBytes(16, 0)};
   for (int p = 0; p < 16; p += 2) dxt3.bytes[p / 2] = static_cast<std::uint8_t>(p | ((p + 1) << 4));
   std::memcpy(dxt3.bytes.data() + 8, colour, 8);
   const Bitmap a = Decode(Format::DXT3, dxt3);
@@ -181,7 +181,7 @@ TEST(DdsRead, AlphaOfDxt3AndDxt5Blocks) {
     EXPECT_EQ(a.pixels[p], (static_cast<std::uint32_t>(p * 17) << 24) | 0xFF0000u);
 
   // Eight-level alpha (255 > 0): texel p uses code p mod 8.
-  Level dxt5{4, 4, std::vector<std::uint8_t>(16)};
+  Level dxt5{4, 4, sys::BulkBytes(16, 0)};
   dxt5.bytes[0] = 255;
   dxt5.bytes[1] = 0;
   std::uint64_t codes = 0;
