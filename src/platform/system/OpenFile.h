@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +64,17 @@ Result<OpenedFile> OpenExistingFile(const std::filesystem::path& path, FolderCac
 // Reads up to `count` bytes into `data`, retrying interrupted and short reads; the bytes read
 // (fewer only at the end of the file), or -1 when the file could not be read.
 long ReadFully(int fd, char* data, std::size_t count);
+
+// A place to read into.
+struct ByteRange {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+// Reads on from where the file stands into `ranges`, in order, each filled whole before the next:
+// one request for all of them where the system allows, retrying interrupted and short reads. The
+// bytes read (fewer only at the end of the file), or -1 when the file could not be read.
+long long ReadRanges(int fd, std::span<const ByteRange> ranges);
 
 // One read of up to `count` bytes into `data`, retried when interrupted: the bytes read, or -1
 // when the file could not be read. `left` counts down the bytes the file held when it was
