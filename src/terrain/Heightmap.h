@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/math/Vector.h"
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 #include "terrain/Brush.h"
 #include "terrain/MapDisplay.h"
@@ -190,9 +191,10 @@ class Heightmap {
   const std::vector<float>& Weights(int shape, int r) const;
   void BuildSmoothingTaps() const;
 
-  std::vector<std::uint16_t> heights_;
-  std::vector<float> shade_;
-  std::vector<math::Vec3> normals_;
+  // Per-sample data: bulk memory (a level's largest after its tiles).
+  sys::BulkVector<std::uint16_t> heights_;
+  sys::BulkVector<float> shade_;
+  sys::BulkVector<math::Vec3> normals_;
   int width_ = 0;  // samples per row and per column
   float yScale_ = 0.6f;
   float worldSize_ = 0.0f;
