@@ -244,7 +244,9 @@ void TerrainRenderer::BuildVertex(TerrainVertex& out, int x, int z, float a, flo
 void TerrainRenderer::FillPatch(int column, int row) {
   gfx::VertexBuffer* buffer =
       patchBuffers[static_cast<std::size_t>(row) * patchCount + column].get();
-  if (buffer == nullptr) return;
+  // A dropped buffer is not locked: a refused lock would report to the device, which is not
+  // shared between threads.
+  if (buffer == nullptr || buffer->Dropped()) return;
   auto locked = buffer->Lock(0, 0, gfx::LockFlags::None);
   if (!locked) return;
   std::uint8_t* out = *locked;
@@ -284,7 +286,30 @@ std::vector<int> TerrainRenderer::PatchesFor(const SampleRect* rect) const {
 
 void TerrainRenderer::RebuildPatches(const SampleRect* rect) {
   if (heightmap == nullptr || heightmap->Width() == 0 || patchBuffers.empty()) return;
-  for (int index : PatchesFor(rect)) FillPatch(index % patchCount, index / patchCount);
+  const std::vector<int> patches = PatchesFor(rect);
+  // Each patch is written into its own buffer from the maps alone, so the patches are shared
+  // among the pool's threads with the same vertices for any number of them.
+  const auto fill = [&](int i) {
+    const int index = patches[static_cast<std::size_t>(i)];
+    FillPatch(index % patchCount, index / patchCount);
+  };
+  if (patches.size() == 1) {
+    fill(0);
+  } else {
+    Pool().Run(0, static_cast<int>(patches.size()), fill);
+  }
+}
+
+void TerrainRenderer::SetThreads(int count) {
+  threads_ = std::max(0, count);
+  pool_.reset();
+}
+
+sys::WorkerPool& TerrainRenderer::Pool() {
+  if (!pool_) {
+    pool_ = std::make_unique<sys::WorkerPool>(threads_ > 0 ? threads_ : sys::MachineThreads());
+  }
+  return *pool_;
 }
 
 void TerrainRenderer::SetGrid(bool on) {

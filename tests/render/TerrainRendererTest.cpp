@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -222,6 +223,45 @@ TEST_F(TerrainRendererTest, EditsOnSharedSamplesLeaveNoCrack) {
     EXPECT_TRUE(
         std::ranges::equal(fresh.patchBuffers[i]->Bytes(), renderer.patchBuffers[i]->Bytes()))
         << "patch " << i;
+  }
+}
+
+// The patches are filled on several threads, each from the maps alone: every vertex is the one a
+// single thread writes, in every colouring and after a refill of a rectangle across the wrap.
+TEST_F(TerrainRendererTest, AnyThreadCountFillsThePatchesAlike) {
+  MakeLevel(256);
+  const auto patches = [](const TerrainRenderer& r) {
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const auto& buffer : r.patchBuffers) {
+      bytes.emplace_back(buffer->Bytes().begin(), buffer->Bytes().end());
+    }
+    return bytes;
+  };
+  struct Look {
+    bool grid;
+    int mode;
+  };
+  for (const Look look : {Look{false, 2}, Look{true, 1}, Look{true, 4}}) {
+    SCOPED_TRACE(testing::Message() << "grid " << look.grid << " mode " << look.mode);
+    std::vector<std::unique_ptr<TerrainRenderer>> renderers;
+    for (int threads : {1, 2, 3, 8, 32}) {
+      auto& r = *renderers.emplace_back(std::make_unique<TerrainRenderer>());
+      Configure(r);
+      r.editMode = look.mode;
+      r.SetThreads(threads);
+      r.Init(look.grid);
+    }
+    // An edit across the map's corner, refilled as a rectangle.
+    heightmap.RaiseLowerBell(250, 3, 20, 900);
+    const SampleRect rect{230, -17, 269, 22};
+    const auto one = patches(*renderers.front());
+    for (auto& r : renderers) {
+      EXPECT_TRUE(patches(*r) == one);
+      r->RebuildPatches(&rect);
+    }
+    const auto edited = patches(*renderers.front());
+    EXPECT_FALSE(edited == one);
+    for (auto& r : renderers) EXPECT_TRUE(patches(*r) == edited);
   }
 }
 
