@@ -188,6 +188,8 @@ class Heightmap {
   void ApplyRaise(int x, int z, int r, int shape, int amount);
   void ApplyToward(Family family, int x, int z, int r, int shape, int step, int target);
   void ApproachAt(Family family, int index, int weighted, int step, int target);
+  void MoveToward(int index, std::int64_t target, int weighted, std::int64_t snap);
+  bool SmoothByRows(int x, int z, int r, int shape, int step);
   const std::vector<float>& Weights(int shape, int r) const;
   void BuildSmoothingTaps() const;
 
@@ -227,5 +229,6 @@ class Heightmap {
   mutable float tapsRadius_ = -1.0f;
   mutable std::vector<Tap> taps_;
   mutable double tapsTotal_ = 0.0;
-  mutable int tapsReach_ = 0;  // the largest offset of a tap
+  mutable int tapsReach_ = 0;       // the largest offset of a tap
+  mutable bool tapsExact_ = false;  // their sum is exact in any order (see BuildSmoothingTaps)
 };
