@@ -481,6 +481,36 @@ TEST_F(TerrainRendererTest, GridAndOutlineTextures) {
   EXPECT_EQ(alpha(*renderer.squareTexture, 128, 246), 0u);
 }
 
+// Every texel of the disc and the ring: white, its alpha the count of its 16 x 16 sub-samples
+// inside the shape, at most 255.
+TEST_F(TerrainRendererTest, OutlineAlphasCountTheSubSamplesInsideTheShape) {
+  MakeLevel(128);
+  int edges = 0;
+  for (int row = 0; row < 256; ++row) {
+    for (int column = 0; column < 256; ++column) {
+      const int u = column - 128;
+      const int t = row - 128;
+      std::uint32_t disc = 0;
+      std::uint32_t ring = 0;
+      for (int l = 0; l < 16; ++l) {
+        for (int k = 0; k < 16; ++k) {
+          const float su = static_cast<float>(u) + static_cast<float>(k) / 16.0f;
+          const float st = static_cast<float>(t) + static_cast<float>(l) / 16.0f;
+          const float d = su * su + st * st;
+          disc += d < 655.36f ? 1u : 0u;
+          ring += d > 13689.0f && d < 16129.0f ? 1u : 0u;
+        }
+      }
+      edges += (disc > 0 && disc < 256) || (ring > 0 && ring < 256) ? 1 : 0;
+      ASSERT_EQ(TexelAt(*renderer.discTexture, column, row), std::min(disc, 255u) << 24 | 0xFFFFFFu)
+          << column << "," << row;
+      ASSERT_EQ(TexelAt(*renderer.ringTexture, column, row), std::min(ring, 255u) << 24 | 0xFFFFFFu)
+          << column << "," << row;
+    }
+  }
+  EXPECT_GT(edges, 1000) << "both shapes have soft edges";
+}
+
 TEST_F(TerrainRendererTest, LevelTexturesFromItsFolderOrBuiltIn) {
   MakeLevel(128);
   EXPECT_FALSE(renderer.detailOn) << "a new level shows no details";
