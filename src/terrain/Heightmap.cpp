@@ -62,8 +62,8 @@ void Heightmap::Allocate(int side) {
   // The samples are set whole by the caller (read or filled), so they are not cleared first.
   heights_.clear();
   heights_.resize(count);
-  shade_.assign(count, 0.0f);
-  normals_.assign(count, math::Vec3{});
+  shade_.clear();
+  normals_.clear();
 }
 
 sys::Status Heightmap::LoadRaw(const std::string& path) {
@@ -195,6 +195,9 @@ float Heightmap::HeightAt(float x, float z) const {
 }
 
 void Heightmap::ComputeNormals() {
+  // Every sample's normal and shade are written below.
+  shade_.resize(heights_.size());
+  normals_.resize(heights_.size());
   for (int z = 0; z < width_; ++z) {
     for (int x = 0; x < width_; ++x) {
       const float gx =

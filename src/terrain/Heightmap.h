@@ -98,6 +98,8 @@ class Heightmap {
   // Fills the unit normal and the shade factor 1 / sqrt(1 + gx^2 + gz^2) of every sample from
   // its wrapped neighbours (raw samples, yScale not applied).
   void ComputeNormals();
+  // One per sample once ComputeNormals ran for the map; empty before, which readers take as
+  // zeros: a map is loaded without them, as they are needed only to light the colour sources.
   std::span<const math::Vec3> Normals() const { return normals_; }
   std::span<const float> Shade() const { return shade_; }
 
