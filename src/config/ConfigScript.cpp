@@ -261,7 +261,7 @@ std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, bool
   cut = !sys::detail::ReadRest(*opened, text);
   if (cut) {
     // A line cut short by a read error is not a line of the script.
-    const std::size_t end = text.rfind('\n');
+    const std::size_t end = text.find_last_of("\r\n");
     text.resize(end == std::string::npos ? 0 : end + 1);
   }
   return text;
@@ -273,11 +273,9 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
   // Includes are named from the folder of the script that includes them.
   const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
   const std::string_view text = script.bytes;
-  // A line per line end, and one more for text after the last; made at once and filled in.
-  std::size_t count = text.empty() || text.back() == '\n' ? 0 : 1;
-  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
+  // Made at once and filled in.
   std::size_t next = script.lines.size();
-  script.lines.resize(next + count);
+  script.lines.resize(next + sys::CountLines(text));
   std::string_view raw;
   for (std::size_t at = 0; sys::NextLine(text, at, raw);) {
     raw = raw.substr(0, kMaxScriptLine);

@@ -185,6 +185,23 @@ TEST_F(SceneObjectsTest, UnreadableObjectsFileIsKeptAndTheSaveSaysWhy) {
   EXPECT_TRUE(fs::is_symlink(LevelFolder("Village") / "staticObjects.con"));
 }
 
+TEST_F(SceneObjectsTest, LoneCrLineEndsReadAsLineEnds) {
+  WriteLevel("Village");
+  std::string text;
+  for (const std::string& line : kLevelObjects) text += line + "\r";
+  folder.Write("levels/Village/staticObjects.con", text);
+  Start("Village");
+  EXPECT_TRUE(ui.shown.empty());
+  ASSERT_EQ(Objects().staticObjects.size(), 3u);
+  EXPECT_EQ(Objects().staticObjects[1]->templateName, "rock");
+  EXPECT_FLOAT_EQ(Objects().staticObjects[1]->scale.z, 2.0f);
+  ASSERT_TRUE(scene->SaveLevelPart(static_cast<int>(LevelPart::Objects)));
+  const std::string saved = TempDir::Read(LevelFolder("Village") / "staticObjects.con");
+  EXPECT_NE(saved.find("Object.create rock\r\nObject.absolutePosition 110/40/100\r\n"),
+            std::string::npos)
+      << saved;
+}
+
 TEST_F(SceneObjectsTest, FrameDrawsTheObjectsLitAndTheSelectionsVeil) {
   WriteLevel("Village");
   Start("Village");

@@ -408,14 +408,24 @@ TEST_F(ConfigScriptLoadTest, OneLoadReadsABoundedNumberOfIncludes) {
 }
 
 TEST_F(ConfigScriptLoadTest, HostileBytesAreOrdinaryText) {
-  // An include name with a NUL, bytes outside ASCII, a line of carriage returns.
+  // An include name with a NUL, bytes outside ASCII, a line of carriage returns (each a line end).
   static constexpr char kBytes[] = "run \0x\r\n\xff\xfe\x01 \0\0\r\n\r\r\r\n";
   dir_.Write("junk.con", std::string_view(kBytes, sizeof kBytes - 1));
   ConfigScript script;
   EXPECT_TRUE(script.Load(Path("junk.con")));
-  ASSERT_EQ(script.lines.size(), 2u);
+  ASSERT_EQ(script.lines.size(), 4u);
   EXPECT_EQ(script.lines[0], std::string("\xff\xfe\x01 \0\0", 6));
   EXPECT_EQ(script.lines[1], "");
+  EXPECT_EQ(script.lines[3], "");
+}
+
+// Lines end at CR LF, LF or a lone CR, in the scripts and in what they include.
+TEST_F(ConfigScriptLoadTest, LoneCarriageReturnsEndLines) {
+  dir_.Write("mac.con", "a 1\rrun inc\r\rb 2\r");
+  dir_.Write("inc.con", "i 1\ri 2");
+  ConfigScript script;
+  EXPECT_TRUE(script.Load(Path("mac.con")));
+  EXPECT_EQ(script.lines, (Lines{"a 1", "i 1", "i 2", "", "b 2"}));
 }
 
 }  // namespace

@@ -349,6 +349,25 @@ TEST_F(LevelConfigTest, AMissingScriptStillGetsTheDefaults) {
   EXPECT_EQ(log_.Text(), "Running config : " + path.string() + "\nError : config not found.\n");
 }
 
+// Lines end at CR LF, LF or a lone CR (old Mac text); the update writes them with CR LF, line for
+// line.
+TEST_F(LevelConfigTest, LoneCarriageReturnsEndLines) {
+  LevelConfig config = LoadText(
+      "GeometryTemplate.create PatchTerrain terrainGeometry\rGeometryTemplate.texOffsetX 3\r"
+      "GeometryTemplate.worldSize 1024\rGeometryTemplate.waterLevel 1\r\rgame.setMapId M");
+  EXPECT_EQ(config.texOffsetX, 3);
+  EXPECT_EQ(config.worldSize, 1024);
+  EXPECT_EQ(config.waterLevel, 1.0f);
+  EXPECT_EQ(config.mapId, "M");
+  config.waterLevel = 2.0f;
+  const fs::path script = dir_.path() / "level" / "init.con";
+  ASSERT_TRUE(config.UpdateFile(script.string()));
+  EXPECT_EQ(TempDir::Read(script),
+            "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+            "GeometryTemplate.texOffsetX 3\r\nGeometryTemplate.worldSize 1024\r\n"
+            "GeometryTemplate.waterLevel 2\r\n\r\ngame.setMapId M\r\n");
+}
+
 TEST_F(LevelConfigTest, WriteMinimalForANew512Level) {
   LevelConfig config;  // a new level's values are the defaults
   const fs::path path = dir_.path() / "init.con";

@@ -320,6 +320,28 @@ TEST_F(ConquestFilesTest, AnUnclosedCommentAndAFileOfNulBytesAreLogged) {
   EXPECT_TRUE(conquest.soldierSpawns.empty());
 }
 
+// A file whose lines end in a lone CR (old Mac text) reads as the same file with CR LF.
+TEST_F(ConquestFilesTest, LoneCarriageReturnsEndLinesInEveryFile) {
+  sys::LogCapture log;
+  for (const char* name : kConquestFileNames) {
+    const std::string crLf = ReadAll(kFixture / "level" / "Conquest" / name);
+    std::string cr;
+    for (std::size_t at = 0; at < crLf.size(); ++at) {
+      if (crLf.compare(at, 2, "\r\n") == 0) ++at;  // the CR stays, the LF goes
+      cr += crLf[at] == '\n' ? '\r' : crLf[at];
+    }
+    ASSERT_EQ(cr.find('\n'), std::string::npos) << name;
+    for (int k = 0; k < kConquestFileCount; ++k) {
+      const auto file = static_cast<ConquestFile>(k);
+      ConquestManager fromCrLf(fresh.objects);
+      ConquestManager fromCr(fresh.objects);
+      ASSERT_TRUE(fromCrLf.ReadConquestText(file, crLf).ok());
+      ASSERT_TRUE(fromCr.ReadConquestText(file, cr).ok());
+      EXPECT_EQ(fromCr.ConquestText(file), fromCrLf.ConquestText(file)) << name << " as " << k;
+    }
+  }
+}
+
 // ---- Hostile files ----
 
 // Reads `text` as each of the six files; what is written back reads again to the same text, and a

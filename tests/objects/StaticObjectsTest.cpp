@@ -198,6 +198,30 @@ TEST_F(StaticObjectsFileTest, FileThatCannotBeReadIsNotOverwritten) {
   EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path()).ok());
 }
 
+// Lines end at CR LF, LF or a lone CR (old Mac text).
+TEST_F(StaticObjectsFileTest, LoneCarriageReturnsEndLines) {
+  const std::string crLf = CrLf({"rem", "Object.create house", "Object.absolutePosition 1/2/3",
+                                 "Object.create Rock", "Object.geometry.scale 1/1/2"});
+  std::string cr = crLf;
+  std::erase(cr, '\n');
+  std::string mixed = "Object.create house\rObject.absolutePosition 1/2/3\n\r\n";
+  mixed += "Object.create Rock\r\nObject.geometry.scale 1/1/2";
+  for (const std::string& text : {cr, mixed}) {
+    FreshObjects objects;
+    auto lines = sys::LineReader::FromString(text);
+    objects.objects.ReadStaticObjectLines(lines);
+    ASSERT_EQ(objects.objects.staticObjects.size(), 2u) << testing::PrintToString(text);
+    EXPECT_EQ(objects.objects.staticObjects[0]->position, (math::Vec3{1, 2, 3}));
+    EXPECT_EQ(objects.objects.staticObjects[1]->templateName, "rock");
+    EXPECT_EQ(objects.objects.staticObjects[1]->scale, (math::Vec3{1, 1, 2}));
+
+    folder.Write("staticObjects.con", text);
+    FreshObjects fromFile;
+    ASSERT_TRUE(fromFile.objects.ReadStaticObjects(Path()).ok());
+    EXPECT_EQ(fromFile.objects.StaticObjectsText(), objects.objects.StaticObjectsText());
+  }
+}
+
 TEST_F(StaticObjectsFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
   folder.Write("level", "a file where the level's folder should be");
   fresh.objects.staticObjects.push_back(std::make_unique<ObjectInstance>());

@@ -90,11 +90,29 @@ bool LineReader::Fill() {
 bool LineReader::ReadLine(std::string& line) {
   std::size_t searched = start_;
   for (;;) {
-    const std::size_t end = buffer_.find('\n', searched);
+    const std::size_t end = FindLineEnd(buffer_, searched);
     if (end != std::string::npos) {
+      const bool cr = buffer_[end] == '\r';
+      if (cr && end + 1 == buffer_.size() && fd_ >= 0) {
+        // Whether a '\n' follows (CR LF is one line end) shows only in the next part of the
+        // file: the search goes on from the CR once that is read.
+        searched = end - start_;  // where the CR is once Fill moved the text
+        if (Fill()) continue;
+        if (failed_) {
+          buffer_.clear();
+          start_ = 0;
+          line.clear();
+          return false;
+        }
+        // The file ends with this CR.
+        line.assign(buffer_, start_, buffer_.size() - 1 - start_);
+        start_ = buffer_.size();
+        return true;
+      }
       line.assign(buffer_, start_, end - start_);
       start_ = end + 1;
-      break;
+      if (cr && start_ < buffer_.size() && buffer_[start_] == '\n') ++start_;
+      return true;
     }
     searched = buffer_.size() - start_;  // where the new text starts once Fill moved it
     if (!Fill()) {
@@ -111,11 +129,9 @@ bool LineReader::ReadLine(std::string& line) {
       }
       line.assign(buffer_, start_);
       start_ = buffer_.size();
-      break;
+      return true;
     }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
 }
 
 Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {

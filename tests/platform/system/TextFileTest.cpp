@@ -31,8 +31,11 @@ const LinesCase kLineCases[] = {
     {"CrLfNoFinalNewline", "a\r\nb", {"a", "b"}},
     {"LastLineEndsWithCr", "a\r\nb\r", {"a", "b"}},
     {"EmptyLines", "\n\r\n\n", {"", "", ""}},
-    {"OnlyOneCrStripped", "a\r\r\n", {"a\r"}},
-    {"CrOnlyIsNoLineBreak", "a\rb\rc\r", {"a\rb\rc"}},
+    {"CrBeforeCrLf", "a\r\r\n", {"a", ""}},
+    {"LoneCrEndsALine", "a\rb\rc\r", {"a", "b", "c"}},
+    {"LoneCrNoFinalEnd", "a\rb", {"a", "b"}},
+    {"EveryEndMixed", "a\r\nb\nc\rd\n\re\r\r", {"a", "b", "c", "d", "", "e", ""}},
+    {"OnlyCrs", "\r\r", {"", ""}},
     {"LongLinesWhole", kLong + "\r\n" + kLong + "y\nz", {kLong, kLong + "y", "z"}},
     {"NulKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     // Exactly one read's worth: the end shows only in the read after it.
@@ -40,6 +43,14 @@ const LinesCase kLineCases[] = {
     {"PastOneRead",
      kPastOneRead + "\r\nnext\n" + kPastOneRead + "y",
      {kPastOneRead, "next", kPastOneRead + "y"}},
+    // A CR that is the last byte of one read, its LF the first of the next (the line and its
+    // CR make exactly one read's worth), and then a lone CR there.
+    {"CrLfSplitAcrossReads",
+     std::string(65535, 'c') + "\r\nnext\r" + std::string(65534, 'd') + "\rx",
+     {std::string(65535, 'c'), "next", std::string(65534, 'd'), "x"}},
+    {"LoneCrAtTheEndOfARead",
+     std::string(65535, 'c') + "\rnext",
+     {std::string(65535, 'c'), "next"}},
 };
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
@@ -63,6 +74,13 @@ TEST_P(LineReaderTest, ReadsLinesFromStringAndFile) {
   auto fromFile = sys::LineReader::Open(dir.Write("script.con", c.text));
   ASSERT_TRUE(fromFile) << fromFile.reason();
   EXPECT_EQ(readAll(*fromFile), c.lines);
+
+  // Text in memory is split the same way.
+  Lines next;
+  std::string_view line;
+  for (std::size_t at = 0; sys::NextLine(c.text, at, line);) next.emplace_back(line);
+  EXPECT_EQ(next, c.lines);
+  EXPECT_EQ(sys::CountLines(c.text), c.lines.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LineReaderTest, testing::ValuesIn(kLineCases),
