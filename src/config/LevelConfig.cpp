@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-float ReadReal(std::string_view text) { return static_cast<float>(sys::Atof(text)); }
+float ReadReal(std::string_view text) { return sys::AtofFloat(text); }
 
 // A colour component from 0 to 1 as a channel byte: times 255, cut toward zero, low 8 bits.
 std::uint32_t ChannelByte(std::string_view text) {

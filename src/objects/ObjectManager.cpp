@@ -40,13 +40,7 @@ bool IsMarker(const std::string& line, std::string_view word) {
   return sys::EqualsNoCase(line, word);
 }
 
-void AppendTriple(std::string& text, float x, float y, float z) {
-  text += sys::FormatNumber(static_cast<double>(x));
-  text += '/';
-  text += sys::FormatNumber(static_cast<double>(y));
-  text += '/';
-  text += sys::FormatNumber(static_cast<double>(z));
-}
+using objects_script::AppendTriple;
 
 }  // namespace
 
@@ -227,6 +221,8 @@ void ObjectManager::FinishStaticObject(std::unique_ptr<ObjectInstance> instance)
 }
 
 std::string ObjectManager::StaticObjectsText() const {
+  constexpr math::Vec3 kOne{1.0f, 1.0f, 1.0f};
+  static const std::string kOneText = objects_script::TripleText(kOne);
   std::string text;
   text.reserve(staticObjects.size() * 160);
   for (const auto& object : staticObjects) {
@@ -234,23 +230,29 @@ std::string ObjectManager::StaticObjectsText() const {
     text += "Object.create ";
     text += object->templateName;
     text += "\r\nObject.absolutePosition ";
-    AppendTriple(text, object->position.x, object->position.y, object->position.z);
+    AppendTriple(text, object->position);
     text += "\r\nObject.Rotation ";
-    const math::Vec3 degrees = object->rotation * objects_script::kRadiansToDegrees;
-    AppendTriple(text, degrees.x, degrees.y, degrees.z);
+    AppendTriple(text, object->rotation * objects_script::kRadiansToDegrees);
     text += "\r\n";
-    const math::Vec3& scale = object->scale;
-    if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f) {
+    if (!(object->scale == kOne)) {
+      // Left out when written as 1/1/1 (objects_script::WrittenAs), which is decided on the
+      // text appended rather than on a second one.
+      const std::size_t line = text.size();
       text += "Object.geometry.scale ";
-      AppendTriple(text, scale.x, scale.y, scale.z);
-      text += "\r\n";
+      const std::size_t value = text.size();
+      AppendTriple(text, object->scale);
+      if (std::string_view(text).substr(value) == kOneText) {
+        text.resize(line);
+      } else {
+        text += "\r\n";
+      }
     }
     if (object->color != 0) {
       constexpr float kByteToChannel = 0.003921569f;
       text += "Object.geometry.color ";
-      AppendTriple(text, static_cast<float>((object->color >> 16) & 0xFF) * kByteToChannel,
-                   static_cast<float>((object->color >> 8) & 0xFF) * kByteToChannel,
-                   static_cast<float>(object->color & 0xFF) * kByteToChannel);
+      AppendTriple(text, {static_cast<float>((object->color >> 16) & 0xFF) * kByteToChannel,
+                          static_cast<float>((object->color >> 8) & 0xFF) * kByteToChannel,
+                          static_cast<float>(object->color & 0xFF) * kByteToChannel});
       text += "\r\n";
     }
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -347,6 +349,41 @@ TEST_F(LevelConfigTest, AMissingScriptStillGetsTheDefaults) {
   EXPECT_FLOAT_EQ(config.fogStart, 200.0f);
   EXPECT_FALSE(fs::exists(path.string() + ".backup"));
   EXPECT_EQ(log_.Text(), "Running config : " + path.string() + "\nError : config not found.\n");
+}
+
+// A number beyond the range of a float reads as 0, as in the object files, and no file the
+// update or the minimal script writes holds "inf" or "nan", whatever the values in memory.
+TEST_F(LevelConfigTest, NumbersBeyondAFloatReadAsZeroAndNoneIsWrittenAsInfOrNan) {
+  LevelConfig config = LoadText(
+      "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+      "GeometryTemplate.waterLevel 1e308\r\nGeometryTemplate.yScale -1e39\r\n"
+      "sky.sunLightDirectionVec 1e40/nan/-inf\r\nSky.setRotAngle 3.5e38\r\n");
+  EXPECT_EQ(config.waterLevel, 0.0f);
+  EXPECT_EQ(config.yScale, 0.0f);
+  EXPECT_EQ(config.sunDirection, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(config.skyRotation, 0.0f);
+  const fs::path script = dir_.path() / "level" / "init.con";
+  ASSERT_TRUE(config.UpdateFile(script.string()));
+  EXPECT_EQ(TempDir::Read(script),
+            "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+            "GeometryTemplate.waterLevel 0\r\nGeometryTemplate.yScale -1e39\r\n"
+            "sky.sunLightDirectionVec 0/0/0\r\nSky.setRotAngle 3.5e38\r\n");
+
+  const float inf = std::numeric_limits<float>::infinity();
+  config.waterLevel = -inf;
+  config.yScale = inf;
+  config.sunDirection = {std::numeric_limits<float>::quiet_NaN(), inf, 0.5f};
+  ASSERT_TRUE(config.UpdateFile(script.string()));
+  const fs::path minimal = dir_.path() / "minimal.con";
+  ASSERT_TRUE(config.WriteMinimal(minimal.string()));
+  for (const fs::path& written : {script, minimal}) {
+    const std::string text = TempDir::Read(written);
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_NE(text.find("GeometryTemplate.waterLevel 0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("sky.sunLightDirectionVec 0/0/0.5\r\n"), std::string::npos) << text;
+  }
+  EXPECT_NE(TempDir::Read(minimal).find("GeometryTemplate.yScale 0\r\n"), std::string::npos);
 }
 
 // Lines end at CR LF, LF or a lone CR (old Mac text); the update writes them with CR LF, line for

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,6 +342,47 @@ TEST_F(ConquestFilesTest, LoneCarriageReturnsEndLinesInEveryFile) {
       ASSERT_TRUE(fromCr.ReadConquestText(file, cr).ok());
       EXPECT_EQ(fromCr.ConquestText(file), fromCrLf.ConquestText(file)) << name << " as " << k;
     }
+  }
+}
+
+// The scale and rotation lines are left out on the values as written: a scale within rounding of
+// 1 is written as 1/1/1, and a rotation no float holds in degrees as 0/0/0. No number is written
+// as "inf" or "nan".
+TEST_F(ConquestFilesTest, InstancesLeaveOutWhatWouldBeWrittenAsTheDefault) {
+  struct Case {
+    const char* what;
+    math::Vec3 rotation;
+    math::Vec3 scale;
+    std::vector<std::string> lines;  // after the position line
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"a scale within rounding of 1", {0, 0, 0}, {1.0000001f, 0.9999999f, 1}, {}},
+      {"a scale just beyond it",
+       {0, 0, 0},
+       {1.00001f, 1, 1},
+       {"Object.geometry.scale 1.00001/1/1"}},
+      {"a rotation beyond a float in degrees", {1e37f, 0, 0}, {1, 1, 1}, {}},
+      {"numbers that are not finite", {nan, 0, 0}, {inf, 1, 1}, {"Object.geometry.scale 0/1/1"}},
+      {"a small rotation", {1e-6f, 0, 0}, {1, 1, 1}, {"Object.rotation 5.72958e-05/0/0"}},
+  };
+  for (const Case& c : cases) {
+    ConquestManager written(fresh.objects);
+    auto instance = std::make_unique<ObjectInstance>();
+    instance->templateName = "s";
+    instance->position = {inf, -inf, nan};
+    instance->rotation = c.rotation;
+    instance->scale = c.scale;
+    written.soldierSpawns.push_back(std::move(instance));
+    std::vector<std::string> lines = {"Object.absolutePosition 0/0/0"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    const std::string text = written.ConquestText(ConquestFile::SoldierSpawns);
+    EXPECT_EQ(text, CrLf(InstanceLines("s", lines))) << c.what;
+    // Read and written again, the text stays.
+    ConquestManager again(fresh.objects);
+    ASSERT_TRUE(again.ReadConquestText(ConquestFile::SoldierSpawns, text).ok());
+    EXPECT_EQ(again.ConquestText(ConquestFile::SoldierSpawns), text) << c.what;
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,6 +222,47 @@ TEST_F(StaticObjectsFileTest, LoneCarriageReturnsEndLines) {
     FreshObjects fromFile;
     ASSERT_TRUE(fromFile.objects.ReadStaticObjects(Path()).ok());
     EXPECT_EQ(fromFile.objects.StaticObjectsText(), objects.objects.StaticObjectsText());
+  }
+}
+
+// Whether the scale line is written is decided on the scale as written: one within rounding of
+// 1 is written as 1/1/1, so it is left out, and the file reads back to what it says. No number is
+// written as "inf" or "nan".
+TEST_F(StaticObjectsFileTest, TheScaleLineIsDecidedOnTheScaleAsWritten) {
+  struct Case {
+    const char* what;
+    math::Vec3 scale;
+    const char* line;  // the scale line, or nothing
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"1", {1, 1, 1}, nullptr},
+      {"within rounding of 1", {1.0000001f, 1, 0.9999999f}, nullptr},
+      {"just beyond rounding", {1, 1.00001f, 1}, "Object.geometry.scale 1/1.00001/1"},
+      {"-1", {1, -1, 1}, "Object.geometry.scale 1/-1/1"},
+      {"not finite", {inf, 1, 1}, "Object.geometry.scale 0/1/1"},
+  };
+  for (const Case& c : cases) {
+    FreshObjects objects;
+    auto object = std::make_unique<ObjectInstance>();
+    object->templateName = "house";
+    object->position = {inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    object->rotation = {1e37f, 0, 0};  // beyond a float in degrees
+    object->scale = c.scale;
+    objects.objects.staticObjects.push_back(std::move(object));
+    std::vector<std::string> lines = {"rem",
+                                      "rem ***  ***",
+                                      "rem",
+                                      "Object.create house",
+                                      "Object.absolutePosition 0/0/0",
+                                      "Object.Rotation 0/0/0"};
+    if (c.line != nullptr) lines.push_back(c.line);
+    const std::string text = objects.objects.StaticObjectsText();
+    EXPECT_EQ(text, CrLf(lines)) << c.what;
+    FreshObjects again;
+    auto reader = sys::LineReader::FromString(text);
+    again.objects.ReadStaticObjectLines(reader);
+    EXPECT_EQ(again.objects.StaticObjectsText(), text) << c.what;
   }
 }
 
