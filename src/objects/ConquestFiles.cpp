@@ -474,9 +474,7 @@ sys::Status ConquestManager::ReadConquestText(ConquestFile file, std::string_vie
 
 sys::Status ConquestManager::ReadText(ConquestFile file, std::string_view bytes,
                                       InstanceList* list) {
-  if (bytes.find('\0') != std::string_view::npos) {
-    return sys::Fail("it holds NUL bytes (it may be UTF-16 text, which the game does not read)");
-  }
+  if (sys::Status usable = sys::CheckScriptText(bytes); !usable) return usable;
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   // The log's lines are gathered only when the log keeps them.
   std::string lines;
@@ -551,16 +549,20 @@ sys::Status ConquestManager::LoadConquestObjects(const std::string& path, Instan
   return LoadFile(file, path, &list);
 }
 
-void ConquestManager::LoadConquest(const std::string& folder) {
+sys::Status ConquestManager::LoadConquest(const std::string& folder) {
   const std::string base = sys::ToSlashes(folder);
   const std::string prefix = base.empty() || base.back() == '/' ? base : base + "/";
   // The folder is found and listed once; each file is then looked up in the listing.
   const sys::FolderListing listing(base.empty() ? fs::path(".") : fs::path(base));
+  std::string refused;
   auto load = [&](ConquestFile file, InstanceList* list) {
     const char* name = kConquestFileNames[Index(file)];
     std::optional<fs::path> found = listing.Find(name);
     if (found && base.empty()) found = found->filename();  // as found in the current folder
-    LoadFound(file, prefix + name, found, list);
+    if (sys::Status read = LoadFound(file, prefix + name, found, list); !read) {
+      if (!refused.empty()) refused += '\n';
+      refused += sys::Quoted(found->string()) + " cannot be read: " + read.reason();
+    }
   };
   load(ConquestFile::ControlPointTemplates, nullptr);
   load(ConquestFile::ControlPoints, &controlPoints);
@@ -568,6 +570,8 @@ void ConquestManager::LoadConquest(const std::string& folder) {
   load(ConquestFile::ObjectSpawners, &objectSpawners);
   load(ConquestFile::SoldierSpawnTemplates, nullptr);
   load(ConquestFile::SoldierSpawns, &soldierSpawns);
+  if (refused.empty()) return {};
+  return sys::Fail(refused);
 }
 
 // ---- Writing ----

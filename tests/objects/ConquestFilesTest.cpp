@@ -323,6 +323,36 @@ TEST_F(ConquestFilesTest, AnUnclosedCommentAndAFileOfNulBytesAreLogged) {
   EXPECT_TRUE(conquest.soldierSpawns.empty());
 }
 
+// Bytes that are no script are refused, each with its reason, and add nothing; text without a
+// single object is text.
+TEST_F(ConquestFilesTest, BytesThatAreNoScriptAreRefusedAndTextWithoutObjectsIsRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // a part of the refusal; nothing for bytes that are read
+  };
+  const Case cases[] = {
+      {"UTF-16 little-endian", std::string("\xFF\xFEO\0b\0", 6), "UTF-16"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0O\0b", 6), "UTF-16"},
+      {"NUL bytes", std::string("Object.create a\r\n\0", 18), "NUL"},
+      {"a control byte", "Object.create a\r\nObject.setTeam \x02\r\n", "0x02"},
+      {"empty", "", nullptr},
+      {"comments only", "rem nothing here\r\nbeginrem\r\nendrem\r\n", nullptr},
+      {"tabs, form feeds and a final Ctrl+Z", "\tObject.create a\f\v\r\n\x1A", nullptr},
+      {"Latin-1 letters", "Object.create ch\xE2teau\r\n", nullptr},
+  };
+  sys::LogCapture log;
+  for (const Case& c : cases) {
+    ConquestManager read(fresh.objects);
+    const sys::Status status = read.ReadConquestText(ConquestFile::SoldierSpawns, c.bytes);
+    EXPECT_EQ(status.ok(), c.reason == nullptr) << c.what;
+    if (c.reason != nullptr) {
+      EXPECT_NE(status.reason().find(c.reason), std::string::npos) << status.reason();
+      EXPECT_TRUE(read.soldierSpawns.empty()) << c.what;
+    }
+  }
+}
+
 // A file whose lines end in a lone CR (old Mac text) reads as the same file with CR LF.
 TEST_F(ConquestFilesTest, LoneCarriageReturnsEndLinesInEveryFile) {
   sys::LogCapture log;
@@ -392,7 +422,7 @@ TEST_F(ConquestFilesTest, InstancesLeaveOutWhatWouldBeWrittenAsTheDefault) {
 // refused text adds nothing.
 void ExpectStableAsEveryFile(ObjectManager& objects, std::string_view text,
                              const std::string& what) {
-  const bool refused = text.find('\0') != std::string_view::npos;
+  const bool refused = !sys::CheckScriptText(text);
   for (int k = 0; k < kConquestFileCount; ++k) {
     const auto file = static_cast<ConquestFile>(k);
     ConquestManager read(objects);
@@ -445,6 +475,19 @@ TEST_F(ConquestFilesTest, HostileFilesReadWithoutFault) {
                                     "rem inside", "ObjectTemplate.create ObjectSpawner b"})},
       {"100,000 blocks of one name", manyBlocks},
       {"line ends of every kind", "Object.create a\rObject.create b\n\r\nObject.create c\r\r\n"},
+      {"UTF-16 with its byte order mark", std::string("\xFF\xFEO\0b\0j\0\r\0\n\0", 12)},
+      {"a byte order mark of UTF-16 alone", "\xFE\xFF"},
+      {"a control byte", "Object.create a\x1B[0m\r\n"},
+      {"random bytes",
+       [] {
+         std::string bytes;
+         std::uint32_t state = 7;
+         for (int i = 0; i < 300; ++i) {
+           state = state * 1103515245u + 12345u;
+           bytes += static_cast<char>(state >> 24);
+         }
+         return bytes;
+       }()},
   };
   for (const auto& [what, text] : files) ExpectStableAsEveryFile(fresh.objects, text, what);
 

@@ -201,6 +201,53 @@ TEST_F(StaticObjectsFileTest, FileThatCannotBeReadIsNotOverwritten) {
   EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path()).ok());
 }
 
+// An objects file whose bytes are no script is refused with a reason naming it, adds nothing,
+// and is then never written over; text without a single object is an empty level's file.
+TEST_F(StaticObjectsFileTest, BytesThatAreNoScriptAreRefusedAndNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // a part of the refusal; nothing for a file that is read
+    std::size_t objects = 0;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : CrLf({"Object.create house", "Object.absolutePosition 1/2/3"})) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  std::string random;
+  std::uint32_t state = 99;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1103515245u + 12345u;
+    random += static_cast<char>(state >> 24);
+  }
+  const Case cases[] = {
+      {"UTF-16", utf16, "UTF-16"},
+      {"UTF-16 without its byte order mark", utf16.substr(2), "NUL"},
+      {"random bytes", random, ""},
+      {"a control byte among the lines", "Object.create house\r\n\x10\r\n", "0x10"},
+      {"empty", "", nullptr},
+      {"comments only", CrLf({"rem", "beginrem", "Object.create hidden", "endrem"}), nullptr},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBFObject.create house\r\n", nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write("staticObjects.con", c.bytes);
+    FreshObjects objects;
+    const sys::Status read = objects.objects.ReadStaticObjects(Path());
+    EXPECT_EQ(read.ok(), c.reason == nullptr);
+    EXPECT_EQ(objects.objects.staticObjects.size(), c.objects);
+    if (c.reason == nullptr) continue;
+    EXPECT_NE(read.reason().find(Path()), std::string::npos) << read.reason();
+    EXPECT_NE(read.reason().find(c.reason), std::string::npos) << read.reason();
+    EXPECT_FALSE(LinesStartingWith(log, "Error : static objects not read : ").empty());
+
+    objects.objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+    EXPECT_FALSE(objects.objects.WriteStaticObjects(Path()).ok());
+    EXPECT_EQ(TempDir::Read(Path()), c.bytes) << "left as it was";
+  }
+}
+
 // Lines end at CR LF, LF or a lone CR (old Mac text).
 TEST_F(StaticObjectsFileTest, LoneCarriageReturnsEndLines) {
   const std::string crLf = CrLf({"rem", "Object.create house", "Object.absolutePosition 1/2/3",
@@ -291,6 +338,21 @@ TEST_F(StaticObjectsFileTest, BackupCopiesTheSevenFilesBesideThemselves) {
     files += entry.is_regular_file() ? 1 : 0;
   }
   EXPECT_EQ(files, 6u) << "missing files make no copies";
+}
+
+TEST_F(StaticObjectsFileTest, BackupKeepsTheOldCopyOfAFileThatCannotBeRead) {
+  const std::string utf16("\xFF\xFEr\0e\0m\0", 8);
+  folder.Write("level/staticObjects.con", utf16);
+  folder.Write("level/staticObjects.con.backup", "the last copy that can be read");
+  folder.Write("level/conquest/ObjectSpawns.con", std::string("\0\0\0", 3));
+  folder.Write("level/conquest/ControlPoints.con", "points");
+  fresh.objects.BackupLevelFiles((folder.path() / "level").string() + "/");
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/staticObjects.con.backup"),
+            "the last copy that can be read");
+  EXPECT_FALSE(fs::exists(folder.path() / "level/conquest/ObjectSpawns.con.backup"));
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/conquest/ControlPoints.con.backup"), "points");
+  EXPECT_EQ(
+      LinesStartingWith(log, "Error : no backup of an object file that cannot be read").size(), 2u);
 }
 
 }  // namespace

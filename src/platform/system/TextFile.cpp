@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <unistd.h>
@@ -142,6 +143,37 @@ Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
   while (reader->ReadLine(line)) lines.push_back(std::move(line));
   if (reader->Failed()) return Fail("cannot read " + Quoted(path.string()));
   return lines;
+}
+
+Status CheckScriptText(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return Fail(
+        "it is UTF-16 text (it begins with a UTF-16 byte order mark), which the game does "
+        "not read");
+  }
+  if (bytes.find('\0') != std::string_view::npos) {
+    return Fail("it holds NUL bytes (it may be UTF-16 text, which the game does not read)");
+  }
+  // Looked for a block at a time without a branch per byte, which the compiler turns into
+  // vector compares: a level's objects file runs to megabytes.
+  auto isControl = [](unsigned char c) -> unsigned char {
+    return (c < 0x09) | ((static_cast<unsigned char>(c - 0x0E) < 0x12) & (c != 0x1A));
+  };
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t start = 0; start < bytes.size(); start += kBlock) {
+    const std::size_t end = std::min(bytes.size(), start + kBlock);
+    unsigned char found = 0;
+    for (std::size_t at = start; at < end; ++at) found |= isControl(data[at]);
+    if (found == 0) continue;
+    std::size_t at = start;
+    while (isControl(data[at]) == 0) ++at;
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", data[at]);
+    return Fail(std::string("it is not a text file: it holds the control byte ") + code +
+                " at byte " + std::to_string(at) + ", which no text holds");
+  }
+  return {};
 }
 
 LineWriter::LineWriter(std::ostream& out) : out_(out) { UseClassicLocale(out_); }

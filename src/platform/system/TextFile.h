@@ -99,6 +99,15 @@ inline std::size_t CountLines(std::string_view text) {
   return count;
 }
 
+// Whether `bytes` can be read as a script: 8-bit text, as the game reads it. Refused, with the
+// reason, are bytes that show they are something else: a UTF-16 or UTF-32 byte order mark, a
+// NUL byte (UTF-16 text holds one in every other byte of its plain letters), or a control byte
+// that no text holds (those of a binary file, or of random bytes). Tab, the line ends, vertical
+// tab, form feed and Ctrl+Z (an old end-of-file mark) are text. Text without a single script
+// line (an empty file, comments only) is text. The readers of the files the editor rewrites in
+// place refuse what this refuses, and leave such a file as it is.
+Status CheckScriptText(std::string_view bytes);
+
 // Every line of a file, read as LineReader reads them.
 Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path);
 

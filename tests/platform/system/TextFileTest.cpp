@@ -86,6 +86,39 @@ TEST_P(LineReaderTest, ReadsLinesFromStringAndFile) {
 INSTANTIATE_TEST_SUITE_P(Texts, LineReaderTest, testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the readers of the files the editor rewrites take for a script, and why they refuse the
+// rest.
+TEST(CheckScriptTextTest, RefusesBytesThatShowTheyAreNoScript) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // a part of the reason; nothing for text
+  };
+  const Case cases[] = {
+      {"empty", "", nullptr},
+      {"plain lines", "rem a\r\nObject.create b\n", nullptr},
+      {"tab, vertical tab, form feed, lone CR", "a\tb\vc\fd\re", nullptr},
+      {"Ctrl+Z at the end", "a\r\n\x1A", nullptr},
+      {"Latin-1 and UTF-8 letters, DEL", "ch\xE2teau \xC3\xA9t\xC3\xA9 \x7F", nullptr},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBFrem", nullptr},
+      {"UTF-16 little-endian", std::string("\xFF\xFEr\0", 4), "UTF-16"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0r", 4), "UTF-16"},
+      {"UTF-16 with letters beyond Latin-1 only", "\xFF\xFE\x34\x12", "UTF-16"},
+      {"UTF-16 without a byte order mark", std::string("r\0e\0m\0", 6), "NUL"},
+      {"one NUL at the end", std::string("rem\0", 4), "NUL"},
+      {"a control byte", "rem\r\n\x01", "control byte 0x01 at byte 5"},
+      {"escape", "a\x1B[0m", "0x1B"},
+      {"a unit separator", "a\x1F", "0x1F"},
+  };
+  for (const Case& c : cases) {
+    const sys::Status status = sys::CheckScriptText(c.bytes);
+    EXPECT_EQ(status.ok(), c.reason == nullptr) << c.what;
+    if (c.reason != nullptr) {
+      EXPECT_NE(status.reason().find(c.reason), std::string::npos) << status.reason();
+    }
+  }
+}
+
 TEST(LineReaderFileTest, FindsFileWithoutRegardToCase) {
   TempDir dir;
   dir.Write("Levels/Map1/Init.con", "run sub\r\n");
