@@ -56,6 +56,7 @@ SettingsPrompt& TheSettingsPrompt() {
 std::string Unloadable(bool configRead, const LevelConfig& config, const std::string& levelPath) {
   const std::string configPath = levelPath + "init.con";
   if (!configRead) {
+    if (!config.Refusal().empty()) return config.Refusal();
     return sys::Quoted(configPath) +
            (sys::IsFile(configPath) ? " cannot be read" : " does not exist");
   }

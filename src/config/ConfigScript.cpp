@@ -165,6 +165,11 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
   } else if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
     read = ReadOpened(sys::detail::OpenExistingFile(target), target, bytes);
   }
+  if (read) {
+    if (sys::Status usable = sys::CheckScriptText(bytes); !usable) {
+      read = sys::Fail(sys::Quoted(target.string()) + " was left as it is: " + usable.reason());
+    }
+  }
   if (!read) {
     GetLog().Line(failureLog, read.reason());
     return read.error();
@@ -234,6 +239,7 @@ bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text
   if (text) {
     const std::string slashed = sys::ToSlashes(path);
     Script& script = read_[slashed].emplace();
+    if (!Usable(path, *text)) text->clear();
     script.text = std::move(*text);
     script.bytes = script.text;
     files_.emplace(OneSlashEach(slashed), &script);
@@ -265,6 +271,15 @@ std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, bool
     text.resize(end == std::string::npos ? 0 : end + 1);
   }
   return text;
+}
+
+bool ScriptSplice::Usable(std::string_view path, std::string_view text) {
+  if (!refuseNonScripts) return true;
+  const sys::Status usable = sys::CheckScriptText(text);
+  if (usable) return true;
+  GetLog().Line("Error : config not read : ", path, " : ", usable.reason());
+  refused.push_back(sys::Quoted(path) + " cannot be read: " + usable.reason());
+  return false;
 }
 
 void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
@@ -328,6 +343,7 @@ bool ScriptSplice::ReadScript(std::string_view path, int depth, int& included) {
     bool cut = false;
     if (firstSpelling) {
       text = ReadText(slashed, cut);
+      if (text && !Usable(path, *text)) text->clear();
     } else if (file->second != nullptr) {
       cut = file->second->cut;
     }
