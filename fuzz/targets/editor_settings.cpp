@@ -15,6 +15,7 @@
 
 #include "config/EditorConfig.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
@@ -92,9 +93,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(raw->find('\\') == std::string::npos);
   }
 
+  // A settings file that is no script is never rewritten (it would be garbled).
+  if (!sys::CheckScriptText(files[0])) {
+    FUZZ_CHECK(!first.config.SavePaths(settings.string()));
+    FUZZ_CHECK(fuzz::ReadFile(settings) == files[0]);
+    return 0;
+  }
+
   // The loader rewrites the file itself after game detection; compare with what it read.
   const bool changesMeaning = RewriteChangesMeaning(files);
-  FUZZ_CHECK(first.config.SavePaths(settings.string()));
+  const sys::Status savedPaths = first.config.SavePaths(settings.string());
+  // An included script that is no script is left as it is, and a save that reaches it says so.
+  bool allText = true;
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    if (sys::CheckScriptText(files[i])) continue;
+    allText = false;
+    FUZZ_CHECK(!fs::exists(scratch.Path(kFiles[i])) ||
+               fuzz::ReadFile(scratch.Path(kFiles[i])) == files[i]);
+  }
+  if (!allText) return 0;
+  FUZZ_CHECK(savedPaths);
   const std::string saved = fuzz::ReadFile(settings);
 
   Loaded second;
@@ -103,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (changesMeaning) return 0;
   FUZZ_CHECK(Settings(second.config) == Settings(first.config));
 
-  FUZZ_CHECK(second.config.SavePaths(settings.string()));
+  // A folder an included script gives may hold bytes that no script holds, and the settings file
+  // holds them once saved: from then on it is left as it is.
+  FUZZ_CHECK(second.config.SavePaths(settings.string()).ok() == sys::CheckScriptText(saved).ok());
   FUZZ_CHECK(fuzz::ReadFile(settings) == saved);
   return 0;
 }

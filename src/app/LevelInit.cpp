@@ -1,6 +1,9 @@
 // Level initialisation: the edited scene becomes a level ready for editing, loaded from its
 // folder or created blank, under a progress window.
 
+#include <string>
+#include <vector>
+
 #include "app/EditorScene.h"
 #include "app/ProgressWindow.h"
 #include "app/Ui.h"
@@ -53,6 +56,7 @@ SettingsPrompt& TheSettingsPrompt() {
 std::string Unloadable(bool configRead, const LevelConfig& config, const std::string& levelPath) {
   const std::string configPath = levelPath + "init.con";
   if (!configRead) {
+    if (!config.Refusal().empty()) return config.Refusal();
     return sys::Quoted(configPath) +
            (sys::IsFile(configPath) ? " cannot be read" : " does not exist");
   }
@@ -486,15 +490,33 @@ void EditorScene::LoadGameObjects(ProgressWindow& progress) {
 
   progress.SetProgress(10);
   progress.SetLine2("Loading static objects instances...");
-  // A file that is there but cannot be read is logged; saving then leaves it alone.
-  objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
+  // A file that is there but cannot be read is refused; saving then leaves it alone.
+  std::vector<std::string> unread;
+  if (sys::Status read =
+          objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
+      !read) {
+    unread.push_back(read.reason());
+  }
 
   // The Conquest objects of the previous level go before the level's own are read.
   ConquestManager& conquest = GetConquestManager();
   conquest.ClearConquest();
   progress.SetProgress(50);
   progress.SetLine2("Loading conquest objects...");
-  conquest.LoadConquest(editorConfig.levelPath + kConquestFolder);
+  if (sys::Status read = conquest.LoadConquest(editorConfig.levelPath + kConquestFolder); !read) {
+    unread.push_back(read.reason());
+  }
+  if (!unread.empty()) {
+    // Said at once: the level opens without what those files hold, and its saves will report
+    // them as not saved.
+    Message message;
+    message.caption = "Warning";
+    message.icon = MessageIcon::Warning;
+    message.text = "The level opens without the objects of files that cannot be read:\n";
+    for (const std::string& reason : unread) message.text += "\n" + reason;
+    message.text += "\n\nSaving the level leaves these files as they are.";
+    GetUi().ShowMessage(message);
+  }
 
   // Picking reads every placed object's triangles.
   progress.SetProgress(70);

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-float ReadReal(std::string_view text) { return static_cast<float>(sys::Atof(text)); }
+float ReadReal(std::string_view text) { return sys::AtofFloat(text); }
 
 // A colour component from 0 to 1 as a channel byte: times 255, cut toward zero, low 8 bits.
 std::uint32_t ChannelByte(std::string_view text) {
@@ -357,10 +357,17 @@ bool LevelConfig::Load(const std::string& path) {
   }
   std::optional<std::string> text;
   if (read) {
-    // The backup sits beside the script under the script's own spelling.
-    const sys::Status copied =
-        *read ? sys::WriteFileAtomic(existing.string() + ".backup", std::string_view(**read))
-              : sys::Status((*read).error());
+    // The backup sits beside the script under the script's own spelling. A script that cannot be
+    // read (UTF-16 text, say) is refused below, and the backup it would replace may be the last
+    // copy that can.
+    sys::Status copied = *read ? sys::CheckScriptText(**read) : sys::Status((*read).error());
+    if (*read && !copied) {
+      copied = sys::Fail(sys::Quoted(existing.string()) + " cannot be read (" + copied.reason() +
+                         "), so the old backup was kept");
+    }
+    if (copied) {
+      copied = sys::WriteFileAtomic(existing.string() + ".backup", std::string_view(**read));
+    }
     if (!copied) GetLog().Line("Error : no backup of the level config : ", copied.reason());
     if (*read) text = std::move(**read);
   }
@@ -376,8 +383,16 @@ bool LevelConfig::Load(const std::string& path) {
 
   // The lines are read from the splice, each line's key looked up the first time it comes, and
   // then copied to `lines` as the plain load gives them.
+  // A script that cannot be read (the level's own or one it includes) fails the load: what it
+  // holds may be the terrain's settings, and the update would garble it.
   ScriptSplice splice;
-  const bool loaded = splice.Read(path, std::move(text));
+  splice.refuseNonScripts = true;
+  refusal_.clear();
+  bool loaded = splice.Read(path, std::move(text));
+  if (!splice.refused.empty()) {
+    loaded = false;
+    refusal_ = splice.refused.front();
+  }
 
   for (ScriptSplice::Line* line : splice.lines) {
     if (line->meaning < 0) line->meaning = static_cast<int>(LevelKeyOf(line->Key()));
@@ -543,6 +558,14 @@ bool SpelledAsResolved(std::string_view path) {
 }  // namespace
 
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
+  const std::string slashed = sys::ToSlashes(path);
+  // A level script that is not there (deleted while the level was open) is written whole from
+  // the level's values, as a new level's is: an empty one would leave the level without its
+  // terrain's settings.
+  if (!sys::ResolveExisting(slashed)) {
+    GetLog().Line("Level config missing, written anew : ", slashed);
+    return WriteMinimal(slashed);
+  }
   InPlaceRewrite how;
   how.failureLog = "Error : level config not rewritten : ";
   how.outsideLog = "Error : include outside the level folder, not rewritten : ";
@@ -557,7 +580,7 @@ sys::Status LevelConfig::UpdateFile(const std::string& path) {
       text += line;
     }
   };
-  return RewriteInPlace(path, how);
+  return RewriteInPlace(slashed, how);
 }
 
 sys::Status LevelConfig::RewriteInPlace(const std::string& path, const InPlaceRewrite& how) {

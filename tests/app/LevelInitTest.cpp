@@ -500,7 +500,25 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
 
 // ---- The blank fallback ----
 
-enum class Broken { NoConfig, WorldSizeZero, NoHeightmap, EmptyHeightmap };
+enum class Broken {
+  NoConfig,
+  WorldSizeZero,
+  NoHeightmap,
+  EmptyHeightmap,
+  Utf16Config,
+  Utf16Include
+};
+
+// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
+// "Unicode" text.
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
 
 struct FallbackCase {
   Broken broken;
@@ -512,7 +530,8 @@ struct FallbackCase {
 class FallbackTest : public LevelInitTest, public testing::WithParamInterface<FallbackCase> {};
 
 std::string FallbackName(const testing::TestParamInfo<FallbackCase>& info) {
-  const char* broken[] = {"NoConfig", "WorldSizeZero", "NoHeightmap", "EmptyHeightmap"};
+  const char* broken[] = {"NoConfig",       "WorldSizeZero", "NoHeightmap",
+                          "EmptyHeightmap", "Utf16Config",   "Utf16Include"};
   return std::string(broken[static_cast<int>(info.param.broken)]) +
          (info.param.atStartup ? "AtStartup" : "AtOpen");
 }
@@ -524,6 +543,16 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
   if (c.broken == Broken::NoConfig)
     std::filesystem::remove(folder.path() / "levels/fixture/INIT.CON");
   if (c.broken == Broken::EmptyHeightmap) folder.Write("levels/fixture/heightmap.RAW", "");
+  const std::filesystem::path config = folder.path() / "levels/fixture/INIT.CON";
+  const std::filesystem::path backup = folder.path() / "levels/fixture/INIT.CON.backup";
+  if (c.broken == Broken::Utf16Config) {
+    folder.Write("levels/fixture/INIT.CON", Utf16(TempDir::Read(config)));
+    folder.Write("levels/fixture/INIT.CON.backup", "the last copy that can be read");
+  }
+  if (c.broken == Broken::Utf16Include) {
+    folder.Write("levels/fixture/terrain.con", Utf16(TempDir::Read(config)));
+    folder.Write("levels/fixture/INIT.CON", "run terrain\r\n");
+  }
   auto scene = NewScene();
   if (!c.atStartup) {
     scene->levelName = "Fixture";
@@ -558,6 +587,9 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
   EXPECT_TRUE(std::isfinite(scene->cameraPos.y));
   EXPECT_TRUE(scene->terrainRenderer.GetGrid());
   EXPECT_TRUE(LogHasInOrder({"named=0", "newLevel=1", "Creating heightmap"}));
+  if (c.broken == Broken::Utf16Config) {
+    EXPECT_EQ(TempDir::Read(backup), "the last copy that can be read") << "not backed up over";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -568,7 +600,11 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{Broken::WorldSizeZero, true, kBlankAtStartup,
                      "init.con\" gives the level a world size of 0."},
         FallbackCase{Broken::NoHeightmap, false, kBlankAtOpen, "Heightmap.raw\" does not exist."},
-        FallbackCase{Broken::EmptyHeightmap, true, kBlankAtStartup, "Heightmap.raw\" is empty."}),
+        FallbackCase{Broken::EmptyHeightmap, true, kBlankAtStartup, "Heightmap.raw\" is empty."},
+        FallbackCase{Broken::Utf16Config, false, kBlankAtOpen,
+                     "Fixture/init.con\" cannot be read: it is UTF-16 text"},
+        FallbackCase{Broken::Utf16Include, true, kBlankAtStartup,
+                     "Fixture/terrain.con\" cannot be read: it is UTF-16 text"}),
     FallbackName);
 
 // ---- Drawing, resets and release ----

@@ -628,6 +628,48 @@ TEST_F(SceneSaveTest, EverySaveFirstRemovesWhatASaveCutShortLeft) {
   EXPECT_FALSE(fs::exists(LevelFolder("Tau") / stale));
 }
 
+// A level whose configuration was deleted while it was open gets it back whole from its values
+// at the next full save, so that it reopens with its tiles where they were.
+TEST_F(SceneSaveTest, FullSaveWritesAConfigurationDeletedWhileTheLevelWasOpenWhole) {
+  MakeLevel();
+  folder.Write("levels/Kappa/init.con", "GeometryTemplate.create PatchTerrain t\r\n");
+  scene->SetLevelName("Kappa");
+  scene->levelConfig.texOffsetX = 2;
+  scene->levelConfig.texOffsetY = 1;
+  scene->levelConfig.worldSize = 256;
+  scene->levelConfig.yScale = 0.5f;
+  scene->levelConfig.waterLevel = 7.0f;
+  fs::remove(LevelFolder("Kappa") / "init.con");
+
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(TempDir::Read(LevelFolder("Kappa") / "init.con"),
+            MinimalConfigOf(scene->levelConfig, folder.path()));
+  LevelConfig loaded;
+  ASSERT_TRUE(loaded.Load((LevelFolder("Kappa") / "init.con").string()));
+  EXPECT_EQ(loaded.texOffsetX, 2);
+  EXPECT_EQ(loaded.texOffsetY, 1);
+  EXPECT_EQ(loaded.worldSize, 256);
+  EXPECT_FLOAT_EQ(loaded.yScale, 0.5f);
+  EXPECT_FLOAT_EQ(loaded.waterLevel, 7.0f);
+}
+
+// A configuration that cannot be read (UTF-16 text) is left as it is by a full save, which says
+// so, and writes the rest.
+TEST_F(SceneSaveTest, FullSaveLeavesAConfigurationThatCannotBeReadAndSaysWhy) {
+  MakeLevel();
+  const std::string utf16("\xFF\xFEr\0e\0m\0\r\0\n\0", 12);
+  folder.Write("levels/Lambda/init.con", utf16);
+  scene->SetLevelName("Lambda");
+  EXPECT_FALSE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("init.con\" was left as it is: it is UTF-16 text"),
+            std::string::npos)
+      << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(LevelFolder("Lambda") / "init.con"), utf16);
+  EXPECT_TRUE(fs::exists(LevelFolder("Lambda") / "Heightmap.raw"));
+}
+
 TEST_F(SceneSaveTest, RecoveryOfUnnamedLevelWritesMinimalConfigurationThatLoads) {
   MakeLevel();
   scene->levelConfig.worldSize = 256;
