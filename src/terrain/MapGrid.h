@@ -4,8 +4,8 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 
 // What the square maps of a level (heights, materials) have in common: coordinates wrap, and
@@ -42,7 +42,7 @@ sys::Result<RawMapLayout> RawMapSide(std::uint64_t fileBytes, int bytesPerCell);
 // The cells of a raw map file and the side they make.
 struct RawMapBytes {
   int side = 0;
-  std::vector<std::uint8_t> bytes;  // side x side x bytesPerCell
+  sys::BulkBytes bytes;  // side x side x bytesPerCell
 };
 
 // Reads a raw square map whose cells are `bytesPerCell` bytes: the first side x side cells of

@@ -75,7 +75,7 @@ TEST(RawMapFileTest, ReadingIntoStorageAndCheckingAgreeWithReading) {
   sys::LogCapture log;
   const auto read = ReadRawMap(folder.File("heightmap.RAW"), 2);
   ASSERT_TRUE(read.ok()) << read.reason();
-  std::vector<std::uint8_t> storage;
+  sys::BulkBytes storage;
   int asked = 0;
   const auto side = ReadRawMapInto(folder.File("heightmap.RAW"), 2, [&](int s) {
     asked = s;
