@@ -232,6 +232,16 @@ TEST_F(TerrainColorTextureTest, AnyThreadCountLoadsAndLogsTheSameTiles) {
       EXPECT_EQ(texture.TilesY(), 6);
       // Not square, six of width 32, no DDS, truncated, a folder, off the map, the grid line.
       EXPECT_EQ(std::count(firstLog.begin(), firstLog.end(), '\n'), 12) << firstLog;
+      // As one after another: the tiles' lines in the order of their slots, row by row, those
+      // that did not read among those refused after reading.
+      std::vector<std::pair<int, int>> named;
+      for (std::size_t at = firstLog.find("Tile Tx"); at != std::string::npos;
+           at = firstLog.find("Tile Tx", at + 1)) {
+        named.emplace_back(std::atoi(firstLog.c_str() + at + 10),
+                           std::atoi(firstLog.c_str() + at + 7));
+      }
+      EXPECT_EQ(named.size(), 11u) << firstLog;
+      EXPECT_TRUE(std::is_sorted(named.begin(), named.end())) << firstLog;
       continue;
     }
     EXPECT_EQ(log.Text(), firstLog);
