@@ -55,7 +55,7 @@ namespace {
 
 // The bytes of the file at `path` when it holds fewer than `cells` (all of them then), as a map
 // cut short does; nothing when it cannot be read or holds as many.
-std::optional<std::vector<std::uint8_t>> ShortMapBytes(const std::string& path, std::size_t cells) {
+std::optional<sys::BulkBytes> ShortMapBytes(const std::string& path, std::size_t cells) {
   auto found = sys::ResolveExisting(path);
   std::error_code ec;
   if (!found || !std::filesystem::is_regular_file(*found, ec)) return std::nullopt;

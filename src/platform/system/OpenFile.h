@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 
 namespace sys {
@@ -88,6 +89,6 @@ long ReadStep(int fd, char* data, std::size_t count, long long& left, bool& atEn
 // one read for a small file), reading on past its size for a file that grew; false when it
 // could not be read, and `bytes` then ends with what was read before that.
 bool ReadRest(const OpenedFile& file, std::string& bytes);
-bool ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes);
+bool ReadRest(const OpenedFile& file, BulkBytes& bytes);
 
 }  // namespace sys::detail

@@ -445,36 +445,36 @@ bool detail::ReadRest(const OpenedFile& file, std::string& bytes) {
   return ReadRestInto(file, bytes);
 }
 
-bool detail::ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes) {
+bool detail::ReadRest(const OpenedFile& file, BulkBytes& bytes) {
   return ReadRestInto(file, bytes);
 }
 
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
+Result<BulkBytes> ReadFileBytes(const fs::path& path) {
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
-  std::vector<std::uint8_t> bytes;
+  BulkBytes bytes;
   if (!detail::ReadRest(*file, bytes)) return Fail("cannot read " + Quoted(file->path().string()));
   return bytes;
 }
 
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count) {
+Result<BulkBytes> ReadFileBytes(const fs::path& path, std::size_t count) {
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
-  std::vector<std::uint8_t> bytes(count);
+  BulkBytes bytes;
+  bytes.resize(count);  // not cleared: the read fills what is kept
   const long got = detail::ReadFully(file->fd(), reinterpret_cast<char*>(bytes.data()), count);
   if (got < 0) return Fail("cannot read " + Quoted(file->path().string()));
   bytes.resize(static_cast<std::size_t>(got));
   return bytes;
 }
 
-Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes) {
+Result<BulkBytes> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes) {
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
   return ReadFoundRegularFileBytes(*resolved, maxBytes);
 }
 
-Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& found,
-                                                            std::size_t maxBytes) {
+Result<BulkBytes> ReadFoundRegularFileBytes(const fs::path& found, std::size_t maxBytes) {
   // The name is spelled out only for a refusal: a file read whole needs none.
   auto shown = [&found] { return Quoted(found.string()); };
   if (HoldsNul(found)) return Fail("cannot open " + shown());
@@ -490,7 +490,8 @@ Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& foun
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
     return Fail(shown() + " is larger than " + std::to_string(maxBytes) + " bytes");
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  BulkBytes bytes;
+  bytes.resize(static_cast<std::size_t>(info.st_size));  // not cleared: the read fills what is kept
   // A file that shrank while being read gives what is there.
   const long got =
       detail::ReadFully(file.fd(), reinterpret_cast<char*>(bytes.data()), bytes.size());
