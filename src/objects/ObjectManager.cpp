@@ -278,10 +278,21 @@ std::string ObjectManager::StaticObjectsText() const {
 
 sys::Status ObjectManager::WriteStaticObjects(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
-  if (!unreadable_.empty() && sys::ResolveForWrite(slashed) == unreadable_) {
-    return sys::Fail(sys::Quoted(unreadable_.string()) +
-                     " could not be read when the level was loaded (" + unreadableReason_ +
-                     "), so it was left as it is: writing it would lose the objects it holds");
+  if (!unreadable_.empty()) {
+    const std::filesystem::path target = sys::ResolveForWrite(slashed);
+    std::error_code ec;
+    if (target == unreadable_ || std::filesystem::equivalent(target, unreadable_, ec)) {
+      return sys::Fail(sys::Quoted(unreadable_.string()) +
+                       " could not be read when the level was loaded (" + unreadableReason_ +
+                       "), so it was left as it is: writing it would lose the objects it holds");
+    }
+    // Saved into another folder, the level takes the unread file along as it is (the objects
+    // it holds go with the level), and the copy is left alone from then on.
+    if (sys::Status copied = sys::CopyFile(unreadable_, target); !copied) return copied;
+    GetLog().Line("Static objects file carried unread : ", unreadable_.string(), " -> ",
+                  target.string());
+    unreadable_ = target;
+    return {};
   }
   return sys::WriteFileAtomic(slashed, StaticObjectsText());
 }

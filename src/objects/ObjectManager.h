@@ -90,7 +90,9 @@ class ObjectManager {
   std::string StaticObjectsText() const;
   // Writes every static object through a temporary file that replaces `path` once whole. Refused
   // with the reason when the file could not be written, or when `path` is the file that
-  // ReadStaticObjects could not read (it would lose the objects it holds).
+  // ReadStaticObjects could not read (it would lose the objects it holds). Any other `path`
+  // (the level saved into another folder) gets a copy of that unread file, which then stands
+  // for it.
   sys::Status WriteStaticObjects(const std::string& path);
 
   // ---- Collision, picking, deletion ----

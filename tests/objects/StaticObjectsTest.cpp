@@ -193,8 +193,9 @@ TEST_F(StaticObjectsFileTest, FileThatCannotBeReadIsNotOverwritten) {
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.reason().find("could not be read"), std::string::npos) << written.reason();
   EXPECT_TRUE(fs::is_symlink(folder.path() / "staticObjects.con"));
-  EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path("elsewhere.con")).ok())
-      << "another file is written";
+  // Saved elsewhere, the level would take the file along; a link to nothing cannot be taken.
+  EXPECT_FALSE(fresh.objects.WriteStaticObjects(Path("elsewhere.con")).ok());
+  EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.con"));
 
   // The next level's read starts afresh.
   EXPECT_TRUE(fresh.objects.ReadStaticObjects(Path("none.con")).ok());
@@ -245,6 +246,18 @@ TEST_F(StaticObjectsFileTest, BytesThatAreNoScriptAreRefusedAndNeverWrittenOver)
     objects.objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
     EXPECT_FALSE(objects.objects.WriteStaticObjects(Path()).ok());
     EXPECT_EQ(TempDir::Read(Path()), c.bytes) << "left as it was";
+
+    // Saved into another folder, the level takes the file along as it is; the copy then
+    // stands for it and is never written over either.
+    fs::remove_all(folder.path() / "other");
+    fs::create_directories(folder.path() / "other");
+    const std::size_t carried =
+        LinesStartingWith(log, "Static objects file carried unread : ").size();
+    ASSERT_TRUE(objects.objects.WriteStaticObjects(Path("other/staticObjects.con")).ok());
+    EXPECT_EQ(TempDir::Read(Path("other/staticObjects.con")), c.bytes);
+    EXPECT_FALSE(objects.objects.WriteStaticObjects(Path("other/staticObjects.con")).ok());
+    EXPECT_EQ(TempDir::Read(Path("other/staticObjects.con")), c.bytes);
+    EXPECT_EQ(LinesStartingWith(log, "Static objects file carried unread : ").size(), carried + 1);
   }
 }
 
