@@ -133,7 +133,7 @@ const std::vector<std::uint8_t>& SourceRgba(int which) {
 
 // Root mean square error per colour channel of the decoded blocks against the source.
 double Rmse(int which, const std::vector<std::uint8_t>& blocks) {
-  const image::Level level{kSide, kSide, blocks};
+  const image::Level level{kSide, kSide, sys::BulkBytes(blocks.begin(), blocks.end())};
   const image::Bitmap decoded = image::DecodeDxt1(level);
   const image::Bitmap& source = Source(which);
   double sum = 0.0;
@@ -162,7 +162,7 @@ void EncodeOurs(benchmark::State& state) {
     level = image::EncodeDxt1(Source(which), threads);
     benchmark::DoNotOptimize(level.bytes.data());
   }
-  Report(state, which, level.bytes);
+  Report(state, which, std::vector<std::uint8_t>(level.bytes.begin(), level.bytes.end()));
   // Per thread, as the other encoders run on one.
   state.counters["MP/s"] = benchmark::Counter(kSide * kSide / 1e6 / threads,
                                               benchmark::Counter::kIsIterationInvariantRate);

@@ -132,8 +132,8 @@ struct BenchLevel {
     texture.SetSource(root.get());
   }
 
-  std::vector<std::vector<std::uint8_t>> Bytes() const {
-    std::vector<std::vector<std::uint8_t>> all;
+  std::vector<sys::BulkBytes> Bytes() const {
+    std::vector<sys::BulkBytes> all;
     for (int slot = 0; slot < 256; ++slot) {
       if (const gfx::Texture* tile = texture.Tile(slot)) {
         for (const image::Level& level : tile->Pixels().levels) all.push_back(level.bytes);
@@ -256,7 +256,7 @@ void BM_PreviewTypicalTree(benchmark::State& state) {
   proof.SetRoot(level.root.get());
   proof.SetThreads(1);
   proof.Render();
-  const std::vector<std::uint8_t> one = proof.Texture()->Pixels().levels.front().bytes;
+  const sys::BulkBytes one = proof.Texture()->Pixels().levels.front().bytes;
   proof.SetThreads(static_cast<int>(state.range(0)));
   for (auto _ : state) proof.Render();
   if (proof.Texture()->Pixels().levels.front().bytes != one) {

@@ -64,8 +64,10 @@ std::string Unloadable(bool configRead, const LevelConfig& config, const std::st
     return sys::Quoted(configPath) + " gives the level a world size of " +
            std::to_string(config.worldSize);
   }
-  auto heightmap = ReadRawMap(levelPath + "Heightmap.raw", 2);
-  if (!heightmap) return heightmap.reason();
+  // The heightmap is read once, by its loader; here its file is only opened and measured.
+  if (sys::Status heightmap = CheckRawMap(levelPath + "Heightmap.raw", 2); !heightmap) {
+    return heightmap.reason();
+  }
   return {};
 }
 

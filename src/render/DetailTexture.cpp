@@ -8,6 +8,8 @@
 
 #include "platform/image/Mips.h"
 #include "platform/system/CRand.h"
+#include "platform/system/Parallel.h"
+#include "platform/system/WorkerPool.h"
 
 namespace detail_texture {
 namespace {
@@ -60,24 +62,27 @@ image::Bitmap Texels() {
   std::vector<Octave> octaves;
   for (const Layer& layer : kLayers) octaves.emplace_back(layer.cell, random);
 
+  // The grain is drawn texel by texel in rows first, so that the rows can be worked on threads.
+  std::vector<std::int8_t> grain(static_cast<std::size_t>(kSize) * kSize);
+  for (std::int8_t& g : grain) g = static_cast<std::int8_t>(random.Next() % 13);
   image::Bitmap texels(kSize, kSize);
-  for (int y = 0; y < kSize; ++y) {
+  sys::ParallelFor(0, kSize, sys::MachineThreads(), [&](int y) {
     for (int x = 0; x < kSize; ++x) {
       float value = 128.0f;
       for (std::size_t i = 0; i < kLayers.size(); ++i)
         value += kLayers[i].weight * octaves[i].At(x, y);
-      value += static_cast<float>(random.Next() % 13) - 6.0f;
+      value += static_cast<float>(grain[static_cast<std::size_t>(y) * kSize + x]) - 6.0f;
       const auto grey = static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
       texels.At(x, y) = 0xFF000000u | grey << 16 | grey << 8 | grey;
     }
-  }
+  });
   return texels;
 }
 
 const image::Image& Image() {
   static const image::Image made = [] {
     image::Image image = image::MakeImage(image::Format::DXT1, kSize, kSize, kLevels);
-    image::BuildMipChain(image, Texels(), 1);
+    image::BuildMipChain(image, Texels(), sys::MachineThreads());
     return image;
   }();
   return made;

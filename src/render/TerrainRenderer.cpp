@@ -75,12 +75,40 @@ image::Image GridImage(int lineWidth) {
 
 enum class Outline { Disc, Ring, Square };
 
+enum class Coverage { Inside, Outside, Part };
+
+// Whether all 16 x 16 sub-samples of texel (u, t) lie inside the disc or ring, or all outside:
+// their squared distances are exact in a float, and the nearest and farthest are those at the
+// texel's corners, so the answer is the one counting them would give.
+Coverage WholeTexel(Outline outline, int u, int t) {
+  const auto range = [](int v, float& nearest, float& farthest) {
+    const float a = static_cast<float>(v);
+    const float b = static_cast<float>(v) + 15.0f / 16.0f;
+    nearest = v >= 0 ? a * a : b * b;
+    farthest = v >= 0 ? b * b : a * a;
+  };
+  float nearU = 0.0f, farU = 0.0f, nearT = 0.0f, farT = 0.0f;
+  range(u, nearU, farU);
+  range(t, nearT, farT);
+  const float nearest = nearU + nearT;
+  const float farthest = farU + farT;
+  if (outline == Outline::Disc) {
+    if (farthest < 655.36f) return Coverage::Inside;
+    if (nearest >= 655.36f) return Coverage::Outside;
+    return Coverage::Part;
+  }
+  if (nearest > 13689.0f && farthest < 16129.0f) return Coverage::Inside;
+  if (farthest <= 13689.0f || nearest >= 16129.0f) return Coverage::Outside;
+  return Coverage::Part;
+}
+
 // A 256-texel brush outline: white, its alpha the share of 16 x 16 sub-samples of each texel
 // that fall inside the shape (clamped to 255), so the edges are smooth.
 image::Image DrawOutline(Outline outline) {
   const int size = TerrainRenderer::kOutlineTextureSize;
   image::Image image = image::MakeImage(image::Format::A8R8G8B8, size, size, 1);
   image::Level& level = image.levels[0];
+  // Only the texels the shape's edge crosses are counted sub-sample by sub-sample.
   for (int row = 0; row < size; ++row) {
     for (int column = 0; column < size; ++column) {
       const int u = column - size / 2;
@@ -88,6 +116,8 @@ image::Image DrawOutline(Outline outline) {
       std::uint32_t alpha = 0;
       if (outline == Outline::Square) {
         alpha = (u < -118 || t < -118 || u > 118 || t > 118) ? 255 : 0;
+      } else if (const Coverage whole = WholeTexel(outline, u, t); whole != Coverage::Part) {
+        alpha = whole == Coverage::Inside ? 255 : 0;
       } else {
         for (int l = 0; l < 16; ++l) {
           for (int k = 0; k < 16; ++k) {
@@ -244,7 +274,9 @@ void TerrainRenderer::BuildVertex(TerrainVertex& out, int x, int z, float a, flo
 void TerrainRenderer::FillPatch(int column, int row) {
   gfx::VertexBuffer* buffer =
       patchBuffers[static_cast<std::size_t>(row) * patchCount + column].get();
-  if (buffer == nullptr) return;
+  // A dropped buffer is not locked: a refused lock would report to the device, which is not
+  // shared between threads.
+  if (buffer == nullptr || buffer->Dropped()) return;
   auto locked = buffer->Lock(0, 0, gfx::LockFlags::None);
   if (!locked) return;
   std::uint8_t* out = *locked;
@@ -284,7 +316,30 @@ std::vector<int> TerrainRenderer::PatchesFor(const SampleRect* rect) const {
 
 void TerrainRenderer::RebuildPatches(const SampleRect* rect) {
   if (heightmap == nullptr || heightmap->Width() == 0 || patchBuffers.empty()) return;
-  for (int index : PatchesFor(rect)) FillPatch(index % patchCount, index / patchCount);
+  const std::vector<int> patches = PatchesFor(rect);
+  // Each patch is written into its own buffer from the maps alone, so the patches are shared
+  // among the pool's threads with the same vertices for any number of them.
+  const auto fill = [&](int i) {
+    const int index = patches[static_cast<std::size_t>(i)];
+    FillPatch(index % patchCount, index / patchCount);
+  };
+  if (patches.size() == 1) {
+    fill(0);
+  } else {
+    Pool().Run(0, static_cast<int>(patches.size()), fill);
+  }
+}
+
+void TerrainRenderer::SetThreads(int count) {
+  threads_ = std::max(0, count);
+  pool_.reset();
+}
+
+sys::WorkerPool& TerrainRenderer::Pool() {
+  if (!pool_) {
+    pool_ = std::make_unique<sys::WorkerPool>(threads_ > 0 ? threads_ : sys::MachineThreads());
+  }
+  return *pool_;
 }
 
 void TerrainRenderer::SetGrid(bool on) {

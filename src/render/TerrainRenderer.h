@@ -8,6 +8,7 @@
 #include "platform/gfx/Buffer.h"
 #include "platform/gfx/Texture.h"
 #include "platform/gfx/VertexFormat.h"
+#include "platform/system/WorkerPool.h"
 #include "render/Engine.h"
 
 class Heightmap;
@@ -59,7 +60,8 @@ struct BrushFootprint {
 // or material edit, undo, map load and mode switch rebuilds the patches it affects. The vertex
 // buffers live in the device's default pool: OnLostDevice and OnResetDevice drop and remake them
 // around a reset; the textures are managed and survive it. Heights wrap: the far row and column of
-// vertices repeat row and column 0. Main thread only.
+// vertices repeat row and column 0. Main thread only; refilling patches spreads them over threads
+// itself, with the same vertices for any count.
 //
 // Drawing sets the texture stages it needs and leaves transforms, lighting, fog and depth to the
 // caller:
@@ -106,8 +108,11 @@ class TerrainRenderer {
 
   // Refills every patch that holds a sample of `rect`, or all patches when it is null. A sample
   // on a patch's first row or column is also the last row or column of the patch before it
-  // (across the map's wrap too), so both are refilled and no crack opens between them.
+  // (across the map's wrap too), so both are refilled and no crack opens between them. The
+  // patches are shared among the threads (see SetThreads).
   void RebuildPatches(const SampleRect* rect);
+  // The threads that refill patches (0, the default: one per processor).
+  void SetThreads(int count);
   // The patches RebuildPatches refills for `rect` (null: all), as row * patchCount + column,
   // each once, in ascending order.
   std::vector<int> PatchesFor(const SampleRect* rect) const;
@@ -165,4 +170,8 @@ class TerrainRenderer {
   void SetNearStates(bool grid, bool detail);
   gfx::Texture* TileFor(int column, int row) const;
   void DrawPatch(int index, int tileStage, int column, int row);
+  sys::WorkerPool& Pool();
+
+  int threads_ = 0;
+  std::unique_ptr<sys::WorkerPool> pool_;  // made at the first refill of several patches
 };

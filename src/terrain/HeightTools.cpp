@@ -1,7 +1,9 @@
 // The height tools: edits of the heightmap's samples under a brush.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "terrain/Heightmap.h"
 #include "terrain/MapGrid.h"
@@ -101,22 +103,28 @@ void Heightmap::RaiseLowerSquare(int x, int z, int r, int amount) {
 // Level snap when the sample is closer than the weighted step; Smooth snaps when it is closer
 // than the unweighted step.
 void Heightmap::ApproachAt(Family family, int index, int weighted, int step, int target) {
-  const std::int64_t s = heights_[static_cast<std::size_t>(index)];
-  std::int64_t t = target;
-  std::int64_t reach = std::abs(static_cast<std::int64_t>(weighted));
   if (family == Family::Smooth) {
-    t = LocalAverage(index % width_, index / width_);
-    reach = step;
+    MoveToward(index, LocalAverage(index % width_, index / width_), weighted, step);
+  } else {
+    MoveToward(index, target, weighted, std::abs(static_cast<std::int64_t>(weighted)));
   }
-  const std::int64_t d = s - t;
-  if (std::abs(d) < reach) {
-    Store(index, t);
+}
+
+void Heightmap::MoveToward(int index, std::int64_t target, int weighted, std::int64_t snap) {
+  const std::int64_t s = heights_[static_cast<std::size_t>(index)];
+  const std::int64_t d = s - target;
+  if (std::abs(d) < snap) {
+    Store(index, target);
   } else {
     Store(index, d > 0 ? s - weighted : s + weighted);
   }
 }
 
 void Heightmap::ApplyToward(Family family, int x, int z, int r, int shape, int step, int target) {
+  if (family == Family::Smooth && width_ > 0 && r > 0 && SmoothByRows(x, z, r, shape, step)) {
+    UpdateTexture();
+    return;
+  }
   if (width_ > 0 && r > 0) {
     if (family == Family::Level) target = Sample(x, z);
     const bool followNoise = family == Family::Set && useNoise_ && noise_ != nullptr;
@@ -208,7 +216,92 @@ void Heightmap::BuildSmoothingTaps() const {
       tapsTotal_ += static_cast<double>(w);
     }
   }
+  // Every product of a 16-bit sample and a float weight is exact in a double (40 significant
+  // bits at most). Every partial sum is a whole number of the smallest unit a weight has; while
+  // the largest sum there can be (every sample 65535) needs fewer than 53 bits in that unit, every
+  // partial sum is exact too, so the sum is the same in whatever order its taps are added.
+  int unitBits = 0;  // the smallest unit is 2^-unitBits
+  for (const Tap& tap : taps_) {
+    int exponent = 0;
+    std::frexp(tap.weight, &exponent);  // weight = m * 2^(exponent - 24), m a 24-bit integer
+    unitBits = std::max(unitBits, std::numeric_limits<float>::digits - exponent);
+  }
+  tapsExact_ = !taps_.empty() &&
+               std::ldexp(65535.0 * tapsTotal_, unitBits) < std::ldexp(1.0, 52);  // with a margin
   tapsRadius_ = radius;
+}
+
+// The smooth family's pass over a brush, row by row, with the same samples as the pass one
+// sample at a time (ApplyToward), which every other case takes. It needs LocalAverage's sum to be
+// exact (tapsExact_): the taps that read other rows or samples not yet smoothed in this row are
+// then summed for the whole row at once (each tap across the row's samples, in vector lanes),
+// and each sample adds, in order, only the taps that read the samples just before it in its row,
+// which its predecessors may have changed. A brush row must not meet itself across the map's
+// wrap within the taps' reach, so that every other tap reads what it would have read in turn.
+bool Heightmap::SmoothByRows(int x, int z, int r, int shape, int step) {
+  if (tapsRadius_ != smoothingRadius_) BuildSmoothingTaps();
+  const int side = 2 * r;
+  const int reach = tapsReach_;
+  if (!tapsExact_ || static_cast<std::int64_t>(side) + reach > width_) return false;
+  const std::vector<float>& weights = Weights(shape, r);
+  const bool weighted =
+      shape == static_cast<int>(BrushShape::Cone) || shape == static_cast<int>(BrushShape::Bell);
+
+  // Row cz's samples are read from position -reach to side - 1 + reach of the brush row, that
+  // is from column x - r - reach on.
+  const int span = side + 2 * reach;
+  const int first = x - r - reach;
+  std::vector<int> columns(static_cast<std::size_t>(span));
+  for (int p = 0; p < span; ++p)
+    columns[static_cast<std::size_t>(p)] = WrapCoord(first + p, width_);
+  const bool wraps = columns.front() + span - 1 != columns.back();
+  std::vector<Tap> whole;   // summed for the row at once
+  std::vector<Tap> before;  // read samples earlier in the same row
+  for (const Tap& tap : taps_) (tap.dv == 0 && tap.du > 0 ? before : whole).push_back(tap);
+
+  std::vector<double> sums(static_cast<std::size_t>(side));
+  std::vector<const std::uint16_t*> rows(static_cast<std::size_t>(2 * reach + 1));
+  std::vector<std::uint16_t> copies(wraps ? rows.size() * static_cast<std::size_t>(span) : 0);
+  for (int iv = 0; iv < side; ++iv) {
+    const int cz = WrapCoord(z - r + iv, width_);
+    // The rows the taps read, from position -reach of the brush row: in place, or copied in
+    // order where the row wraps.
+    for (int dv = -reach; dv <= reach; ++dv) {
+      const std::uint16_t* row =
+          heights_.data() + static_cast<std::size_t>(WrapCoord(cz - dv, width_)) * width_;
+      const std::size_t k = static_cast<std::size_t>(dv + reach);
+      if (!wraps) {
+        rows[k] = row + columns.front();
+        continue;
+      }
+      std::uint16_t* copy = copies.data() + k * static_cast<std::size_t>(span);
+      for (int p = 0; p < span; ++p) copy[p] = row[columns[static_cast<std::size_t>(p)]];
+      rows[k] = copy;
+    }
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (const Tap& tap : whole) {
+      // Brush position q reads position q - du of row cz - dv.
+      const std::uint16_t* in = rows[static_cast<std::size_t>(tap.dv + reach)] + reach - tap.du;
+      const double w = tap.weight;
+      double* sum = sums.data();
+      for (int q = 0; q < side; ++q) sum[q] += static_cast<double>(in[q]) * w;
+    }
+    std::uint16_t* row = heights_.data() + static_cast<std::size_t>(cz) * width_;
+    const float* rowWeights = weights.data() + static_cast<std::size_t>(iv) * side;
+    for (int q = 0; q < side; ++q) {
+      const float w = rowWeights[q];
+      if (w == 0.0f && !weighted) continue;  // outside the Circle or the Square
+      double sum = sums[static_cast<std::size_t>(q)];
+      for (const Tap& tap : before) {
+        sum += static_cast<double>(row[columns[static_cast<std::size_t>(q + reach - tap.du)]]) *
+               static_cast<double>(tap.weight);
+      }
+      const int average = static_cast<int>(sum / tapsTotal_ + 0.5);
+      const int a = weighted ? static_cast<int>(static_cast<float>(step) * w) : step;
+      MoveToward(cz * width_ + columns[static_cast<std::size_t>(q + reach)], average, a, step);
+    }
+  }
+  return true;
 }
 
 int Heightmap::LocalAverage(int x, int z) const {

@@ -1,6 +1,7 @@
 #include "terrain/Heightmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -58,23 +59,31 @@ std::array<std::uint32_t, 2048> BuildRamp() {
 void Heightmap::Allocate(int side) {
   width_ = side;
   const std::size_t count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-  heights_.assign(count, 0);
-  shade_.assign(count, 0.0f);
-  normals_.assign(count, math::Vec3{});
+  // The samples are set whole by the caller (read or filled), so they are not cleared first.
+  heights_.clear();
+  heights_.resize(count);
+  shade_.clear();
+  normals_.clear();
 }
 
 sys::Status Heightmap::LoadRaw(const std::string& path) {
   path_ = path;
   Allocate(0);
-  auto raw = ReadRawMap(path, 2);
-  if (!raw) {
+  // The file's samples are read straight into the map.
+  auto side = ReadRawMapInto(path, 2, [this](int cells) {
+    Allocate(cells);
+    return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(heights_.data()),
+                                   heights_.size() * sizeof(std::uint16_t));
+  });
+  if (!side) {
+    Allocate(0);
     GetLog().Line("Height map loaded from file : ", 0);
-    return sys::Fail(raw.reason());
+    return sys::Fail(side.reason());
   }
-  Allocate(raw->side);
-  const std::uint8_t* bytes = raw->bytes.data();
-  for (std::size_t i = 0; i < heights_.size(); ++i) {
-    heights_[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::uint16_t& sample : heights_) {
+      sample = static_cast<std::uint16_t>(sample << 8 | sample >> 8);
+    }
   }
   GetLog().Line("Height map loaded from file : ", width_);
   return {};
@@ -186,6 +195,9 @@ float Heightmap::HeightAt(float x, float z) const {
 }
 
 void Heightmap::ComputeNormals() {
+  // Every sample's normal and shade are written below.
+  shade_.resize(heights_.size());
+  normals_.resize(heights_.size());
   for (int z = 0; z < width_; ++z) {
     for (int x = 0; x < width_; ++x) {
       const float gx =

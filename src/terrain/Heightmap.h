@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/math/Vector.h"
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 #include "terrain/Brush.h"
 #include "terrain/MapDisplay.h"
@@ -97,6 +98,8 @@ class Heightmap {
   // Fills the unit normal and the shade factor 1 / sqrt(1 + gx^2 + gz^2) of every sample from
   // its wrapped neighbours (raw samples, yScale not applied).
   void ComputeNormals();
+  // One per sample once ComputeNormals ran for the map; empty before, which readers take as
+  // zeros: a map is loaded without them, as they are needed only to light the colour sources.
   std::span<const math::Vec3> Normals() const { return normals_; }
   std::span<const float> Shade() const { return shade_; }
 
@@ -187,12 +190,15 @@ class Heightmap {
   void ApplyRaise(int x, int z, int r, int shape, int amount);
   void ApplyToward(Family family, int x, int z, int r, int shape, int step, int target);
   void ApproachAt(Family family, int index, int weighted, int step, int target);
+  void MoveToward(int index, std::int64_t target, int weighted, std::int64_t snap);
+  bool SmoothByRows(int x, int z, int r, int shape, int step);
   const std::vector<float>& Weights(int shape, int r) const;
   void BuildSmoothingTaps() const;
 
-  std::vector<std::uint16_t> heights_;
-  std::vector<float> shade_;
-  std::vector<math::Vec3> normals_;
+  // Per-sample data: bulk memory (a level's largest after its tiles).
+  sys::BulkVector<std::uint16_t> heights_;
+  sys::BulkVector<float> shade_;
+  sys::BulkVector<math::Vec3> normals_;
   int width_ = 0;  // samples per row and per column
   float yScale_ = 0.6f;
   float worldSize_ = 0.0f;
@@ -225,5 +231,6 @@ class Heightmap {
   mutable float tapsRadius_ = -1.0f;
   mutable std::vector<Tap> taps_;
   mutable double tapsTotal_ = 0.0;
-  mutable int tapsReach_ = 0;  // the largest offset of a tap
+  mutable int tapsReach_ = 0;       // the largest offset of a tap
+  mutable bool tapsExact_ = false;  // their sum is exact in any order (see BuildSmoothingTaps)
 };

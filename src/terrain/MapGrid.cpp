@@ -1,10 +1,12 @@
 #include "terrain/MapGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/system/Log.h"
+#include "platform/system/OpenFile.h"
 #include "platform/system/Path.h"
 
 sys::Status CheckMapSide(int side) {
@@ -39,7 +41,15 @@ sys::Result<RawMapLayout> RawMapSide(std::uint64_t fileBytes, int bytesPerCell) 
                       fileBytes - side * side * static_cast<std::uint64_t>(bytesPerCell)};
 }
 
-sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
+namespace {
+
+// A raw map file found, opened and measured, its cells not read yet.
+struct OpenedRawMap {
+  sys::detail::OpenedFile file;
+  RawMapLayout layout;
+};
+
+sys::Result<OpenedRawMap> OpenRawMap(const std::string& path, int bytesPerCell) {
   auto found = sys::ResolveExisting(path);
   if (!found) return sys::Fail(sys::Quoted(path) + " does not exist");
   std::error_code ec;
@@ -47,18 +57,50 @@ sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
   if (ec) return sys::Fail("cannot read " + sys::Quoted(path) + ": " + ec.message());
   auto layout = RawMapSide(size, bytesPerCell);
   if (!layout) return sys::Fail(sys::Quoted(path) + " " + layout.reason());
+  auto file = sys::detail::OpenExistingFile(*found);
+  if (!file) return file.error();
+  return OpenedRawMap{std::move(file).value(), *layout};
+}
 
+}  // namespace
+
+sys::Result<int> ReadRawMapInto(const std::string& path, int bytesPerCell,
+                                const std::function<std::span<std::uint8_t>(int side)>& cells) {
+  auto opened = OpenRawMap(path, bytesPerCell);
+  if (!opened) return opened.error();
+  const RawMapLayout& layout = opened->layout;
   // Only the map's own bytes are read: what lies beyond the square is counted, not loaded.
-  const std::size_t mapBytes = static_cast<std::size_t>(layout->side) *
-                               static_cast<std::size_t>(layout->side) *
+  const std::size_t mapBytes = static_cast<std::size_t>(layout.side) *
+                               static_cast<std::size_t>(layout.side) *
                                static_cast<std::size_t>(bytesPerCell);
-  auto bytes = sys::ReadFileBytes(*found, mapBytes);
-  if (!bytes) return sys::Fail(bytes.reason());
-  if (bytes->size() < mapBytes) {
+  const std::span<std::uint8_t> into = cells(layout.side);
+  const long got = sys::detail::ReadFully(opened->file.fd(), reinterpret_cast<char*>(into.data()),
+                                          std::min(mapBytes, into.size()));
+  if (got < 0) return sys::Fail("cannot read " + sys::Quoted(opened->file.path().string()));
+  if (static_cast<std::size_t>(got) < mapBytes) {
     return sys::Fail(sys::Quoted(path) + " became shorter while it was read");
   }
-  if (layout->ignoredBytes > 0) {
-    GetLog().Line("Bytes beyond the square map ignored : ", path, " ", layout->ignoredBytes);
+  if (layout.ignoredBytes > 0) {
+    GetLog().Line("Bytes beyond the square map ignored : ", path, " ", layout.ignoredBytes);
   }
-  return RawMapBytes{layout->side, std::move(bytes).value()};
+  return layout.side;
+}
+
+sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell) {
+  RawMapBytes raw;
+  auto side = ReadRawMapInto(path, bytesPerCell, [&](int cellsPerSide) {
+    raw.bytes.resize(static_cast<std::size_t>(cellsPerSide) *
+                     static_cast<std::size_t>(cellsPerSide) *
+                     static_cast<std::size_t>(bytesPerCell));
+    return std::span<std::uint8_t>(raw.bytes);
+  });
+  if (!side) return side.error();
+  raw.side = *side;
+  return raw;
+}
+
+sys::Status CheckRawMap(const std::string& path, int bytesPerCell) {
+  auto opened = OpenRawMap(path, bytesPerCell);
+  if (!opened) return opened.error();
+  return {};
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 
 // What the square maps of a level (heights, materials) have in common: coordinates wrap, and
@@ -40,7 +42,7 @@ sys::Result<RawMapLayout> RawMapSide(std::uint64_t fileBytes, int bytesPerCell);
 // The cells of a raw map file and the side they make.
 struct RawMapBytes {
   int side = 0;
-  std::vector<std::uint8_t> bytes;  // side x side x bytesPerCell
+  sys::BulkBytes bytes;  // side x side x bytesPerCell
 };
 
 // Reads a raw square map whose cells are `bytesPerCell` bytes: the first side x side cells of
@@ -48,6 +50,17 @@ struct RawMapBytes {
 // found without regard to case. Refused, with a reason naming the file: a missing or unreadable
 // file, and the layouts RawMapSide refuses.
 sys::Result<RawMapBytes> ReadRawMap(const std::string& path, int bytesPerCell);
+
+// As ReadRawMap, reading the cells straight into the storage that `cells(side)` gives once the
+// side is known: the side x side x bytesPerCell bytes to fill. `cells` is not called for a layout
+// that is refused; after a refusal that follows it (a read that failed), what it gave holds
+// nothing of use. Returns the side.
+sys::Result<int> ReadRawMapInto(const std::string& path, int bytesPerCell,
+                                const std::function<std::span<std::uint8_t>(int side)>& cells);
+
+// Whether a raw square map file can be read, without reading its cells: refused as ReadRawMap
+// refuses a file that is missing, cannot be opened or has a layout RawMapSide refuses.
+sys::Status CheckRawMap(const std::string& path, int bytesPerCell);
 
 // Checks a side for a new map: a multiple of 64 from 64 to kMaxMapSide.
 sys::Status CheckMapSide(int side);

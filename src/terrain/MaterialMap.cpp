@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 
 #include "platform/system/Path.h"
@@ -54,7 +55,7 @@ namespace {
 
 // The bytes of the file at `path` when it holds fewer than `cells` (all of them then), as a map
 // cut short does; nothing when it cannot be read or holds as many.
-std::optional<std::vector<std::uint8_t>> ShortMapBytes(const std::string& path, std::size_t cells) {
+std::optional<sys::BulkBytes> ShortMapBytes(const std::string& path, std::size_t cells) {
   auto found = sys::ResolveExisting(path);
   std::error_code ec;
   if (!found || !std::filesystem::is_regular_file(*found, ec)) return std::nullopt;
@@ -71,12 +72,17 @@ sys::Status MaterialMap::LoadRaw(const std::string& path, int heightmapSide) {
   path_ = path;
   Allocate(0);
   missingCells_ = 0;
-  auto raw = ReadRawMap(path, 1);
-  if (raw && SidesFit(raw->side, heightmapSide)) {
-    width_ = raw->side;
-    cells_ = std::move(raw->bytes);
+  // The file's cells are read straight into the map; one whose side does not fit the heightmap
+  // is dropped again below.
+  auto side = ReadRawMapInto(path, 1, [this](int cells) {
+    cells_.resize(static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
+    return std::span<std::uint8_t>(cells_);
+  });
+  if (side && SidesFit(*side, heightmapSide)) {
+    width_ = *side;
     return {};
   }
+  Allocate(0);
   // A map that stops early (a copy cut short) keeps what it has: its cells stand where they
   // belong, row by row from the first.
   if (CheckMapSide(heightmapSide)) {
@@ -91,8 +97,8 @@ sys::Status MaterialMap::LoadRaw(const std::string& path, int heightmapSide) {
       return {};
     }
   }
-  if (!raw) return sys::Fail(raw.reason());
-  return sys::Fail(sys::Quoted(path) + " is " + std::to_string(raw->side) +
+  if (!side) return sys::Fail(side.reason());
+  return sys::Fail(sys::Quoted(path) + " is " + std::to_string(*side) +
                    " cells wide, which does not fit a heightmap of " +
                    std::to_string(heightmapSide) + " samples");
 }

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/gfx/Device.h"
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 #include "terrain/MapDisplay.h"
 #include "terrain/UndoStore.h"
@@ -111,7 +111,8 @@ class MaterialMap {
   std::size_t Index(int x, int z) const;
   void Paint(int x, int z, int material);
 
-  std::vector<std::uint8_t> cells_;
+  // One per cell: bulk memory, read straight from the level's file.
+  sys::BulkBytes cells_;
   int width_ = 0;  // cells per row and per column
   std::size_t missingCells_ = 0;
   bool resourcesCreated_ = false;

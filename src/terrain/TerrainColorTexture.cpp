@@ -109,6 +109,22 @@ sys::Status TerrainColorTexture::InitScratch(gfx::Device* device) {
   return {};
 }
 
+namespace {
+
+// A tile file as read on a worker: its pixels, or why it did not read. Nothing when the folder
+// holds no file for the slot.
+struct TileRead {
+  std::optional<sys::Result<image::Image>> pixels;
+};
+
+// A tile square and whole 4 x 4 blocks wide; only such a tile is loaded.
+bool SquareOfBlocks(const image::Image& pixels) {
+  const int width = pixels.levels[0].width;
+  return width == pixels.levels[0].height && width % 4 == 0;
+}
+
+}  // namespace
+
 void TerrainColorTexture::LoadTiles() {
   tiles_.clear();
   tiles_.resize(static_cast<std::size_t>(kSlotsPerSide) * kSlotsPerSide);
@@ -125,53 +141,64 @@ void TerrainColorTexture::LoadTiles() {
       named[static_cast<std::size_t>(*slot)] = true;
     }
   }
-  for (int r = 0; r < kSlotsPerSide; ++r) {
-    for (int c = 0; c < kSlotsPerSide; ++c) {
-      if (!named[static_cast<std::size_t>(r * kSlotsPerSide + c)]) continue;  // no tile here
-      const std::string name = TileFileName(c, r);
-      const auto path = textures.Find(name);
-      if (!path) continue;
-      auto bytes = sys::ReadFileBytes(*path);
-      if (!bytes) {
-        GetLog().Line("Tile ", name, " not loaded: ", bytes.reason());
-        continue;
-      }
-      auto pixels = image::ReadDds(*bytes);
-      if (!pixels) {
-        GetLog().Line("Tile ", name, " not loaded: ", pixels.reason());
-        continue;
-      }
-      const int width = pixels->levels[0].width;
-      if (width != pixels->levels[0].height || width % 4 != 0) {
-        GetLog().Line("Tile ", name, " not loaded: ", width, " x ", pixels->levels[0].height,
-                      " texels is not a square of whole 4 x 4 blocks");
-        continue;
-      }
-      if (tileWidth_ != 0 && width != tileWidth_) {
-        GetLog().Line("Tile ", name, " not loaded: it is ", width, " texels wide, the tiles ",
-                      tileWidth_);
-        continue;
-      }
-      // The offsets come from the level's configuration and may be anything an int holds.
-      const std::int64_t blockX = std::int64_t{tileOffsetX_} + c;
-      const std::int64_t blockY = std::int64_t{tileOffsetY_} + r;
-      if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) {
-        GetLog().Line("Tile ", name, " not loaded: block ", blockX, ",", blockY,
-                      " lies outside the map of ", blocks, " x ", blocks, " blocks");
-        continue;
-      }
-      CompleteMipChain(*pixels);
-      if (device_ == nullptr) continue;
-      auto texture = device_->CreateTexture(std::move(*pixels), gfx::Pool::Managed);
-      if (!texture) {
-        GetLog().Line("Tile ", name, " not loaded: ", texture.reason());
-        continue;
-      }
-      tiles_[static_cast<std::size_t>(r * kSlotsPerSide + c)] = std::move(texture).value();
-      if (tileWidth_ == 0) tileWidth_ = width;
-      lastColumn = std::max(lastColumn, c);
-      lastRow = std::max(lastRow, r);
+  std::vector<int> slots;
+  for (int slot = 0; slot < kSlotsPerSide * kSlotsPerSide; ++slot) {
+    if (named[static_cast<std::size_t>(slot)]) slots.push_back(slot);
+  }
+
+  // The files are read on the pool's threads, each straight into the pixels its texture will
+  // hold, and given their full mip chains there. What depends on the other tiles (the first
+  // tile's width), the log and the device follow on this thread in the order of the slots, so
+  // the log and the tiles are the same for any number of threads.
+  std::vector<TileRead> reads(slots.size());
+  Pool().Run(0, static_cast<int>(slots.size()), [&](int i) {
+    const int slot = slots[static_cast<std::size_t>(i)];
+    const auto path = textures.Find(TileFileName(slot % kSlotsPerSide, slot / kSlotsPerSide));
+    if (!path) return;
+    sys::Result<image::Image> pixels = image::ReadDdsFile(*path);
+    if (pixels && SquareOfBlocks(*pixels)) CompleteMipChain(*pixels);
+    reads[static_cast<std::size_t>(i)].pixels = std::move(pixels);
+  });
+
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!reads[i].pixels) continue;  // no tile here
+    sys::Result<image::Image>& pixels = *reads[i].pixels;
+    const int c = slots[i] % kSlotsPerSide;
+    const int r = slots[i] / kSlotsPerSide;
+    const std::string name = TileFileName(c, r);
+    if (!pixels) {
+      GetLog().Line("Tile ", name, " not loaded: ", pixels.reason());
+      continue;
     }
+    const int width = pixels->levels[0].width;
+    if (!SquareOfBlocks(*pixels)) {
+      GetLog().Line("Tile ", name, " not loaded: ", width, " x ", pixels->levels[0].height,
+                    " texels is not a square of whole 4 x 4 blocks");
+      continue;
+    }
+    if (tileWidth_ != 0 && width != tileWidth_) {
+      GetLog().Line("Tile ", name, " not loaded: it is ", width, " texels wide, the tiles ",
+                    tileWidth_);
+      continue;
+    }
+    // The offsets come from the level's configuration and may be anything an int holds.
+    const std::int64_t blockX = std::int64_t{tileOffsetX_} + c;
+    const std::int64_t blockY = std::int64_t{tileOffsetY_} + r;
+    if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) {
+      GetLog().Line("Tile ", name, " not loaded: block ", blockX, ",", blockY,
+                    " lies outside the map of ", blocks, " x ", blocks, " blocks");
+      continue;
+    }
+    if (device_ == nullptr) continue;
+    auto texture = device_->CreateTexture(std::move(*pixels), gfx::Pool::Managed);
+    if (!texture) {
+      GetLog().Line("Tile ", name, " not loaded: ", texture.reason());
+      continue;
+    }
+    tiles_[static_cast<std::size_t>(slots[i])] = std::move(texture).value();
+    if (tileWidth_ == 0) tileWidth_ = width;
+    lastColumn = std::max(lastColumn, c);
+    lastRow = std::max(lastRow, r);
   }
   // Painting divides by the tile width, so a level without tiles keeps the new-level width.
   if (tileWidth_ == 0) tileWidth_ = kNewTileWidth;

@@ -37,8 +37,9 @@ class FillProgress {
 // scratch in system memory, so a device reset needs nothing here.
 //
 // Level initialisation sets the folder, the offsets and the heightmap, calls InitScratch, then
-// CreateTiles (new level) or LoadTiles (existing level). Main thread only; SaveTiles, PaintAt
-// and FillAll spread their work over threads themselves, with the same bytes for any count.
+// CreateTiles (new level) or LoadTiles (existing level). Main thread only; LoadTiles, SaveTiles,
+// PaintAt and FillAll spread their work over threads themselves, with the same bytes (and log
+// lines) for any count.
 class TerrainColorTexture {
  public:
   static constexpr int kSlotsPerSide = 16;  // N
@@ -74,7 +75,8 @@ class TerrainColorTexture {
   // none loaded). Missing files are skipped silently. Refused with a log line, leaving the slot
   // empty: a file that does not read, a tile that is not square or not a multiple of 4 wide, a
   // tile whose width differs from the first one's, and a tile whose block lies outside the map.
-  // Logs "texWidth=<tilesX> texHeight=<tilesY> ".
+  // Logs "texWidth=<tilesX> texHeight=<tilesY> ". The files are read on the threads (see
+  // SetThreads), each straight into its texture's pixels.
   void LoadTiles();
 
   // Empty 1024-texel DXT1 tiles with full mip chains for a new level: `count` x `count` tiles
@@ -100,7 +102,7 @@ class TerrainColorTexture {
   void SetSource(ColorSource* source) { source_ = source; }
   ColorSource* Source() const { return source_; }
 
-  // The threads PaintAt and FillAll use (0, the default: one per processor).
+  // The threads LoadTiles, PaintAt and FillAll use (0, the default: one per processor).
   void SetThreads(int threads);
 
   // Blends the source's colours into the texels under the texture brush, each by its kernel
@@ -177,5 +179,5 @@ class TerrainColorTexture {
   Brush brush_;
   ColorSource* source_ = nullptr;
   int threads_ = 0;
-  std::unique_ptr<sys::WorkerPool> pool_;  // made at the first large paint
+  std::unique_ptr<sys::WorkerPool> pool_;  // made at the first load of tiles or large paint
 };

@@ -830,7 +830,7 @@ TEST_F(SceneSaveTest, ConfirmReloadOfTexturesReadsTheTilesAgain) {
   MakeLevel();
   scene->SetLevelName("Nu");
   ASSERT_TRUE(scene->SaveLevelPart(2));
-  const std::vector<std::uint8_t> saved(scene->colorTexture.Tile(0, 0)->Pixels().levels[0].bytes);
+  const sys::BulkBytes saved(scene->colorTexture.Tile(0, 0)->Pixels().levels[0].bytes);
   {
     auto locked = scene->colorTexture.Tile(0, 0)->LockRect(0);
     locked->bits[0] ^= 0xFF;

@@ -18,8 +18,8 @@ namespace key = input::key;
 
 constexpr int kLeft = 0;
 
-std::vector<std::vector<std::uint8_t>> Bytes(const gfx::Texture& tile) {
-  std::vector<std::vector<std::uint8_t>> levels;
+std::vector<sys::BulkBytes> Bytes(const gfx::Texture& tile) {
+  std::vector<sys::BulkBytes> levels;
   for (const image::Level& level : tile.Pixels().levels) levels.push_back(level.bytes);
   return levels;
 }
@@ -212,7 +212,7 @@ TEST_F(TextureModeTest, WheelSetsTheBrushAndTheStatusLine) {
 }
 
 TEST_F(TextureModeTest, AStrokePaintsOncePerNewTexel) {
-  const std::vector<std::vector<std::uint8_t>> blank = Bytes(Tile());
+  const auto blank = Bytes(Tile());
   Pass(Down(100.0f, 50.0f), true);
   EXPECT_EQ(scene->lastTexelX, 400);
   EXPECT_EQ(scene->lastTexelZ, 200);

@@ -241,7 +241,7 @@ TEST(RewriteLinesTest, RewritesTheLinesReadLinesReadsWithEveryForm) {
       if (c.bytes == "<link>") {
         // The link is replaced by the file; what it pointed at is left as it was.
         const auto real = sys::ReadFileBytes(dir.path() / "real.con");
-        EXPECT_TRUE(real && *real == std::vector<std::uint8_t>(before.begin(), before.end()));
+        EXPECT_TRUE(real && std::string(real->begin(), real->end()) == before);
       }
     }
   }

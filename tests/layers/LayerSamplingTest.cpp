@@ -97,9 +97,10 @@ class LayerSamplingTest : public testing::Test {
 // The transforms' texel arithmetic, four at a time, gives what it gives texel by texel, also
 // for values outside the int range (a hostile scale), NaN, and at the edges of the range.
 TEST(FloorTexels, FourAtOnceAsOneByOne) {
-  const float values[] = {0.0f,    -0.5f,  0.5f,    -1.0f,    1.0f,     -2.5f,     2.5f,
-                          1e12f,   -1e12f, 3e9f,    -3e9f,    -2147483648.0f, 2147483648.0f,
-                          -2147483904.0f,  2147483520.0f,     NAN,      INFINITY,  -INFINITY};
+  const float values[] = {0.0f,  -0.5f,          0.5f,          -1.0f,          1.0f,
+                          -2.5f, 2.5f,           1e12f,         -1e12f,         3e9f,
+                          -3e9f, -2147483648.0f, 2147483648.0f, -2147483904.0f, 2147483520.0f,
+                          NAN,   INFINITY,       -INFINITY};
   constexpr int kCount = static_cast<int>(std::size(values));
   std::vector<float> ones(kCount, 1.0f);
   for (const int mask : {511, -1}) {
@@ -336,6 +337,25 @@ TEST_F(LayerSamplingTest, RootLightsTheChildWithTheSun) {
     root.child1 = Plain(c.child);
     EXPECT_EQ(root.Sample(100, 200), c.lit) << c.name;
   }
+}
+
+// A map whose normals and shade were never computed (one just loaded) lights and selects as one
+// whose normals and shade are all zero: the sun's term at its floor of 0.01, the slope 0.
+TEST_F(LayerSamplingTest, AMapWithoutNormalsIsLitAndSelectedAsZeros) {
+  folder.Write("Heightmap.raw", RawHeights(64, [](int x, int z) { return 14000 + 90 * x * z; }));
+  ASSERT_TRUE(map.LoadRaw(folder.File("Heightmap.raw")).ok());
+  ASSERT_TRUE(map.Normals().empty());
+  ShadowLayer root(terrain);
+  root.ambient = 0.5f;
+  root.sunFactor = 0.4f;
+  root.sunDirection = {0.0f, 1.0f, 0.0f};
+  root.child1 = Plain(kWhite);
+  // 1.0 x (0.5 + 0.01 x 0.4) = 0.504, packed as 0.504 x 255 + 0.5 = 129.02.
+  EXPECT_EQ(root.Sample(100, 200), 0xFF818181u);
+  EXPECT_EQ(root.Sample(900, 30), 0xFF818181u);
+  auto slope = TerrainSelector<SlopeSelectorLayer>(0.0f, 1.0f, false, 0.0f);
+  EXPECT_EQ(slope->Sample(5, 9), kBlack);
+  EXPECT_EQ(slope->Sample(700, 333), kBlack);
 }
 
 TEST_F(LayerSamplingTest, RoadTransformFollowsTheBrush) {

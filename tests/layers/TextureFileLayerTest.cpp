@@ -31,7 +31,9 @@ const std::vector<std::string> kLoaded = {"FileLoad",   "FileEnd", "GetSurfLev",
 const std::vector<std::string> kFailed = {"FileLoad", "FileEnd", "FailPlan", "FailEnd"};
 
 std::vector<std::uint8_t> Fixture(const std::string& name) {
-  return sys::ReadFileBytes(std::string(MORVANTA_FIXTURES) + "/platform/image/" + name).value();
+  const auto bytes =
+      sys::ReadFileBytes(std::string(MORVANTA_FIXTURES) + "/platform/image/" + name).value();
+  return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::string> LogLines(const std::string& text) {

@@ -84,7 +84,8 @@ class MinimapGeneratorTest : public RecordingEngineTest {
   }
   std::vector<std::uint8_t> FileBytes() const {
     auto bytes = sys::ReadFileBytes(generator.FilePath());
-    return bytes ? *bytes : std::vector<std::uint8_t>{};
+    return bytes ? std::vector<std::uint8_t>(bytes->begin(), bytes->end())
+                 : std::vector<std::uint8_t>{};
   }
 
   TempDir folder;

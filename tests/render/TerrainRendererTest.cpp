@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -225,6 +226,45 @@ TEST_F(TerrainRendererTest, EditsOnSharedSamplesLeaveNoCrack) {
   }
 }
 
+// The patches are filled on several threads, each from the maps alone: every vertex is the one a
+// single thread writes, in every colouring and after a refill of a rectangle across the wrap.
+TEST_F(TerrainRendererTest, AnyThreadCountFillsThePatchesAlike) {
+  MakeLevel(256);
+  const auto patches = [](const TerrainRenderer& r) {
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const auto& buffer : r.patchBuffers) {
+      bytes.emplace_back(buffer->Bytes().begin(), buffer->Bytes().end());
+    }
+    return bytes;
+  };
+  struct Look {
+    bool grid;
+    int mode;
+  };
+  for (const Look look : {Look{false, 2}, Look{true, 1}, Look{true, 4}}) {
+    SCOPED_TRACE(testing::Message() << "grid " << look.grid << " mode " << look.mode);
+    std::vector<std::unique_ptr<TerrainRenderer>> renderers;
+    for (int threads : {1, 2, 3, 8, 32}) {
+      auto& r = *renderers.emplace_back(std::make_unique<TerrainRenderer>());
+      Configure(r);
+      r.editMode = look.mode;
+      r.SetThreads(threads);
+      r.Init(look.grid);
+    }
+    // An edit across the map's corner, refilled as a rectangle.
+    heightmap.RaiseLowerBell(250, 3, 20, 900);
+    const SampleRect rect{230, -17, 269, 22};
+    const auto one = patches(*renderers.front());
+    for (auto& r : renderers) {
+      EXPECT_TRUE(patches(*r) == one);
+      r->RebuildPatches(&rect);
+    }
+    const auto edited = patches(*renderers.front());
+    EXPECT_FALSE(edited == one);
+    for (auto& r : renderers) EXPECT_TRUE(patches(*r) == edited);
+  }
+}
+
 // ---- Drawing the near ring ----
 
 TEST_F(TerrainRendererTest, NearRingIsFiveByFivePatchesInsideTheMap) {
@@ -439,6 +479,36 @@ TEST_F(TerrainRendererTest, GridAndOutlineTextures) {
   EXPECT_EQ(alpha(*renderer.squareTexture, 10, 128), 0u);
   EXPECT_EQ(alpha(*renderer.squareTexture, 128, 247), 255u);
   EXPECT_EQ(alpha(*renderer.squareTexture, 128, 246), 0u);
+}
+
+// Every texel of the disc and the ring: white, its alpha the count of its 16 x 16 sub-samples
+// inside the shape, at most 255.
+TEST_F(TerrainRendererTest, OutlineAlphasCountTheSubSamplesInsideTheShape) {
+  MakeLevel(128);
+  int edges = 0;
+  for (int row = 0; row < 256; ++row) {
+    for (int column = 0; column < 256; ++column) {
+      const int u = column - 128;
+      const int t = row - 128;
+      std::uint32_t disc = 0;
+      std::uint32_t ring = 0;
+      for (int l = 0; l < 16; ++l) {
+        for (int k = 0; k < 16; ++k) {
+          const float su = static_cast<float>(u) + static_cast<float>(k) / 16.0f;
+          const float st = static_cast<float>(t) + static_cast<float>(l) / 16.0f;
+          const float d = su * su + st * st;
+          disc += d < 655.36f ? 1u : 0u;
+          ring += d > 13689.0f && d < 16129.0f ? 1u : 0u;
+        }
+      }
+      edges += (disc > 0 && disc < 256) || (ring > 0 && ring < 256) ? 1 : 0;
+      ASSERT_EQ(TexelAt(*renderer.discTexture, column, row), std::min(disc, 255u) << 24 | 0xFFFFFFu)
+          << column << "," << row;
+      ASSERT_EQ(TexelAt(*renderer.ringTexture, column, row), std::min(ring, 255u) << 24 | 0xFFFFFFu)
+          << column << "," << row;
+    }
+  }
+  EXPECT_GT(edges, 1000) << "both shapes have soft edges";
 }
 
 TEST_F(TerrainRendererTest, LevelTexturesFromItsFolderOrBuiltIn) {

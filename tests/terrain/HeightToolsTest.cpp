@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "TerrainTestSupport.h"
+#include "terrain/Brush.h"
 #include "terrain/Heightmap.h"
 
 namespace {
@@ -237,6 +241,138 @@ TEST_F(HeightToolsTest, SmoothingPullsASpikeDown) {
   EXPECT_EQ(map.Sample(26, 29), 14004);
   EXPECT_EQ(map.Sample(25, 30), 14014);
 }
+
+// The smooth pass of the height tools, one sample after another in the brush's order, each
+// moved toward the bell-weighted average of the samples around it as they are at that moment,
+// summed in a double in the taps' order (rows of offsets v from -R, offsets u from -R within a
+// row): what every smooth must give, to the last sample.
+std::vector<std::uint16_t> SmoothOneByOne(std::vector<std::uint16_t> h, int side, float radius,
+                                          int x, int z, int r, int shape, int step) {
+  const auto at = [&](int px, int pz) -> std::uint16_t& {
+    return h[static_cast<std::size_t>(((pz % side + side) % side) * side +
+                                      (px % side + side) % side)];
+  };
+  const auto average = [&](int px, int pz) {
+    double sum = 0.0;
+    double total = 0.0;
+    for (float v = -radius; v < radius; v += 1.0f) {
+      for (float u = -radius; u < radius; u += 1.0f) {
+        const float w = BellWeight(ConeWeight(u, v, radius));
+        sum += static_cast<double>(at(px - static_cast<int>(u), pz - static_cast<int>(v))) *
+               static_cast<double>(w);
+        total += static_cast<double>(w);
+      }
+    }
+    return static_cast<int>(sum / total + 0.5);
+  };
+  for (float v = static_cast<float>(-r); v < static_cast<float>(r); v += 1.0f) {
+    for (float u = static_cast<float>(-r); u < static_cast<float>(r); u += 1.0f) {
+      float w = 1.0f;
+      if (shape == 2) w = ConeWeight(u, v, static_cast<float>(r));
+      if (shape == 3) w = BellWeight(ConeWeight(u, v, static_cast<float>(r)));
+      if (shape == 4 && u * u + v * v >= static_cast<float>(r * r)) continue;
+      if (shape == 5 && (u == static_cast<float>(-r) || v == static_cast<float>(-r))) continue;
+      std::uint16_t& sample = at(x + static_cast<int>(u), z + static_cast<int>(v));
+      const int target = average(x + static_cast<int>(u), z + static_cast<int>(v));
+      const int a =
+          shape == 2 || shape == 3 ? static_cast<int>(static_cast<float>(step) * w) : step;
+      const int d = sample - target;
+      const int moved = std::abs(d) < step ? target : d > 0 ? sample - a : sample + a;
+      if (moved >= 0 && moved <= 65535) sample = static_cast<std::uint16_t>(moved);
+    }
+  }
+  return h;
+}
+
+struct SmoothCase {
+  const char* name;
+  int side;
+  float radius;
+  int x, z, r;
+  int step;
+};
+
+class SmoothPassTest : public HeightToolsTest, public testing::WithParamInterface<SmoothCase> {
+ protected:
+  TempDir folder;
+};
+
+TEST_P(SmoothPassTest, EverySampleIsTheOneOfTheSamplesSmoothedOneAfterAnother) {
+  const SmoothCase& c = GetParam();
+  // Rough ground with cliffs, flats and both ends of the range, so that samples snap, move and
+  // meet the range's ends.
+  std::mt19937 random(11);
+  std::vector<std::uint16_t> ground(static_cast<std::size_t>(c.side) * c.side);
+  for (std::size_t i = 0; i < ground.size(); ++i) {
+    const int x = static_cast<int>(i) % c.side;
+    const int z = static_cast<int>(i) / c.side;
+    int value = 20000 + 90 * x - 70 * z + static_cast<int>(random() % 3000);
+    if ((x / 9 + z / 7) % 5 == 0) value = 14000;
+    if ((x + 3 * z) % 23 == 0) value = static_cast<int>(random() % 2) * 65535;
+    ground[i] = static_cast<std::uint16_t>(std::clamp(value, 0, 65535));
+  }
+  for (int shape = 2; shape <= 5; ++shape) {
+    SCOPED_TRACE(testing::Message() << "shape " << shape);
+    ASSERT_TRUE(
+        map.LoadRaw(folder
+                        .Write("Heightmap.raw",
+                               RawHeights(c.side,
+                                          [&](int x, int z) {
+                                            return ground[static_cast<std::size_t>(z * c.side + x)];
+                                          }))
+                        .string())
+            .ok());
+    ASSERT_TRUE(map.CreateResources(device.get()).ok());
+    map.SetSmoothingRadius(c.radius);
+    std::vector<std::uint16_t> expected = ground;
+    // Two passes, the second over the first's result.
+    for (int pass = 0; pass < 2; ++pass) {
+      expected = SmoothOneByOne(expected, c.side, c.radius, c.x, c.z, c.r, shape, c.step);
+      switch (shape) {
+        case 2:
+          map.SmoothCone(c.x, c.z, c.r, c.step);
+          break;
+        case 3:
+          map.SmoothBell(c.x, c.z, c.r, c.step);
+          break;
+        case 4:
+          map.SmoothCircle(c.x, c.z, c.r, c.step);
+          break;
+        default:
+          map.SmoothSquare(c.x, c.z, c.r, c.step);
+          break;
+      }
+    }
+    const std::vector<std::uint16_t> got(map.Heights().begin(), map.Heights().end());
+    ASSERT_EQ(got.size(), expected.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    if (c.step > 0) {
+      EXPECT_NE(got, ground) << "the pass changed something";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SmoothPassTest,
+    testing::Values(
+        // The editor's two radii, inside the map and across its edges and corner.
+        SmoothCase{"Middle2", 128, 2.0f, 60, 70, 20, 300},
+        SmoothCase{"Middle4", 128, 4.0f, 60, 70, 20, 300},
+        SmoothCase{"Corner4", 128, 4.0f, 2, 125, 17, 2000},
+        SmoothCase{"EastEdge2", 128, 2.0f, 127, 40, 9, 40},
+        SmoothCase{"SmallSteps4", 64, 4.0f, 30, 1, 6, 1},
+        SmoothCase{"NoStep4", 64, 4.0f, 30, 30, 6, 0},
+        // Brushes whose rows just fit the map, and ones that meet themselves across the wrap.
+        SmoothCase{"RowJustFits4", 128, 4.0f, 64, 64, 62, 500},
+        SmoothCase{"RowMeetsItself4", 128, 4.0f, 64, 64, 63, 500},
+        SmoothCase{"WiderThanTheMap2", 64, 2.0f, 10, 10, 40, 800},
+        // Other radii, whose sums may not be exact: the same samples all the same.
+        SmoothCase{"Radius3", 128, 3.0f, 64, 64, 12, 300},
+        SmoothCase{"Radius2And1Half", 128, 2.5f, 64, 64, 12, 300},
+        SmoothCase{"Radius9", 128, 9.0f, 64, 64, 12, 300}),
+    [](const testing::TestParamInfo<SmoothCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HeightToolsTest, RadiusZeroChangesNothing) {
   const auto before = Samples();

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "platform/system/Log.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -49,5 +55,56 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"SideBeyondTheLargest", 2 * (kMax + 64) * (kMax + 64), 2, 0, 0,
                                "32768"}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.what); });
+
+}  // namespace
+
+namespace {
+
+// The three readers of a raw map agree: the cells read into given storage are the ones read into
+// a buffer, and a file that cannot be read is refused by each with the same reason (the check,
+// which reads no cells, by those that need no reading).
+TEST(RawMapFileTest, ReadingIntoStorageAndCheckingAgreeWithReading) {
+  TempDir folder;
+  std::string cells(64 * 64 * 2 + 5, '\0');
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<char>(i * 7 + i / 300);
+  folder.Write("Heightmap.raw", cells);
+  folder.Write("Short.raw", std::string(64 * 64 * 2 - 2, 'x'));
+  folder.Write("Empty.raw", std::string());
+  std::filesystem::create_directories(folder.path() / "Folder.raw");
+
+  sys::LogCapture log;
+  const auto read = ReadRawMap(folder.File("heightmap.RAW"), 2);
+  ASSERT_TRUE(read.ok()) << read.reason();
+  sys::BulkBytes storage;
+  int asked = 0;
+  const auto side = ReadRawMapInto(folder.File("heightmap.RAW"), 2, [&](int s) {
+    asked = s;
+    storage.resize(static_cast<std::size_t>(s) * s * 2);
+    return std::span<std::uint8_t>(storage);
+  });
+  ASSERT_TRUE(side.ok()) << side.reason();
+  EXPECT_EQ(*side, 64);
+  EXPECT_EQ(asked, 64);
+  EXPECT_EQ(storage, read->bytes);
+  EXPECT_EQ(std::string(storage.begin(), storage.end()), cells.substr(0, 64 * 64 * 2));
+  EXPECT_TRUE(CheckRawMap(folder.File("heightmap.RAW"), 2).ok());
+
+  for (const char* name : {"Missing.raw", "Short.raw", "Empty.raw", "Folder.raw"}) {
+    SCOPED_TRACE(name);
+    const auto refused = ReadRawMap(folder.File(name), 2);
+    ASSERT_FALSE(refused.ok());
+    bool called = false;
+    const auto into = ReadRawMapInto(folder.File(name), 2, [&](int) {
+      called = true;
+      return std::span<std::uint8_t>();
+    });
+    ASSERT_FALSE(into.ok());
+    EXPECT_FALSE(called) << "no storage for a file that is refused before it is read";
+    EXPECT_EQ(into.reason(), refused.reason());
+    const sys::Status checked = CheckRawMap(folder.File(name), 2);
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.reason(), refused.reason());
+  }
+}
 
 }  // namespace

@@ -38,8 +38,8 @@ std::uint32_t Pattern(int x, int y) {
 }
 
 // Every level's bytes, largest first.
-std::vector<std::vector<std::uint8_t>> Bytes(const image::Image& image) {
-  std::vector<std::vector<std::uint8_t>> levels;
+std::vector<sys::BulkBytes> Bytes(const image::Image& image) {
+  std::vector<sys::BulkBytes> levels;
   for (const image::Level& level : image.levels) levels.push_back(level.bytes);
   return levels;
 }
@@ -138,7 +138,7 @@ TEST_F(TerrainColorPaintTest, DotPaintsTheAnchorTexelAndReencodesOneBlock) {
   EXPECT_EQ(TexelAt(0, 0, 101, 102), kRed);
   EXPECT_EQ(TexelAt(0, 0, 100, 102), kBlue) << "not centred: nothing left of the anchor";
   EXPECT_EQ(TexelAt(0, 0, 102, 103), kBlue);
-  const std::vector<std::uint8_t>& after = texture.Tile(0, 0)->Pixels().levels[0].bytes;
+  const sys::BulkBytes& after = texture.Tile(0, 0)->Pixels().levels[0].bytes;
   const std::size_t pitch = image::RowPitch(image::Format::DXT1, 1024);
   for (std::size_t i = 0; i < after.size(); i += 8) {
     const bool anchorBlock = i == (102 / 4) * pitch + (101 / 4) * 8;

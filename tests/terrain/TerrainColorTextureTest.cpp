@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -184,6 +185,73 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Truncated", 256, {{"Tx00x00.dds", 0}, {"Tx00x01.dds", 8}}, {16}, 1, 2, 1}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// The tiles are read on several threads; what is loaded, refused and logged is the same as one
+// after another. The first slot in order is refused, so the tile width comes from a later one.
+TEST_F(TerrainColorTextureTest, AnyThreadCountLoadsAndLogsTheSameTiles) {
+  Prepare(512, folder.path().string());
+  texture.SetTileOffsets(1, 0);
+  WriteTile("Tx00x00.dds", 16, 8);  // not square
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 7; ++c) {
+      if ((c + r) % 5 == 2) continue;  // holes
+      const auto colour = static_cast<std::uint32_t>(0xFF000000u | (c * 40) << 16 | (r * 40) << 8);
+      if (c == 0 && r == 0) continue;
+      WriteTile(TerrainColorTexture::TileFileName(c, r), (c + r) % 7 == 3 ? 32 : 16, 0, colour);
+    }
+  }
+  // Partial chains (built on the threads), no DDS, a truncated one, a folder, one off the map.
+  image::Image single = image::MakeImage(image::Format::DXT1, 16, 16, 2);
+  const auto partial = image::WriteDds(single);
+  folder.Write("textures/Tx03x03.dds", std::vector<std::uint8_t>(partial.begin(), partial.end()));
+  folder.Write("textures/Tx02x05.dds",
+               std::vector<std::uint8_t>(partial.begin(), partial.end() - 9));
+  folder.Write("textures/Tx04x04.dds", {'D', 'D', 'S', ' ', 1, 2, 3});
+  fs::create_directories(folder.path() / "textures" / "Tx05x02.dds");
+  WriteTile("Tx07x01.dds", 16);
+
+  std::string firstLog;
+  std::vector<std::pair<int, std::vector<sys::BulkBytes>>> firstTiles;
+  for (int threads : {1, 2, 5, 16}) {
+    SCOPED_TRACE(threads);
+    texture.SetThreads(threads);
+    sys::LogCapture log;
+    texture.LoadTiles();
+    std::vector<std::pair<int, std::vector<sys::BulkBytes>>> tiles;
+    for (int slot = 0; slot < 256; ++slot) {
+      if (const gfx::Texture* tile = texture.Tile(slot)) {
+        std::vector<sys::BulkBytes> levels;
+        for (const image::Level& level : tile->Pixels().levels) levels.push_back(level.bytes);
+        tiles.emplace_back(slot, std::move(levels));
+      }
+    }
+    if (threads == 1) {
+      firstLog = log.Text();
+      firstTiles = tiles;
+      EXPECT_EQ(texture.TileWidth(), 16);
+      EXPECT_EQ(texture.TilesX(), 7);
+      EXPECT_EQ(texture.TilesY(), 6);
+      // Not square, six of width 32, no DDS, truncated, a folder, off the map, the grid line.
+      EXPECT_EQ(std::count(firstLog.begin(), firstLog.end(), '\n'), 12) << firstLog;
+      // As one after another: the tiles' lines in the order of their slots, row by row, those
+      // that did not read among those refused after reading.
+      std::vector<std::pair<int, int>> named;
+      for (std::size_t at = firstLog.find("Tile Tx"); at != std::string::npos;
+           at = firstLog.find("Tile Tx", at + 1)) {
+        named.emplace_back(std::atoi(firstLog.c_str() + at + 10),
+                           std::atoi(firstLog.c_str() + at + 7));
+      }
+      EXPECT_EQ(named.size(), 11u) << firstLog;
+      EXPECT_TRUE(std::is_sorted(named.begin(), named.end())) << firstLog;
+      continue;
+    }
+    EXPECT_EQ(log.Text(), firstLog);
+    EXPECT_EQ(texture.TileWidth(), 16);
+    EXPECT_EQ(texture.TilesX(), 7);
+    EXPECT_EQ(texture.TilesY(), 6);
+    EXPECT_TRUE(tiles == firstTiles);
+  }
+}
+
 TEST_F(TerrainColorTextureTest, TileOffsetsPlaceTheGridOnTheMap) {
   // Offsets 3 on a map of 8 blocks leave room for 5 columns and rows.
   Prepare(512, folder.path().string());
@@ -198,8 +266,8 @@ TEST_F(TerrainColorTextureTest, OffsetsFarOffTheMapLoadNoTileAndKeepTexelPositio
   // A level configuration may hold any int; painting multiplies the offsets by the tile width.
   Prepare(512, folder.path().string());
   WriteTile("Tx00x00.dds", 8);
-  for (const auto& [x, y] : {std::pair{INT_MAX, INT_MIN}, std::pair{INT_MIN, 0},
-                             std::pair{70000, -70000}}) {
+  for (const auto& [x, y] :
+       {std::pair{INT_MAX, INT_MIN}, std::pair{INT_MIN, 0}, std::pair{70000, -70000}}) {
     texture.SetTileOffsets(x, y);
     texture.LoadTiles();
     EXPECT_TRUE(LoadedSlots().empty()) << x << "," << y;

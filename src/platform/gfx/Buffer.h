@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Types.h"
 #include "platform/gfx/VertexFormat.h"
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 
 namespace gfx {
@@ -63,7 +64,7 @@ class Buffer {
   Device* device_;
   std::uint64_t id_;
   BufferDesc desc_;
-  std::vector<std::uint8_t> bytes_;
+  sys::BulkBytes bytes_;  // not cleared when made: a new buffer's contents are undefined
   bool locked_ = false;
   bool lockedReadOnly_ = false;
   std::size_t lockBegin_ = 0;

@@ -376,7 +376,7 @@ sys::Result<image::Level> Device::ReadPixels(const RenderTarget* target) {
   image::Level pixels;
   pixels.width = target != nullptr ? target->width_ : backBuffer_.width;
   pixels.height = target != nullptr ? target->height_ : backBuffer_.height;
-  pixels.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height));
+  pixels.bytes.assign(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height), 0);
   // A target nothing was ever drawn into is made here, so that what is read is what a draw would
   // start from.
   if (auto made = PrepareTarget(target, "ReadPixels"); !made) return made.error();

@@ -76,7 +76,7 @@ sys::Result<Size> RecordingBackend::Reset(const PresentParameters& parameters) {
       parameters.backBufferHeight > 0 ? parameters.backBufferHeight : surface_.height;
   if (width < 1 || height < 1) return sys::Fail("the surface has no area");
   backBuffer_ = image::Level{width, height, {}};
-  backBuffer_.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, width, height));
+  backBuffer_.bytes.assign(image::LevelSize(image::Format::A8R8G8B8, width, height), 0);
   return Size{width, height};
 }
 
@@ -136,7 +136,7 @@ void RecordingBackend::DestroyBuffer(Handle handle) { buffers_.erase(handle); }
 
 Handle RecordingBackend::CreateRenderTarget(const RenderTarget& target) {
   image::Level pixels{target.Width(), target.Height(), {}};
-  pixels.bytes.resize(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height));
+  pixels.bytes.assign(image::LevelSize(image::Format::A8R8G8B8, pixels.width, pixels.height), 0);
   const Handle handle = nextHandle_++;
   targets_.emplace(handle, std::move(pixels));
   return handle;

@@ -165,7 +165,7 @@ void CopyRect(Format srcFormat, const Level& src, Rect srcRect, Format dstFormat
 
 Level ToLevel(const Bitmap& texels) {
   Level level{texels.width, texels.height,
-              std::vector<std::uint8_t>(LevelSize(Format::A8R8G8B8, texels.width, texels.height))};
+              sys::BulkBytes(LevelSize(Format::A8R8G8B8, texels.width, texels.height))};
   if (kLittleEndian) {
     std::memcpy(level.bytes.data(), texels.pixels.data(), level.bytes.size());
     return level;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/image/WithPath.h"
+#include "platform/system/OpenFile.h"
 #include "platform/system/Path.h"
 
 namespace image {
@@ -123,50 +123,123 @@ const PixelFormat& Describe(Format format) {
 
 }  // namespace
 
-sys::Result<Image> ReadDds(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kDdsHeaderBytes) return sys::Fail("file too short for a DDS header");
-  if (std::memcmp(bytes.data(), "DDS ", 4) != 0) return sys::Fail("not a DDS file");
-  if (Read32(bytes, kSize) != 124) return sys::Fail("DDS header has the wrong size");
-  const std::uint32_t flags = Read32(bytes, kFlags);
-  const std::uint32_t caps2 = Read32(bytes, kCaps2At);
-  if ((caps2 & (kCubeMap | kVolume)) || ((flags & kDepth) && Read32(bytes, kDepthAt) > 1)) {
+namespace {
+
+// What a DDS header says its file holds.
+struct DdsLayout {
+  Format format;
+  int width = 0;
+  int height = 0;
+  int levels = 0;
+};
+
+// Reads and checks the header at the start of `head` (at least kDdsHeaderBytes bytes) of a file
+// of `fileBytes` bytes; the levels it names must all lie within the file.
+sys::Result<DdsLayout> ReadDdsLayout(std::span<const std::uint8_t> head, std::uint64_t fileBytes) {
+  if (std::memcmp(head.data(), "DDS ", 4) != 0) return sys::Fail("not a DDS file");
+  if (Read32(head, kSize) != 124) return sys::Fail("DDS header has the wrong size");
+  const std::uint32_t flags = Read32(head, kFlags);
+  const std::uint32_t caps2 = Read32(head, kCaps2At);
+  if ((caps2 & (kCubeMap | kVolume)) || ((flags & kDepth) && Read32(head, kDepthAt) > 1)) {
     return sys::Fail("DDS cube maps and volume textures are not supported");
   }
-  const std::uint32_t width = Read32(bytes, kWidthAt), height = Read32(bytes, kHeightAt);
+  const std::uint32_t width = Read32(head, kWidthAt), height = Read32(head, kHeightAt);
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
     return sys::Fail("DDS size " + std::to_string(width) + " x " + std::to_string(height) +
                      " is out of range");
   }
-  const sys::Result<Format> format = IdentifyFormat(bytes);
+  const sys::Result<Format> format = IdentifyFormat(head);
   if (!format) return format.error();
 
   const int w = static_cast<int>(width), h = static_cast<int>(height);
-  const std::uint32_t mipCount = Read32(bytes, kMipCountAt);
+  const std::uint32_t mipCount = Read32(head, kMipCountAt);
   const std::uint32_t levels = (flags & kMipMapCount) && mipCount > 1 ? mipCount : 1;
   if (levels > static_cast<std::uint32_t>(FullMipCount(w, h))) {
     return sys::Fail("DDS mip count " + std::to_string(levels) + " is more than a " +
                      std::to_string(w) + " x " + std::to_string(h) + " texture can have");
   }
   // Sizes are checked against the file before anything is allocated.
-  std::size_t at = kDdsHeaderBytes;
+  std::uint64_t at = kDdsHeaderBytes;
   int lw = w, lh = h;
   for (std::uint32_t i = 0; i < levels; ++i) {
     const std::size_t size = LevelSize(*format, lw, lh);
-    if (bytes.size() - at < size) {
+    if (fileBytes - at < size) {
       return sys::Fail("DDS file is truncated in level " + std::to_string(i) + " (" +
-                       std::to_string(bytes.size()) + " bytes)");
+                       std::to_string(fileBytes) + " bytes)");
     }
     at += size;
     lw = std::max(1, lw / 2);
     lh = std::max(1, lh / 2);
   }
-  Image image = MakeImage(*format, w, h, static_cast<int>(levels));
-  at = kDdsHeaderBytes;
+  return DdsLayout{*format, w, h, static_cast<int>(levels)};
+}
+
+}  // namespace
+
+sys::Result<Image> ReadDds(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kDdsHeaderBytes) return sys::Fail("file too short for a DDS header");
+  const sys::Result<DdsLayout> layout = ReadDdsLayout(bytes, bytes.size());
+  if (!layout) return layout.error();
+  Image image = MakeUnsetImage(layout->format, layout->width, layout->height, layout->levels);
+  std::size_t at = kDdsHeaderBytes;
   for (Level& level : image.levels) {
     std::memcpy(level.bytes.data(), bytes.data() + at, level.bytes.size());
     at += level.bytes.size();
   }
   return image;
+}
+
+namespace {
+
+// ReadDds of a file, found without regard to case, read straight into the image's levels: a
+// file that cannot be opened or read is refused as sys::ReadFileBytes refuses it, one that is no
+// DDS file as ReadDds refuses it, after `named` (the file's name, or nothing).
+sys::Result<Image> ReadDdsFileNamed(const std::filesystem::path& path, const std::string& named) {
+  auto file = sys::detail::OpenExistingFile(path);
+  if (!file) return file.error();
+  const auto unreadable = [&file] {
+    return sys::Fail("cannot read " + sys::Quoted(file->path().string()));
+  };
+  std::uint8_t head[kDdsHeaderBytes];
+  const long got = sys::detail::ReadFully(file->fd(), reinterpret_cast<char*>(head), sizeof head);
+  if (got < 0) return unreadable();
+  if (static_cast<std::size_t>(got) < sizeof head) {
+    return sys::Fail(named + "file too short for a DDS header");
+  }
+  // The levels are checked against the size the file had when it was opened, then read in one
+  // request straight into the image.
+  const std::uint64_t fileBytes =
+      static_cast<std::uint64_t>(std::max<long long>(file->size(), kDdsHeaderBytes));
+  const sys::Result<DdsLayout> layout = ReadDdsLayout(head, fileBytes);
+  if (!layout) return sys::Fail(named + layout.reason());
+  Image image = MakeUnsetImage(layout->format, layout->width, layout->height, layout->levels);
+  std::vector<sys::detail::ByteRange> ranges;
+  ranges.reserve(image.levels.size());
+  std::size_t total = 0;
+  for (Level& level : image.levels) {
+    ranges.push_back({level.bytes.data(), level.bytes.size()});
+    total += level.bytes.size();
+  }
+  const long long read = sys::detail::ReadRanges(file->fd(), ranges);
+  if (read < 0) return unreadable();
+  if (static_cast<std::size_t>(read) < total) {
+    // The file became shorter after it was opened: refused as ReadDds refuses what is left.
+    std::size_t at = 0;
+    std::size_t level = 0;
+    while (at + image.levels[level].bytes.size() <= static_cast<std::size_t>(read)) {
+      at += image.levels[level].bytes.size();
+      ++level;
+    }
+    return sys::Fail(named + "DDS file is truncated in level " + std::to_string(level) + " (" +
+                     std::to_string(kDdsHeaderBytes + static_cast<std::size_t>(read)) + " bytes)");
+  }
+  return image;
+}
+
+}  // namespace
+
+sys::Result<Image> ReadDdsFile(const std::filesystem::path& path) {
+  return ReadDdsFileNamed(path, std::string());
 }
 
 std::vector<std::uint8_t> WriteDds(const Image& image) {
@@ -219,9 +292,8 @@ std::vector<std::uint8_t> WriteDds(const Image& image) {
 }
 
 sys::Result<Image> LoadDdsFile(const std::string& path) {
-  const auto bytes = sys::ReadFileBytes(path);
-  if (!bytes) return bytes.error();
-  return detail::WithPath(path, ReadDds(*bytes));
+  // A file that cannot be opened or read is named by the reason already.
+  return ReadDdsFileNamed(path, path + ": ");
 }
 
 sys::Status SaveDdsFile(const std::string& path, const Image& image) {

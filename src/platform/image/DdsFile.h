@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,8 +37,14 @@ sys::Result<Image> ReadDds(std::span<const std::uint8_t> bytes);
 // The image must be consistent (each level half the one above, bytes matching the size).
 std::vector<std::uint8_t> WriteDds(const Image& image);
 
-// ReadDds on the file's bytes, found without regard to case; a missing or unreadable file is
-// refused with a reason.
+// ReadDds of a file, found without regard to case, whose levels are read straight from the file
+// into the image (bytes after the last level are not read). Refused with the reasons of
+// sys::ReadFileBytes for a file that cannot be opened or read, and of ReadDds for one that is no
+// DDS file it reads (a file that becomes shorter while it is read is truncated).
+sys::Result<Image> ReadDdsFile(const std::filesystem::path& path);
+
+// As ReadDdsFile, with the path in front of the reasons of ReadDds ("path: not a DDS file"); a
+// missing or unreadable file is refused with a reason that names it.
 sys::Result<Image> LoadDdsFile(const std::string& path);
 
 // Writes WriteDds(image) to `path` through a temporary file renamed over the old one, so a

@@ -99,7 +99,7 @@ void EncodeDxt1Block(const std::uint32_t* texels, std::uint8_t* block) {
 
 Level EncodeDxt1(const Bitmap& texels, int threads) {
   Level level{texels.width, texels.height,
-              std::vector<std::uint8_t>(LevelSize(Format::DXT1, texels.width, texels.height))};
+              sys::BulkBytes(LevelSize(Format::DXT1, texels.width, texels.height))};
   EncodeDxt1Rect(texels, level, Rect{0, 0, texels.width, texels.height}, threads);
   return level;
 }

@@ -54,17 +54,35 @@ int FullMipCount(int width, int height) {
   return count;
 }
 
-Image MakeImage(Format format, int width, int height, int levels) {
+namespace {
+
+Image MakeLevels(Format format, int width, int height, int levels, bool zeroed) {
   Image result;
   result.format = format;
   const int count = levels <= 0 ? FullMipCount(width, height) : levels;
+  result.levels.reserve(static_cast<std::size_t>(count));
   int w = width, h = height;
   for (int i = 0; i < count; ++i) {
-    result.levels.push_back(Level{w, h, std::vector<std::uint8_t>(LevelSize(format, w, h))});
+    Level& level = result.levels.emplace_back(Level{w, h, {}});
+    if (zeroed) {
+      level.bytes.assign(LevelSize(format, w, h), 0);
+    } else {
+      level.bytes.resize(LevelSize(format, w, h));
+    }
     w = std::max(1, w / 2);
     h = std::max(1, h / 2);
   }
   return result;
+}
+
+}  // namespace
+
+Image MakeImage(Format format, int width, int height, int levels) {
+  return MakeLevels(format, width, height, levels, true);
+}
+
+Image MakeUnsetImage(Format format, int width, int height, int levels) {
+  return MakeLevels(format, width, height, levels, false);
 }
 
 }  // namespace image

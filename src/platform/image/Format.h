@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/system/BulkMemory.h"
+
 namespace image {
 
 // Pixel formats of textures and DDS files. Formats are stored as little-endian words, so A8R8G8B8
@@ -49,11 +51,13 @@ std::size_t LevelSize(Format format, int width, int height);
 // Levels of a full chain down to 1 x 1.
 int FullMipCount(int width, int height);
 
-// One mip level: width x height pixels laid out as RowCount rows of RowPitch bytes.
+// One mip level: width x height pixels laid out as RowCount rows of RowPitch bytes. The bytes
+// are bulk memory (a level's tiles are most of what it holds): a level made to be read or
+// written whole starts unset.
 struct Level {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> bytes;
+  sys::BulkBytes bytes;
 };
 
 // A texture's pixels: levels largest first, each half the size of the one before (at least 1).
@@ -64,6 +68,8 @@ struct Image {
 
 // An image of the given size with `levels` zeroed levels (0: the full chain).
 Image MakeImage(Format format, int width, int height, int levels);
+// As MakeImage, with levels whose bytes are not set, for a reader or an encoder to fill whole.
+Image MakeUnsetImage(Format format, int width, int height, int levels);
 
 // A rectangle of texels: left and top included, right and bottom excluded.
 struct Rect {

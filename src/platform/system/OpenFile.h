@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 
 namespace sys {
@@ -63,6 +66,17 @@ Result<OpenedFile> OpenExistingFile(const std::filesystem::path& path, FolderCac
 // (fewer only at the end of the file), or -1 when the file could not be read.
 long ReadFully(int fd, char* data, std::size_t count);
 
+// A place to read into.
+struct ByteRange {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+// Reads on from where the file stands into `ranges`, in order, each filled whole before the next:
+// one request for all of them where the system allows, retrying interrupted and short reads. The
+// bytes read (fewer only at the end of the file), or -1 when the file could not be read.
+long long ReadRanges(int fd, std::span<const ByteRange> ranges);
+
 // One read of up to `count` bytes into `data`, retried when interrupted: the bytes read, or -1
 // when the file could not be read. `left` counts down the bytes the file held when it was
 // opened (0 or less when its size was not known). `atEnd` is set when nothing more is to come:
@@ -75,6 +89,6 @@ long ReadStep(int fd, char* data, std::size_t count, long long& left, bool& atEn
 // one read for a small file), reading on past its size for a file that grew; false when it
 // could not be read, and `bytes` then ends with what was read before that.
 bool ReadRest(const OpenedFile& file, std::string& bytes);
-bool ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes);
+bool ReadRest(const OpenedFile& file, BulkBytes& bytes);
 
 }  // namespace sys::detail

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/system/Ascii.h"
@@ -362,6 +364,32 @@ long detail::ReadFully(int fd, char* data, std::size_t count) {
   return static_cast<long>(done);
 }
 
+long long detail::ReadRanges(int fd, std::span<const ByteRange> ranges) {
+  // The ranges not yet filled, the first of them cut to what is still to come.
+  std::vector<iovec> left;
+  left.reserve(ranges.size());
+  for (const ByteRange& range : ranges) {
+    if (range.size > 0) left.push_back({range.data, range.size});
+  }
+  long long done = 0;
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    const ssize_t got = ::readv(fd, left.data() + first, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+    auto rest = static_cast<std::size_t>(got);
+    while (first < left.size() && rest >= left[first].iov_len) rest -= left[first++].iov_len;
+    if (rest > 0) {
+      left[first].iov_base = static_cast<std::uint8_t*>(left[first].iov_base) + rest;
+      left[first].iov_len -= rest;
+    }
+  }
+  return done;
+}
+
 long detail::ReadStep(int fd, char* data, std::size_t count, long long& left, bool& atEnd) {
   ssize_t got;
   do {
@@ -376,11 +404,17 @@ long detail::ReadStep(int fd, char* data, std::size_t count, long long& left, bo
 
 namespace {
 
+// Steps for a file whose size is not known, or that grew after it was opened.
+constexpr std::size_t kUnknownSizeStep = std::size_t{1} << 16;
+
 template <class Bytes>
 bool ReadRestInto(const detail::OpenedFile& file, Bytes& bytes) {
-  std::size_t step = file.ReadStep();
+  // A file of known size is read with one allocation and one read, asking for one byte more than
+  // it holds to see its end; only one that grew, or one whose size the system did not give, is
+  // read on in steps.
   long long left = file.size();
   for (bool atEnd = false; !atEnd;) {
+    const std::size_t step = left > 0 ? static_cast<std::size_t>(left) + 1 : kUnknownSizeStep;
     const std::size_t had = bytes.size();
     bytes.resize(had + step);
     const long got =
@@ -390,7 +424,6 @@ bool ReadRestInto(const detail::OpenedFile& file, Bytes& bytes) {
       return false;
     }
     bytes.resize(had + static_cast<std::size_t>(got));
-    if (static_cast<std::size_t>(got) == step) step = std::max<std::size_t>(step, 1 << 16);
   }
   return true;
 }
@@ -412,36 +445,36 @@ bool detail::ReadRest(const OpenedFile& file, std::string& bytes) {
   return ReadRestInto(file, bytes);
 }
 
-bool detail::ReadRest(const OpenedFile& file, std::vector<std::uint8_t>& bytes) {
+bool detail::ReadRest(const OpenedFile& file, BulkBytes& bytes) {
   return ReadRestInto(file, bytes);
 }
 
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path) {
+Result<BulkBytes> ReadFileBytes(const fs::path& path) {
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
-  std::vector<std::uint8_t> bytes;
+  BulkBytes bytes;
   if (!detail::ReadRest(*file, bytes)) return Fail("cannot read " + Quoted(file->path().string()));
   return bytes;
 }
 
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count) {
+Result<BulkBytes> ReadFileBytes(const fs::path& path, std::size_t count) {
   auto file = detail::OpenExistingFile(path);
   if (!file) return file.error();
-  std::vector<std::uint8_t> bytes(count);
+  BulkBytes bytes;
+  bytes.resize(count);  // not cleared: the read fills what is kept
   const long got = detail::ReadFully(file->fd(), reinterpret_cast<char*>(bytes.data()), count);
   if (got < 0) return Fail("cannot read " + Quoted(file->path().string()));
   bytes.resize(static_cast<std::size_t>(got));
   return bytes;
 }
 
-Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes) {
+Result<BulkBytes> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes) {
   auto resolved = ResolveExisting(path);
   if (!resolved) return resolved.error();
   return ReadFoundRegularFileBytes(*resolved, maxBytes);
 }
 
-Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& found,
-                                                            std::size_t maxBytes) {
+Result<BulkBytes> ReadFoundRegularFileBytes(const fs::path& found, std::size_t maxBytes) {
   // The name is spelled out only for a refusal: a file read whole needs none.
   auto shown = [&found] { return Quoted(found.string()); };
   if (HoldsNul(found)) return Fail("cannot open " + shown());
@@ -457,7 +490,8 @@ Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& foun
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
     return Fail(shown() + " is larger than " + std::to_string(maxBytes) + " bytes");
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  BulkBytes bytes;
+  bytes.resize(static_cast<std::size_t>(info.st_size));  // not cleared: the read fills what is kept
   // A file that shrank while being read gives what is there.
   const long got =
       detail::ReadFully(file.fd(), reinterpret_cast<char*>(bytes.data()), bytes.size());

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/system/BulkMemory.h"
 #include "platform/system/Result.h"
 
 // Paths inside the editor use '/'. Game data and level folders were made on a file system
@@ -92,20 +93,20 @@ fs::path ResolveForWrite(const fs::path& path, FolderCache& cache);
 // not empty, no '/' or '\', not "." or "..", no NUL character. The reason says what is wrong.
 Status CheckUserName(std::string_view name);
 
-// Reads a whole file (case-insensitively resolved).
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path);
+// Reads a whole file (case-insensitively resolved): one read into one block sized to the file,
+// not cleared first, for a file whose size the system gives.
+Result<BulkBytes> ReadFileBytes(const fs::path& path);
 // Reads the first `count` bytes of a file (case-insensitively resolved), or all of a shorter
 // one; the rest of the file is not read.
-Result<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std::size_t count);
+Result<BulkBytes> ReadFileBytes(const fs::path& path, std::size_t count);
 
 // Reads a whole regular file (case-insensitively resolved) of at most `maxBytes` bytes, for files
 // that a user names: a folder, a device (/dev/zero), a FIFO or a socket is refused without being
 // read or waited on, and so is a file larger than `maxBytes`, before anything is allocated.
-Result<std::vector<std::uint8_t>> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes);
+Result<BulkBytes> ReadRegularFileBytes(const fs::path& path, std::size_t maxBytes);
 // ReadRegularFileBytes of a path that resolving or a folder listing gave as it stands on the disk:
 // opened as spelled, not resolved again.
-Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& found,
-                                                            std::size_t maxBytes);
+Result<BulkBytes> ReadFoundRegularFileBytes(const fs::path& found, std::size_t maxBytes);
 
 // Replaces the file at ResolveForWrite(path) with `bytes`: they go to a temporary file in
 // the same folder, flushed to the disk, which is renamed over the target; the folder is flushed

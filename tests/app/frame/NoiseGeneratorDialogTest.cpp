@@ -38,9 +38,7 @@ class NoiseGeneratorTest : public FrameFixture {
   // Lets the closed window delete itself.
   static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   // The preview's pixels.
-  std::vector<std::uint8_t> Preview() {
-    return Scene().layerProof.Texture()->Pixels().levels.front().bytes;
-  }
+  sys::BulkBytes Preview() { return Scene().layerProof.Texture()->Pixels().levels.front().bytes; }
 };
 
 TEST_F(NoiseGeneratorTest, OpensOnlyWithoutAToolWindowAndShowsTheHeightNoiseAtOnce) {
@@ -49,7 +47,7 @@ TEST_F(NoiseGeneratorTest, OpensOnlyWithoutAToolWindowAndShowsTheHeightNoiseAtOn
   EXPECT_EQ(Dialog(), nullptr) << "another tool window is open";
 
   Scene().toolWindowOpen = 0;
-  const std::vector<std::uint8_t> before = Preview();
+  const sys::BulkBytes before = Preview();
   frame->OnCommand(NoiseParameters);
   ASSERT_NE(Dialog(), nullptr);
   EXPECT_TRUE(Dialog()->isVisible());
@@ -80,7 +78,7 @@ TEST_F(NoiseGeneratorTest, ProofTouchesOnlyTheProofLayerAndCancelKeepsTheHeightN
   Type("1002", "77");
   Type("1004", "3");
   Control<QRadioButton>("1020")->setChecked(true);
-  const std::vector<std::uint8_t> first = Preview();
+  const sys::BulkBytes first = Preview();
   Click("1000");
   const PerlinNoise& proof = Scene().proofLayer->noise;
   EXPECT_EQ(proof.seed, 77);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/image/Convert.h"
 #include "platform/image/Dxt1.h"
 #include "platform/image/Mips.h"
+#include "platform/system/Path.h"
 #include "tests/support/TempDir.h"
 
 namespace image {
@@ -164,7 +166,7 @@ TEST(DdsRead, PixelsOfEachFormatDecodeToArgb) {
   };
   for (const PixelCase& c : cases) {
     Image image = MakeImage(c.format, 1, 1, 1);
-    image.levels[0].bytes = c.bytes;
+    image.levels[0].bytes.assign(c.bytes.begin(), c.bytes.end());
     const sys::Result<Image> back = ReadDds(WriteDds(image));
     ASSERT_TRUE(back.ok()) << back.reason();
     EXPECT_EQ(Decode(back->format, back->levels[0]).pixels[0], c.argb) << FormatName(c.format);
@@ -173,7 +175,7 @@ TEST(DdsRead, PixelsOfEachFormatDecodeToArgb) {
 
 TEST(DdsRead, AlphaOfDxt3AndDxt5Blocks) {
   const std::uint8_t colour[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};  // red, all code 0
-  Level dxt3{4, 4, std::vector<std::uint8_t>(16)};
+  Level dxt3{4, 4, sys::BulkBytes(16, 0)};
   for (int p = 0; p < 16; p += 2) dxt3.bytes[p / 2] = static_cast<std::uint8_t>(p | ((p + 1) << 4));
   std::memcpy(dxt3.bytes.data() + 8, colour, 8);
   const Bitmap a = Decode(Format::DXT3, dxt3);
@@ -181,7 +183,7 @@ TEST(DdsRead, AlphaOfDxt3AndDxt5Blocks) {
     EXPECT_EQ(a.pixels[p], (static_cast<std::uint32_t>(p * 17) << 24) | 0xFF0000u);
 
   // Eight-level alpha (255 > 0): texel p uses code p mod 8.
-  Level dxt5{4, 4, std::vector<std::uint8_t>(16)};
+  Level dxt5{4, 4, sys::BulkBytes(16, 0)};
   dxt5.bytes[0] = 255;
   dxt5.bytes[1] = 0;
   std::uint64_t codes = 0;
@@ -389,6 +391,50 @@ TEST_F(DdsFiles, SaveAndLoad) {
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.reason().find("missing.dds"), std::string::npos);
   EXPECT_FALSE(SaveDdsFile(folder_.File("no/such/folder/a.dds"), image).ok());
+}
+
+// A file is read straight into the image's levels: every prefix of a file, and the whole with
+// bytes after it, reads from the disk as ReadDds reads the same bytes, image or refusal alike.
+TEST_F(DdsFiles, ReadingAFileIsReadingItsBytes) {
+  const Image images[] = {Filled(Format::DXT1, 16, 16, 0), Filled(Format::A8R8G8B8, 8, 4, 0),
+                          Filled(Format::R5G6B5, 5, 3, 1), Filled(Format::DXT5, 8, 8, 2)};
+  for (const Image& image : images) {
+    std::vector<std::uint8_t> file = WriteDds(image);
+    file.insert(file.end(), {1, 2, 3});
+    for (std::size_t length = 0; length <= file.size(); ++length) {
+      SCOPED_TRACE(::testing::Message() << FormatName(image.format) << " at " << length);
+      const std::vector<std::uint8_t> bytes(file.begin(), file.begin() + length);
+      const std::string path =
+          folder_
+              .Write("part.dds",
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+              .string();
+      const sys::Result<Image> fromFile = ReadDdsFile(path);
+      const sys::Result<Image> fromBytes = ReadDds(bytes);
+      ASSERT_EQ(fromFile.ok(), fromBytes.ok());
+      if (!fromFile) {
+        EXPECT_EQ(fromFile.reason(), fromBytes.reason());
+        EXPECT_EQ(LoadDdsFile(path).reason(), path + ": " + fromBytes.reason());
+        continue;
+      }
+      ExpectSame(*fromFile, *fromBytes);
+    }
+  }
+}
+
+TEST_F(DdsFiles, FilesThatCannotBeReadAreRefusedAsTheFileReaderRefusesThem) {
+  std::filesystem::create_directories(folder_.path() / "folder.dds");
+  for (const std::string name : {"missing.dds", "folder.dds"}) {
+    const sys::Result<Image> read = ReadDdsFile(folder_.File(name));
+    const auto bytes = sys::ReadFileBytes(folder_.File(name));
+    ASSERT_FALSE(read.ok());
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(read.reason(), bytes.reason());
+    EXPECT_EQ(LoadDdsFile(folder_.File(name)).reason(), bytes.reason());
+  }
+  // Found without regard to case.
+  ASSERT_TRUE(SaveDdsFile(folder_.File("Tile.DDS"), Filled(Format::DXT1, 4, 4, 0)).ok());
+  EXPECT_TRUE(ReadDdsFile(folder_.File("tile.dds")).ok());
 }
 
 bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1") == 0; }

@@ -225,7 +225,7 @@ TEST(Dxt1Rect, ReencodesOnlyTheBlocksTheRectangleTouches) {
   Bitmap fill(32, 32);
   for (std::uint32_t& t : fill.pixels) t = a;
   EncodeDxt1Rect(fill, level, Rect{16, 16, 48, 48});
-  const std::vector<std::uint8_t> before = level.bytes;
+  const sys::BulkBytes before = level.bytes;
 
   const Rect rect{21, 25, 39, 30};
   Bitmap texels(rect.Width(), rect.Height());

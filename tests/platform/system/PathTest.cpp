@@ -15,6 +15,7 @@
 #include "platform/system/FolderCache.h"
 #include "platform/system/FolderEntries.h"
 #include "platform/system/Log.h"
+#include "platform/system/OpenFile.h"
 #include "platform/system/TextFile.h"
 #include "tests/support/TempDir.h"
 
@@ -447,6 +448,29 @@ TEST_F(ResolveTest, ReadAndCopyFiles) {
 // The system reads a path only up to a NUL byte, so "a.txt\0junk" would open "a.txt": such a
 // path names no file for reading or writing. Anything but a regular file (a FIFO without a
 // writer, a device) is refused at once rather than read, which could block or never end.
+// A file of known size is read whole in one request; ranges are filled in order, each whole
+// before the next, and a file shorter than them fills what it holds.
+TEST_F(ResolveTest, LargeFilesAreReadWholeAndRangesFillInOrder) {
+  std::string large(300007, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 + i / 977);
+  dir_.Write("Large.raw", large);
+  auto read = sys::ReadFileBytes(At("large.raw"));
+  ASSERT_TRUE(read) << read.reason();
+  EXPECT_TRUE(std::string(read->begin(), read->end()) == large);
+
+  auto file = sys::detail::OpenExistingFile(At("LARGE.raw"));
+  ASSERT_TRUE(file) << file.reason();
+  std::vector<std::uint8_t> a(5), b(0), c(200000), d(100010);
+  const sys::detail::ByteRange ranges[] = {
+      {a.data(), a.size()}, {b.data(), b.size()}, {c.data(), c.size()}, {d.data(), d.size()}};
+  EXPECT_EQ(sys::detail::ReadRanges(file->fd(), ranges), 300007);
+  std::string back(a.begin(), a.end());
+  back.append(c.begin(), c.end());
+  back.append(d.begin(), d.begin() + 100002);
+  EXPECT_TRUE(back == large);
+  EXPECT_EQ(sys::detail::ReadRanges(file->fd(), ranges), 0) << "at the end";
+}
+
 TEST_F(ResolveTest, PathsHoldingNulAndFilesThatAreNotRegularAreRefused) {
   const std::string nul("\0junk", 5);
   ASSERT_EQ(::mkfifo(At("Pipe").c_str(), 0600), 0);
