@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -41,43 +42,30 @@ class EditorSession {
     fs::create_directories(root_.path() / "run");
     fs::create_directories(root_.path() / "config");
     StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
-    frame_ = WaitForMaximisedFrame(30s);
+    frame_ = WaitForMaximisedFrame(60s);
     if (frame_.empty() || !desktop::WaitForSplashGone()) return false;
+    if (!desktop::WaitForLog(root_.path() / "run", "Initialization complete.")) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
     const std::string view = desktop::ViewWindow();
     if (view.empty()) return false;
-    std::this_thread::sleep_for(1500ms);  // the level is made and a few frames are drawn
     view_ = desktop::WindowArea(view);
     Output("xdotool windowactivate --sync " + frame_);
     return view_.Width() > 600 && view_.Height() > 560;
   }
 
-  // A key as xdotool names it, tapped as a person taps it: the view polls its keys once per
-  // frame, so a press and release within one frame (a slow one, on a busy machine) would not
-  // be seen.
-  void Key(const std::string& key) { HoldKeys(key, 500ms); }
-  void PointAt(int viewX, int viewY) {
-    Output("xdotool mousemove " + std::to_string(view_.left + viewX) + " " +
-           std::to_string(view_.top + viewY));
-    std::this_thread::sleep_for(200ms);
-  }
+  // A key as xdotool names it, tapped as a person taps it; what it does shows in a later pass.
+  void Key(const std::string& key) { HoldKeys(key); }
+  void PointAt(int viewX, int viewY) { desktop::MoveTo({view_.left + viewX, view_.top + viewY}); }
 
-  QImage Screenshot(const std::string& name) {
-    const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-use-" + name + ".png";
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
-    return QImage(QString::fromStdString(shot));
+  std::string ShotPath(const std::string& name) const {
+    return std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-use-" + name + ".png";
   }
-  // Screenshots until one shows what `seen` looks for, for at most `timeout` (the editor draws
-  // at its own pace); the last one taken.
+  QImage Screenshot(const std::string& name) { return desktop::TakeScreenshot(ShotPath(name)); }
+  // Screenshots until one shows what `seen` looks for (the editor draws at its own pace); the
+  // last one taken.
   template <class Seen>
-  QImage ScreenShowing(const std::string& name, Seen seen, std::chrono::milliseconds timeout = 8s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    QImage image = Screenshot(name);
-    while (!image.isNull() && !seen(image) && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(300ms);
-      image = Screenshot(name);
-    }
-    return image;
+  QImage ScreenShowing(const std::string& name, Seen seen) {
+    return desktop::WaitForScreen(ShotPath(name), seen);
   }
 
   // An area of the view, in screen pixels.
@@ -151,12 +139,12 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   ASSERT_TRUE(arrowOn(mapShown)) << "Tab shows the map with the camera's arrow";
   const Found arrow = FindPixels(mapShown, map, White);
 
-  // W flies the camera forward, along +z, which is up on the map.
-  HoldKeys("w", 1500ms);
+  // W, held, flies the camera forward, along +z, which is up on the map.
   const auto arrowMoved = [&](const QImage& image) {
     const Found found = FindPixels(image, map, White);
     return found.count > 20 && found.meanY < arrow.meanY - 5.0;
   };
+  desktop::HoldKeysUntil("w", [&] { return arrowMoved(editor.Screenshot("2-forward")); });
   const QImage flown = editor.ScreenShowing("2-forward", arrowMoved);
   EXPECT_TRUE(arrowMoved(flown)) << "the arrow moved up the map";
 
