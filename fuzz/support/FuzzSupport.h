@@ -81,8 +81,8 @@ std::vector<FileBytes> Snapshot(const std::filesystem::path& folder,
 // absent (fewer pieces than `count`).
 std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t count);
 
-// The lines of a text as the editor's line reader gives them: split at '\n', one '\r' before
-// it dropped, a last line without '\n' kept, no line for an empty text.
+// The lines of a text as the editor's line reader gives them: split at CR LF, LF or a lone CR,
+// a last line without a line end kept, no line for an empty text.
 std::vector<std::string> TextLines(std::string_view text);
 // The same lines as views of `text`, for checks that only look at them.
 std::vector<std::string_view> TextLineViews(std::string_view text);

@@ -1,6 +1,7 @@
 // Writes the seeds of the binary fuzz targets with the editor's own writers: DDS files of every
-// format the reader takes, colour-texture tiles, raw height and material maps, and the image
-// files and game meshes of the tests' fixtures. Run from the ordinary build:
+// format the reader takes, colour-texture tiles, raw height and material maps, run-length encoded
+// BMP files, and the image files and game meshes of the tests' fixtures. Run from the ordinary
+// build:
 //   build/release/fuzz/make_seeds fuzz/corpus
 // The text targets' seeds are small scripts kept as they are.
 #include <cstdint>
@@ -85,6 +86,10 @@ void DdsSeeds() {
       {image::Format::DXT1, "dxt1"},
       {image::Format::DXT3, "dxt3"},
       {image::Format::DXT5, "dxt5"},
+      {image::Format::R8G8B8, "r8g8b8"},
+      {image::Format::A8B8G8R8, "a8b8g8r8"},
+      {image::Format::X8B8G8R8, "x8b8g8r8"},
+      {image::Format::A8L8, "a8l8"},
   };
   for (const auto& f : formats) {
     Write("dds", std::string("seed-") + f.name + "-8x8-chain.dds",
@@ -102,6 +107,7 @@ void DdsSeeds() {
 
   Write("image_file", "seed-dxt1-tile.dds", Tile(8));
   Write("image_file", "seed-r5g6b5.dds", image::WriteDds(Pattern(image::Format::R5G6B5, 4, 4, 0)));
+  Write("image_file", "seed-r8g8b8.dds", image::WriteDds(Pattern(image::Format::R8G8B8, 3, 2, 0)));
 }
 
 void TileSeeds() {
@@ -153,6 +159,43 @@ void FixtureImages(const fs::path& fixtures) {
   }
 }
 
+// A run-length encoded BMP file of `width` x `height` pixels of `bits` (RLE8 for 8, RLE4 for 4)
+// with a palette of `colours` greys and the run-length `data`.
+Bytes RleBmp(int width, int height, int bits, int colours, const Bytes& data) {
+  Bytes out = {'B', 'M'};
+  auto put = [&out](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto offset = static_cast<std::uint32_t>(14 + 40 + 4 * colours);
+  put(offset + static_cast<std::uint32_t>(data.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(static_cast<std::uint32_t>(bits), 2);
+  put(bits == 8 ? 1 : 2, 4);
+  put(static_cast<std::uint32_t>(data.size()), 4);
+  put(0, 8);
+  put(static_cast<std::uint32_t>(colours), 4);
+  put(0, 4);
+  for (int i = 0; i < colours; ++i) put(static_cast<std::uint32_t>(i * 0x111111), 4);
+  return Join(out, data);
+}
+
+// Run-length encoded BMP files, which the editor decodes itself: runs, literal runs with their
+// padding, jumps, and the ends of rows and of the image.
+void RleSeeds() {
+  const Bytes rle8 =
+      RleBmp(5, 3, 8, 4, {5, 1, 0, 0, 0, 3, 2, 0, 1, 0, 2, 3, 0, 0, 0, 2, 1, 0, 3, 2, 0, 1});
+  const Bytes rle4 = RleBmp(6, 2, 4, 16, {6, 0x1F, 0, 0, 0, 5, 0x23, 0x45, 0x60, 0, 0, 1});
+  for (const char* target : {"image_file", "texture_layer"}) {
+    Write(target, "seed-rle8.bmp", rle8);
+    Write(target, "seed-rle4.bmp", rle4);
+  }
+}
+
 // The game meshes of the objects' fixture, for the collision target.
 void FixtureMeshes(const fs::path& meshes) {
   for (const char* name : {"Buildings/House.sm", "vegetation/Pine.sm"}) {
@@ -173,6 +216,7 @@ int main(int argc, char** argv) {
   DdsSeeds();
   TileSeeds();
   RawSeeds();
+  RleSeeds();
   FixtureImages(fs::path(MORVANTA_FIXTURES) / "platform" / "image");
   FixtureMeshes(fs::path(MORVANTA_FIXTURES) / "objects" / "game" / "StandardMesh");
   return 0;

@@ -3,8 +3,8 @@
 // The six Conquest readers: the input is read as each of the six files in turn (a file of
 // templates of each kind and of placed objects of each kind), then all six are loaded from a
 // level folder that holds the input under each name. Property: what is written back reads again
-// to the same text; a refused input (NUL bytes) adds nothing; the folder load reads what the
-// in-memory reads read.
+// to the same text; a refused input (no script: sys::CheckScriptText) adds nothing; the folder
+// load reads what the in-memory reads read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "objects/ConquestManager.h"
 #include "objects/GeometryTemplate.h"
 #include "objects/ObjectManager.h"
+#include "platform/system/TextFile.h"
 #include "render/MeshLibrary.h"
 #include "render/TextureLibrary.h"
 
@@ -66,7 +67,7 @@ void WriteLevelFiles(const fuzz::Scratch& scratch, std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   ObjectManager& objects = GetObjects().objects;
-  const bool refused = input.find('\0') != std::string_view::npos;
+  const bool refused = !sys::CheckScriptText(input).ok();
 
   std::string texts[kConquestFileCount];
   for (int k = 0; k < kConquestFileCount; ++k) {

@@ -2,18 +2,20 @@
 //
 // The editor's settings: the settings script init.con with its includes (a.con and sub/b.con,
 // after lines "----"), the folders with their path variables, game detection through a Wine
-// prefix whose registry names the game's folder, and the rewrite of the folders by SavePaths.
+// prefix whose registry names the game's folder, and the rewrite of the folders by SavePaths
+// (where they stand, in the settings or the scripts they run).
 // SavePaths is checked as a round trip: loading what it wrote gives the same settings, and
 // saving again changes nothing.
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "config/EditorConfig.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
@@ -57,18 +59,15 @@ auto Settings(const EditorConfig& c) {
                   c.gridLinesWidth);
 }
 
-// Whether the rewrite may read differently: it trims every line, so a line with blanks before
-// "run " becomes an include and "run " with nothing after it stops being one (each include
-// counts toward the load's bound), and it keeps lines longer than the reader does, so trimming
-// moves where the reader cuts them.
-bool RewriteChangesMeaning(std::string_view settings) {
-  for (const std::string_view line : fuzz::TextLineViews(settings)) {
-    if (line.size() > kMaxScriptLine) return true;
-    // The line as Trim leaves it: without blanks at either end.
-    std::string_view trimmed = line;
-    trimmed.remove_prefix(std::min(trimmed.size(), trimmed.find_first_not_of(kBlanks)));
-    trimmed = trimmed.substr(0, trimmed.find_last_not_of(kBlanks) + 1);
-    if (trimmed.starts_with("run ") != line.starts_with("run ")) return true;
+// Whether the rewrite may read differently: it trims the lines of the settings and of the
+// scripts they run, and keeps lines longer than the reader does, so trimming moves where the
+// reader cuts them. ("run" lines it keeps as they stand, so no line becomes an include or stops
+// being one.)
+bool RewriteChangesMeaning(const std::vector<std::string_view>& files) {
+  for (const std::string_view file : files) {
+    for (const std::string_view line : fuzz::TextLineViews(file)) {
+      if (line.size() > kMaxScriptLine) return true;
+    }
   }
   return false;
 }
@@ -94,9 +93,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(raw->find('\\') == std::string::npos);
   }
 
+  // A settings file that is no script is never rewritten (it would be garbled).
+  if (!sys::CheckScriptText(files[0])) {
+    FUZZ_CHECK(!first.config.SavePaths(settings.string()));
+    FUZZ_CHECK(fuzz::ReadFile(settings) == files[0]);
+    return 0;
+  }
+
   // The loader rewrites the file itself after game detection; compare with what it read.
-  const bool changesMeaning = RewriteChangesMeaning(files[0]);
-  FUZZ_CHECK(first.config.SavePaths(settings.string()));
+  const bool changesMeaning = RewriteChangesMeaning(files);
+  const sys::Status savedPaths = first.config.SavePaths(settings.string());
+  // An included script that is no script is left as it is, and a save that reaches it says so.
+  bool allText = true;
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    if (sys::CheckScriptText(files[i])) continue;
+    allText = false;
+    FUZZ_CHECK(!fs::exists(scratch.Path(kFiles[i])) ||
+               fuzz::ReadFile(scratch.Path(kFiles[i])) == files[i]);
+  }
+  if (!allText) return 0;
+  FUZZ_CHECK(savedPaths);
   const std::string saved = fuzz::ReadFile(settings);
 
   Loaded second;
@@ -105,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (changesMeaning) return 0;
   FUZZ_CHECK(Settings(second.config) == Settings(first.config));
 
-  FUZZ_CHECK(second.config.SavePaths(settings.string()));
+  // A folder an included script gives may hold bytes that no script holds, and the settings file
+  // holds them once saved: from then on it is left as it is.
+  FUZZ_CHECK(second.config.SavePaths(settings.string()).ok() == sys::CheckScriptText(saved).ok());
   FUZZ_CHECK(fuzz::ReadFile(settings) == saved);
   return 0;
 }

@@ -2,7 +2,8 @@
 //
 // A level's configuration read from the level script init.con with its includes (a.con and
 // sub/b.con, after lines "----"), then written as a minimal script, which loads back to the
-// values it was written from, as their text reads. The in-place update is level_config_update.
+// values it was written from, as their text reads. A script that is no script fails the load. The
+// in-place update is level_config_update.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "config/LevelConfig.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "platform/system/Numbers.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
@@ -49,8 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.WriteFiles(kFiles, files);
   const fs::path script = scratch.Path(kFiles[0]);
 
+  // A script that is no script (sys::CheckScriptText) fails the load, the level's own or an
+  // included one; one that is not included plays no part.
+  bool allScripts = true;
+  for (const std::string_view file : files) allScripts = allScripts && sys::CheckScriptText(file);
   LevelConfig config;
-  FUZZ_CHECK(config.Load(script.string()));
+  const bool loaded = config.Load(script.string());
+  FUZZ_CHECK(loaded == config.Refusal().empty());
+  if (allScripts) FUZZ_CHECK(loaded);
+  if (!sys::CheckScriptText(files[0])) FUZZ_CHECK(!loaded);
   FUZZ_CHECK(config.fogEnd != 0.0f);
   // The script's lines have no part in the minimal script, and the round trip copies the rest.
   config.lines.clear();

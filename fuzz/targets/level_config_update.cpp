@@ -5,7 +5,7 @@
 // a "run ../shared" reaches. The
 // update keeps every file's lines: each is kept as it was or, for the water level and sun keys,
 // replaced by the new setting; it writes nothing outside the level's folder, creates only empty
-// missing includes, and a second update changes nothing.
+// missing includes, leaves a file that is no script alone, and a second update changes nothing.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -16,6 +16,7 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Numbers.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (old == before.end()) {  // a missing include is created empty
       FUZZ_CHECK(file.bytes.empty());
+      continue;
+    }
+    if (!sys::CheckScriptText(old->second)) {  // no script: left alone
+      FUZZ_CHECK(file.bytes == old->second);
       continue;
     }
     const auto oldLines = fuzz::TextLineViews(old->second);

@@ -3,7 +3,8 @@
 // A level's "staticObjects.con" read from memory, written as the editor writes it, and read
 // again: the objects come back in the same order with the same template names and colours, the
 // reader announces each ("object<-new " in the log), and writing them again gives the same text
-// (a file the editor wrote is a fixed point).
+// (a file the editor wrote is a fixed point). Bytes that are no script (sys::CheckScriptText) are
+// refused and add nothing.
 #include <cstdint>
 #include <string>
 
@@ -22,10 +23,7 @@ struct Objects {
     static TextureLibrary textures;
     return textures;
   }
-  void Read(std::string text) {
-    auto lines = sys::LineReader::FromString(std::move(text));
-    manager.ReadStaticObjectLines(lines);
-  }
+  bool Read(std::string_view text) { return manager.ReadStaticObjectText(text).ok(); }
   MeshLibrary meshes;
   GeometryTemplateRegistry geometries;
   ObjectManager manager;
@@ -34,11 +32,12 @@ struct Objects {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
   Objects first;
   std::size_t announced = 0;
   {
     sys::LogCapture log;
-    first.Read(std::string(reinterpret_cast<const char*>(data), size));
+    FUZZ_CHECK(first.Read(input) == sys::CheckScriptText(input).ok());
     for (const std::string& line : fuzz::TextLines(log.Text())) {
       if (line.starts_with("object<-new ")) ++announced;
     }
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = first.manager.StaticObjectsText();
 
   Objects second;
-  second.Read(text);
+  FUZZ_CHECK(second.Read(text));
   const InstanceList& back = second.manager.staticObjects;
   FUZZ_CHECK(back.size() == read.size());
   for (std::size_t i = 0; i < read.size(); ++i) {

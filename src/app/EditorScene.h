@@ -20,6 +20,7 @@
 #include "platform/gfx/Types.h"
 #include "platform/math/Matrix.h"
 #include "platform/math/Vector.h"
+#include "platform/system/UnreadFiles.h"
 #include "render/Engine.h"
 #include "render/MinimapGenerator.h"
 #include "render/Scene.h"
@@ -113,13 +114,14 @@ class EditorScene : public Scene {
   void StartCameraMove(float x, float y, float z);
 
   // Key and button events of this pass (see ReadInput): held is down now, pressed went down
-  // since the previous pass, released went up since then. Ctrl and Shift are either key of the
-  // pair.
+  // since the previous pass, released went up since then. Ctrl, Shift and Alt are either key of
+  // the pair.
   bool KeyHeld(std::uint8_t code) const { return keys[code] != 0; }
   bool KeyPressed(std::uint8_t code) const { return keys[code] != 0 && keysPrev[code] == 0; }
   bool KeyReleased(std::uint8_t code) const { return keys[code] == 0 && keysPrev[code] != 0; }
   bool CtrlHeld() const;
   bool ShiftHeld() const;
+  bool AltHeld() const;
   // Buttons 0 left, 1 right, 2 middle.
   bool ButtonHeld(int button) const { return mouseButtons[button] != 0; }
   bool ButtonPressed(int button) const {
@@ -307,24 +309,46 @@ class EditorScene : public Scene {
   std::uint8_t loading = 0;
   std::uint8_t dirty = 0;  // unsaved changes
   std::uint8_t isNamed = 0;
+  // The settings' level folder holds this level: it was loaded from there, or a save pointed it
+  // there. 0 for a new level and for a blank level in place of one that did not load, whose
+  // folder still holds the other level's files.
+  std::uint8_t folderHoldsLevel = 0;
+  // Files of the level that were there but could not be read when it was opened (the material
+  // map, whose place a blank one took): a save writes over one only when the user agrees.
+  sys::UnreadFiles unreadFiles;
 
   // ---- Saving (SceneSave.cpp) ----
 
-  // Writes one LevelPart into the level folder (folders made when missing), running Save As
-  // first when the level has no folder. Stamps lastSaveTime once the write was tried; dirty
-  // stays as it was. False when Save As was cancelled (nothing written, nothing stamped) or a
-  // folder or file could not be written (the reasons shown in an "Error" box; an old file stays
-  // whole). Parts without a writer here write nothing and count as written.
+  // Writes one LevelPart into the level folder (folders made when missing). Stamps lastSaveTime
+  // once the write was tried; dirty stays as it was. A level without a folder is saved whole
+  // (SaveAll), after Save As: a folder holding one part could not be opened. False when Save As
+  // was cancelled (nothing written, nothing stamped) or a folder or file could not be written
+  // (the reasons shown in an "Error" box; an old file stays whole). Parts without a writer here
+  // write nothing and count as written.
   bool SaveLevelPart(int part);
   // The whole level: the folders (with "textures" and "conquest"), the configuration updated,
   // then the heightmap, material map, colour tiles, objects and minimap, in that order; dirty
   // cleared when everything was written. `recovery` saves into "<levelName>(Recovery)" beside
   // the level without asking, with a configuration that loads. False as SaveLevelPart; a part
-  // that fails does not stop the others.
+  // that fails does not stop the others. When a save that named the level fails, its report
+  // says which folder further saves go to.
+  //
+  // Save As asks before it saves into a folder that holds another level, also into the folder
+  // of a level that did not load (folderHoldsLevel 0); No asks for a name again. Yes replaces
+  // that level: its colour tiles outside this level's grid and its terrain textures
+  // ("detail.dds", "terrainDefault.dds"), which the save does not write and opening the level
+  // would read as this level's, are first moved into a folder "Replaced level" (numbered when
+  // taken) inside the level folder, keeping their paths; the question says so. A folder that
+  // exists keeps its own spelling as the level's name.
   bool SaveAll(bool recovery);
   // Points the level at the folder `name` in the levels root: the settings' level folders, the
-  // map files and the colour texture's folder; isNamed = 1. Nothing is written or moved.
+  // map files and the colour texture's folder; isNamed = folderHoldsLevel = 1. Nothing is written
+  // or moved. (Save As then has the frame's title name the level; the recovery copy does not.)
   void SetLevelName(const std::string& name);
+  // Removes the temporary files that saves cut short (the editor killed while saving) left in
+  // the level folder `levelPath` and its "textures" and "conquest" folders; level initialisation
+  // and every save call it, while no write into them is under way.
+  static void RemoveStaleTemporaries(const std::string& levelPath);
   // The Tools commands' questions: save ("height", "material", "texture", "object", "all")
   // before one starts, or reload ("height", "material", "texture") after it has ended a part, any
   // case. Yes acts; other values show nothing. ConfirmSave says whether the command may go on:

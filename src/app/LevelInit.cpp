@@ -1,6 +1,9 @@
 // Level initialisation: the edited scene becomes a level ready for editing, loaded from its
 // folder or created blank, under a progress window.
 
+#include <string>
+#include <vector>
+
 #include "app/EditorScene.h"
 #include "app/ProgressWindow.h"
 #include "app/Ui.h"
@@ -53,6 +56,7 @@ SettingsPrompt& TheSettingsPrompt() {
 std::string Unloadable(bool configRead, const LevelConfig& config, const std::string& levelPath) {
   const std::string configPath = levelPath + "init.con";
   if (!configRead) {
+    if (!config.Refusal().empty()) return config.Refusal();
     return sys::Quoted(configPath) +
            (sys::IsFile(configPath) ? " cannot be read" : " does not exist");
   }
@@ -174,6 +178,8 @@ int EditorScene::InitLevel(bool atStartup) {
 
   isNamed = isNewLevel ? 0 : 1;
   const std::string& levelPath = editorConfig.levelPath;
+  // What a save cut short left in the folder goes before anything there is read or backed up.
+  if (!isNewLevel) RemoveStaleTemporaries(levelPath);
 
   LoadGameObjects(*progress);
 
@@ -196,6 +202,8 @@ int EditorScene::InitLevel(bool atStartup) {
       isNamed = 0;
     }
   }
+  // A blank level in place of one that did not load is not that level: its folder is another's.
+  folderHoldsLevel = isNewLevel ? 0 : 1;
   GetLog().Line("named=", static_cast<int>(isNamed));
   GetLog().Line("newLevel=", static_cast<int>(isNewLevel));
 
@@ -417,6 +425,7 @@ int EditorScene::InitLevel(bool atStartup) {
   fogEnabled = editorConfig.defaultFogEnable ? 1 : 0;
 
   if (frame != nullptr) {
+    frame->ShowLevelName(folderHoldsLevel ? editorConfig.levelName : std::string());
     frame->UpdateMapCheck(showMap != 0);
     frame->UpdateGridCheck(terrainRenderer.GetGrid());
     frame->UpdateDetailsCheck(terrainRenderer.detailOn);
@@ -479,15 +488,33 @@ void EditorScene::LoadGameObjects(ProgressWindow& progress) {
 
   progress.SetProgress(10);
   progress.SetLine2("Loading static objects instances...");
-  // A file that is there but cannot be read is logged; saving then leaves it alone.
-  objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
+  // A file that is there but cannot be read is refused; saving then leaves it alone.
+  std::vector<std::string> unread;
+  if (sys::Status read =
+          objectManager->ReadStaticObjects(editorConfig.levelPath + "staticObjects.con");
+      !read) {
+    unread.push_back(read.reason());
+  }
 
   // The Conquest objects of the previous level go before the level's own are read.
   ConquestManager& conquest = GetConquestManager();
   conquest.ClearConquest();
   progress.SetProgress(50);
   progress.SetLine2("Loading conquest objects...");
-  conquest.LoadConquest(editorConfig.levelPath + kConquestFolder);
+  if (sys::Status read = conquest.LoadConquest(editorConfig.levelPath + kConquestFolder); !read) {
+    unread.push_back(read.reason());
+  }
+  if (!unread.empty()) {
+    // Said at once: the level opens without what those files hold, and its saves will report
+    // them as not saved.
+    Message message;
+    message.caption = "Warning";
+    message.icon = MessageIcon::Warning;
+    message.text = "The level opens without the objects of files that cannot be read:\n";
+    for (const std::string& reason : unread) message.text += "\n" + reason;
+    message.text += "\n\nSaving the level leaves these files as they are.";
+    GetUi().ShowMessage(message);
+  }
 
   // Picking reads every placed object's triangles.
   progress.SetProgress(70);
@@ -525,19 +552,41 @@ void EditorScene::LoadMaterialMap() {
   GetLog().Line("Loading materialmap...");
   const std::string path = editorConfig.levelPath + "Materialmap.raw";
   if (!isNewLevel) {
-    if (sys::Status loaded = materialMap.LoadRaw(path, heightmap.Width()); !loaded) {
+    const sys::Status loaded = materialMap.LoadRaw(path, heightmap.Width());
+    // Read now: whatever a save writes over it is the user's own work on it.
+    if (loaded) unreadFiles.Remove(path);
+    const std::string side =
+        std::to_string(heightmap.Width()) + " x " + std::to_string(heightmap.Width());
+    if (loaded && materialMap.MissingCells() > 0) {
+      const std::size_t missing = materialMap.MissingCells();
+      const std::string reason =
+          sys::Quoted(path) + " holds " + std::to_string(materialMap.Cells().size() - missing) +
+          " bytes, " + std::to_string(missing) + " fewer than a map of " + side + " cells";
+      GetLog().Line("Material map short : ", reason);
+      Message message;
+      message.caption = "Warning";
+      message.icon = MessageIcon::Warning;
+      message.text = "The level's material map is cut short: " + reason +
+                     ".\n\nThe cells it holds are kept; the other " + std::to_string(missing) +
+                     " are Dry Sand, which saving the level writes.";
+      GetUi().ShowMessage(message);
+    } else if (!loaded) {
       // Without a material map nothing can be painted and no full save can succeed: the level
-      // gets a new one of its heightmap's side, as a new level does, which the next save writes.
+      // gets a new one of its heightmap's side, as a new level does. A file that is there keeps
+      // what it holds until the user agrees to replace it.
       GetLog().Line("Material map not loaded : ", loaded.reason());
+      auto found = sys::ResolveExisting(path);
+      const bool there = found && !sys::IsFolder(*found);
+      if (there) unreadFiles.Add(*found, loaded.reason());
       materialMap.CreateFlat(path, heightmap.Width());
       Message message;
       message.caption = "Warning";
       message.icon = MessageIcon::Warning;
       message.text = "The level's material map cannot be used: " + loaded.reason() +
-                     ".\n\nThe level opens with a new material map of " +
-                     std::to_string(materialMap.Width()) + " x " +
-                     std::to_string(materialMap.Width()) +
-                     " cells of Dry Sand, which saving the level writes.";
+                     ".\n\nThe level opens with a new material map of " + side +
+                     " cells of Dry Sand" +
+                     (there ? ". Saving the level asks before it writes that map over the file."
+                            : ", which saving the level writes.");
       GetUi().ShowMessage(message);
     }
   } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class ToolsMenu;
 
@@ -34,6 +35,12 @@ class SceneFrame {
   // "&Tools" menu in place of the one it showed before, and runs its items. The frame keeps the
   // menu; the settings share it. Frames without a Tools menu ignore it.
   virtual void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) { (void)menu; }
+
+  // The level being edited, for the window's title: the name of the folder that holds it, empty
+  // for a level that has none yet (a new level, or a blank one in place of a level that did not
+  // load). Told after every level initialisation and whenever a save points the level at a
+  // folder. Frames without a title ignore it.
+  virtual void ShowLevelName(const std::string& name) { (void)name; }
 
  protected:
   ~SceneFrame() = default;

@@ -10,6 +10,10 @@ bool EditorScene::ShiftHeld() const {
   return KeyHeld(input::key::LeftShift) || KeyHeld(input::key::RightShift);
 }
 
+bool EditorScene::AltHeld() const {
+  return KeyHeld(input::key::LeftAlt) || KeyHeld(input::key::RightAlt);
+}
+
 int EditorScene::ReadInput() {
   // The key that closed a tool window (Enter, Esc) may still be down in the keyboard once the
   // window has gone, and would act in the view when released (Esc hides the map): the first pass

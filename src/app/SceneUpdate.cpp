@@ -22,8 +22,13 @@ constexpr int kMapBottom = EditorScene::kMapTop + EditorScene::kMapSide;
 
 float Seconds(std::uint32_t dt) { return static_cast<float>(dt) * 0.001f; }
 
+// A movement key held with Ctrl or Alt belongs to a shortcut (Ctrl+Shift+S saves the level), so
+// the camera stays where it is. Shift alone only slows the flight.
+bool MovementKeysFree(const EditorScene& scene) { return !scene.CtrlHeld() && !scene.AltHeld(); }
+
 // Keyboard flying: along the ground in the heading's direction, height and pitch unchanged.
 void FlyWithKeys(EditorScene& scene, std::uint32_t dt) {
+  if (!MovementKeysFree(scene)) return;
   const float speed = scene.KeyHeld(key::LeftShift) ? 25.0f : 75.0f;
   const float d = Seconds(dt) * speed;
   math::Vec3& p = scene.cameraPos;
@@ -54,6 +59,7 @@ void FlyWithMouseLook(EditorScene& scene, std::uint32_t dt) {
     if (scene.pitch > kHalfPi) scene.pitch = kHalfPi;
     if (scene.pitch < -kHalfPi) scene.pitch = -kHalfPi;
   }
+  if (!MovementKeysFree(scene)) return;
   const float speed = scene.KeyHeld(key::LeftShift) ? 10.0f : 50.0f;
   math::Vec3& p = scene.cameraPos;
   const float d = Seconds(dt) * speed;

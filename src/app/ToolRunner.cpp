@@ -105,6 +105,31 @@ void ShowFailure(const std::string& text) {
   GetUi().ShowMessage(message);
 }
 
+// The failed start's message with its reason, which begins a sentence of its own.
+std::string FailureText(std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] -= 'a' - 'A';
+  return std::string(kFailedText) + "\n\n" + reason;
+}
+
+// What the command interpreter that runs a batch file acts on in its command line rather than
+// passing on: & | < > ^ join, redirect and escape commands, a line break ends one, and % names
+// a variable whose text (or a part of it, with %NAME:~1,1%) is put in before the line is read,
+// so it could bring any of the others in.
+constexpr std::string_view kBatchSyntax = "&|<>^%\r\n";
+
+// Why `word` (the batch file's own path, or one of its arguments) cannot be handed to a batch
+// file; nothing when it can.
+std::optional<std::string> BatchRefusal(const std::string& word, bool isProgram) {
+  const std::size_t at = word.find_first_of(kBatchSyntax);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string what =
+      word[at] == '\r' || word[at] == '\n' ? "a line break" : sys::Quoted(word.substr(at, 1));
+  return (isProgram ? "the batch file's path " : "the argument ") + sys::Quoted(word) + " holds " +
+         what +
+         ", which the command interpreter that runs batch files would read as part of a "
+         "command; a batch file and its arguments cannot hold & | < > ^ % or a line break";
+}
+
 }  // namespace
 
 std::vector<std::string> SplitToolCommand(std::string_view text) {
@@ -127,6 +152,12 @@ std::vector<std::string> SplitToolCommand(std::string_view text) {
   }
   if (inWord) words.push_back(std::move(word));
   return words;
+}
+
+bool IsBatchFile(std::string_view path) {
+  if (path.size() < 4) return false;
+  const std::string_view extension = path.substr(path.size() - 4);
+  return sys::EqualsNoCase(extension, ".bat") || sys::EqualsNoCase(extension, ".cmd");
 }
 
 bool IsWindowsProgram(std::string_view path) {
@@ -162,6 +193,14 @@ sys::Result<ToolLaunch> PrepareToolLaunch(const ToolItem& item, const EditorConf
     }
     program = *found;
   }
+  // Started as the file found here, from the editor's folder: the start moves into the item's
+  // working folder first, where a relative name would name another file or none.
+  std::error_code absoluteError;
+  program = fs::absolute(program, absoluteError);
+  if (absoluteError) {
+    return sys::Fail("cannot tell where " + sys::Quoted(programText) +
+                     " is: " + absoluteError.message());
+  }
 
   ToolLaunch launch;
   launch.throughWine = IsWindowsProgram(program.string());
@@ -192,6 +231,18 @@ sys::Result<ToolLaunch> PrepareToolLaunch(const ToolItem& item, const EditorConf
       argument = config.ExpandToolVars(words[i]);
     }
     if (!argument.empty()) launch.process.arguments.push_back(std::move(argument));
+  }
+
+  // Wine runs a batch file through its command interpreter, which reads the command line as
+  // commands of its own: no word may carry the interpreter's syntax in with it (a level named
+  // "a&b" would otherwise start "b").
+  if (IsBatchFile(program.string())) {
+    if (auto refused = BatchRefusal(program.string(), true)) return sys::Fail(*refused);
+    for (std::size_t i = 1; i < launch.process.arguments.size(); ++i) {
+      if (auto refused = BatchRefusal(launch.process.arguments[i], false)) {
+        return sys::Fail(*refused);
+      }
+    }
   }
 
   if (!item.directory.empty()) {
@@ -235,7 +286,7 @@ void RunToolCommand(const ToolItem& item, EditorConfig& config) {
         launch ? launch->commandLine
                : config.ExpandToolVars(item.command) + " " + config.ExpandToolVars(item.arguments);
     GetLog().Line(kFailedText, " : ", commandLine, " : ", started.reason());
-    ShowFailure(kFailedText);
+    ShowFailure(FailureText(started.reason()));
     return;
   }
   GetLog().Line("Tool started : ", launch->commandLine);

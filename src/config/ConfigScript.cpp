@@ -165,6 +165,11 @@ sys::Status RewriteResolvedLines(const std::filesystem::path& target, std::strin
   } else if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
     read = ReadOpened(sys::detail::OpenExistingFile(target), target, bytes);
   }
+  if (read) {
+    if (sys::Status usable = sys::CheckScriptText(bytes); !usable) {
+      read = sys::Fail(sys::Quoted(target.string()) + " was left as it is: " + usable.reason());
+    }
+  }
   if (!read) {
     GetLog().Line(failureLog, read.reason());
     return read.error();
@@ -234,6 +239,7 @@ bool ScriptSplice::Read(const std::string& path, std::optional<std::string> text
   if (text) {
     const std::string slashed = sys::ToSlashes(path);
     Script& script = read_[slashed].emplace();
+    if (!Usable(path, *text)) text->clear();
     script.text = std::move(*text);
     script.bytes = script.text;
     files_.emplace(OneSlashEach(slashed), &script);
@@ -261,10 +267,19 @@ std::optional<std::string> ScriptSplice::ReadText(std::string_view slashed, bool
   cut = !sys::detail::ReadRest(*opened, text);
   if (cut) {
     // A line cut short by a read error is not a line of the script.
-    const std::size_t end = text.rfind('\n');
+    const std::size_t end = text.find_last_of("\r\n");
     text.resize(end == std::string::npos ? 0 : end + 1);
   }
   return text;
+}
+
+bool ScriptSplice::Usable(std::string_view path, std::string_view text) {
+  if (!refuseNonScripts) return true;
+  const sys::Status usable = sys::CheckScriptText(text);
+  if (usable) return true;
+  GetLog().Line("Error : config not read : ", path, " : ", usable.reason());
+  refused.push_back(sys::Quoted(path) + " cannot be read: " + usable.reason());
+  return false;
 }
 
 void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
@@ -273,11 +288,9 @@ void ScriptSplice::KeepLines(Script& script, std::string_view slashed) {
   // Includes are named from the folder of the script that includes them.
   const std::string_view folder = slashed.substr(0, slashed.rfind('/') + 1);
   const std::string_view text = script.bytes;
-  // A line per line end, and one more for text after the last; made at once and filled in.
-  std::size_t count = text.empty() || text.back() == '\n' ? 0 : 1;
-  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++count;
+  // Made at once and filled in.
   std::size_t next = script.lines.size();
-  script.lines.resize(next + count);
+  script.lines.resize(next + sys::CountLines(text));
   std::string_view raw;
   for (std::size_t at = 0; sys::NextLine(text, at, raw);) {
     raw = raw.substr(0, kMaxScriptLine);
@@ -330,6 +343,7 @@ bool ScriptSplice::ReadScript(std::string_view path, int depth, int& included) {
     bool cut = false;
     if (firstSpelling) {
       text = ReadText(slashed, cut);
+      if (text && !Usable(path, *text)) text->clear();
     } else if (file->second != nullptr) {
       cut = file->second->cut;
     }

@@ -54,9 +54,10 @@ using LineRewrite = std::function<void(std::string_view line, std::string& text)
 // Rewrites the script at `path` in place, line for line: rewrite(line, text) is called on each
 // line it holds now, in file order and before anything is written, and appends that line's new
 // text; every line ends with CR LF. A missing file is written empty; one that exists but cannot
-// be read is left alone. The new file replaces the old one only once it is whole. A failure to
-// read or to write is logged as `failureLog` followed by the reason. `append`, when given, is
-// called after the last line was rewritten and gives lines to add at the end.
+// be read, or whose bytes are no script (sys::CheckScriptText: UTF-16 text, say, which the
+// rewrite would garble), is left alone. The new file replaces the old one only once it is whole. A
+// failure to read or to write is logged as `failureLog` followed by the reason. `append`, when
+// given, is called after the last line was rewritten and gives lines to add at the end.
 sys::Status RewriteLines(const std::filesystem::path& path, std::string_view failureLog,
                          const LineRewrite& rewrite,
                          const std::function<std::vector<std::string>()>& append = {});
@@ -130,10 +131,17 @@ class ScriptSplice {
   // `text`, when given, stands for the content of the file at `path` (for a reader that copied
   // the file first); its includes are read from the disk.
   // Returns false, logging "Error : config not found.", when `path` cannot be opened.
+  // With refuseNonScripts, a script whose bytes are no script (sys::CheckScriptText) is logged
+  // and noted in `refused`, and contributes no lines.
   bool Read(const std::string& path, std::optional<std::string> text = std::nullopt);
 
   // The lines in file order after include expansion; they live as long as this object.
   std::vector<Line*> lines;
+  // Whether Read refuses scripts whose bytes are no script, as the readers of the files the
+  // editor rewrites do; otherwise any bytes are lines.
+  bool refuseNonScripts = false;
+  // The scripts Read refused: for each, its path in quotes and why, in the order read.
+  std::vector<std::string> refused;
 
  private:
   // One script as read under one spelling: its bytes, and its lines as views of them.
@@ -148,6 +156,9 @@ class ScriptSplice {
   };
   // Splits `script`'s bytes into its kept lines; `slashed` is where it was read from.
   static void KeepLines(Script& script, std::string_view slashed);
+  // Whether the bytes `text` of the script at `path` may be read, by refuseNonScripts; notes and
+  // logs a refusal.
+  bool Usable(std::string_view path, std::string_view text);
   // `slashed` with every run of '/' made one: the file the path names, however spelled.
   static std::string OneSlashEach(std::string_view slashed);
   // The bytes of the script at `slashed`, found as LineReader::Open finds it; nothing when there

@@ -1,6 +1,7 @@
 #include "config/EditorConfig.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "config/ConfigScript.h"
+#include "config/LevelConfig.h"
 #include "config/UserPrompt.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Log.h"
@@ -71,10 +73,7 @@ std::array<std::string, 5> EditorConfig::DefaultPlanterTemplates() {
 
 UserPrompt& EditorConfig::Prompt() const { return prompt ? *prompt : GetLoggingPrompt(); }
 
-std::string EditorConfig::SettingsPath() const {
-  if (editorPath.empty() || editorPath.ends_with('/')) return editorPath + fileName;
-  return editorPath + "/" + fileName;
-}
+std::string EditorConfig::SettingsPath() const { return sys::JoinPath(editorPath, fileName); }
 
 bool EditorConfig::Load(const std::string& name) {
   std::error_code ec;
@@ -278,10 +277,10 @@ void EditorConfig::ExpandPaths() {
   Expand(levelPath, "$toolPath", toolPath);
   levelPath = sys::ToSlashes(levelPath);
 
-  // The level folder setting ends with a separator when it names the folder that holds the
-  // levels; the level name is appended as it stands.
+  // The level folder setting names the folder that holds the levels, with or without a separator
+  // at its end; the level name is joined to it with one.
   levelsRoot = levelPath;
-  levelPath = levelPath + levelName + "/";
+  levelPath = sys::JoinPath(levelsRoot, levelName) + "/";
 
   for (std::string* folder : {&texturePath, &objectPath, &standardMeshPath}) {
     Expand(*folder, "$basePath", basePath);
@@ -346,32 +345,58 @@ sys::Status EditorConfig::SavePaths(const std::string& path, MissingKeys missing
   };
 
   bool present[std::size(folders)] = {};
-  return RewriteLines(
-      sys::ToSlashes(path), "Error : settings not saved : ",
-      [&](std::string_view line, std::string& text) {
-        line = TrimmedView(line);
-        const std::string_view key = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks).key;
-        const auto folder =
-            std::find_if(std::begin(folders), std::end(folders),
-                         [&key](const Folder& f) { return sys::EqualsNoCase(key, f.key); });
-        if (folder == std::end(folders)) {
-          text += line;
-          return;
-        }
-        present[folder - std::begin(folders)] = true;
-        text += folder->key;
-        text += ' ';
-        text += folder->setting;
-      },
-      [&]() {
-        std::vector<std::string> added;
-        if (missing != MissingKeys::Append) return added;
-        // The game folder is not one the user edits with the others.
-        for (std::size_t i = 1; i < std::size(folders); ++i) {
-          if (!present[i] && !folders[i].setting.empty()) {
-            added.push_back(std::string(folders[i].key) + ' ' + folders[i].setting);
+  // The folder keys are rewritten where they stand, in the settings or in a script they include,
+  // as the level configuration's update rewrites its keys.
+  LevelConfig::InPlaceRewrite how;
+  how.failureLog = "Error : settings not saved : ";
+  how.outsideLog = "Error : include outside the editor's folder, not rewritten : ";
+  how.makeMissing = false;
+  how.rewrite = [&](std::string_view line, std::string& text) {
+    line = TrimmedView(line);
+    const KeyValueView split = SplitKeyValueView(line, kBlanks, SplitForm::kTrimBlanks);
+    const auto folder =
+        std::find_if(std::begin(folders), std::end(folders),
+                     [&split](const Folder& f) { return sys::EqualsNoCase(split.key, f.key); });
+    if (folder == std::end(folders)) {
+      text += line;
+      return;
+    }
+    present[folder - std::begin(folders)] = true;
+    // A line that reads as the setting already stays as it was written: its backslashes and
+    // the spelling of its key.
+    if (sys::ToSlashes(split.value) == folder->setting) {
+      text += line;
+      return;
+    }
+    // Written as the next save would keep it: trimmed, so an empty folder leaves no blank.
+    const std::string rewritten = std::string(folder->key) + ' ' + folder->setting;
+    text += TrimmedView(rewritten);
+  };
+  how.append = [&]() {
+    std::vector<std::string> added;
+    if (missing != MissingKeys::Append) return added;
+    // What the settings give now for a folder the rewrite did not meet: a script it does not
+    // write (outside the editor's folder) may hold it already. Read only when needed.
+    std::optional<std::array<std::optional<std::string>, std::size(folders)>> given;
+    // The game folder is not one the user edits with the others.
+    for (std::size_t i = 1; i < std::size(folders); ++i) {
+      if (present[i] || folders[i].setting.empty()) continue;
+      if (!given) {
+        given.emplace();
+        ScriptSplice script;
+        script.Read(path);
+        for (const ScriptSplice::Line* line : script.lines) {
+          for (std::size_t k = 0; k < std::size(folders); ++k) {
+            if (sys::EqualsNoCase(line->Key(), folders[k].key)) {
+              (*given)[k] = sys::ToSlashes(line->Value());
+            }
           }
         }
-        return added;
-      });
+      }
+      if ((*given)[i] == folders[i].setting) continue;
+      added.push_back(std::string(folders[i].key) + ' ' + folders[i].setting);
+    }
+    return added;
+  };
+  return LevelConfig::RewriteInPlace(sys::ToSlashes(path), how);
 }

@@ -22,8 +22,9 @@ inline constexpr char kGameRegistryValue[] = "GAMEDIR";
 // every level initialisation: the folders with their path variables, the display options,
 // the forest planter's default templates, the Add object dialog's template list and the level
 // that start-up opens. The expanded folders are the only source of file locations for the rest
-// of the editor. They use '/', and levelPath ends with one; the level folder setting must end
-// with '/' (or '\') itself, since the level name is appended to it as it stands.
+// of the editor. They use '/', and levelPath ends with one. A folder setting may end with a
+// separator or not: names are joined to the folders with one (sys::JoinPath), the level name to
+// the level folder setting included.
 //
 // Path variables (exact, case-sensitive) and where they are replaced, in this order:
 //   basePath                                 $editorPath $gamePath
@@ -52,20 +53,25 @@ class EditorConfig : public ConfigScript {
   // ScriptSplice and interpreted from there; `lines` is left as it is.
   bool LoadFrom(const std::filesystem::path& editorDir, const std::string& name);
 
-  // Rewrites the settings file at `path` (the one the load read) in place: every line trimmed
-  // and ended with CR LF, and each line whose key is one of the seven folder keys (any case)
-  // replaced by that key as the settings spell it, one blank and the current setting (gamePath
-  // for the game folder, the raw form for the six others). Nothing is added. The file is
-  // replaced through a temporary file, so a failed write leaves it whole; a file that exists
-  // but cannot be read is left alone. A missing file is created empty.
-  // With `missing` AppendMissing (the Directories dialog), each of the six folders that the file
-  // has no line for and whose raw form is not empty is added at the end, in the order of the
-  // keys above, so that it lasts beyond the next reading of the file.
+  // Rewrites the settings file at `path` (the one the load read) in place, and first the scripts
+  // it includes ("run" lines, as the level configuration's update follows them: within the
+  // editor's folder, each once; an include that is not there is not made): every line trimmed
+  // (a "run" line kept as it stands) and ended with CR LF, and each line whose key is one of the
+  // seven folder keys (any case) and whose value does not read as the current setting (gamePath
+  // for the game folder, the raw form for the six others, '\' read as '/') replaced, where it
+  // stands, by that key as the settings spell it, one blank and the setting. A line that reads
+  // as its setting already is kept as written. Nothing is added. Each file is replaced through a
+  // temporary file, so a failed write leaves it whole; a file that exists but cannot be read is
+  // left alone. A missing settings file is created empty. Returns the first failure.
+  // With `missing` AppendMissing (the Directories dialog), each of the six folders that none of
+  // these files has a line for, whose raw form is not empty and that the settings do not give
+  // already (from a script outside the editor's folder) is added at the end of the settings
+  // file, in the order of the keys above, so that it lasts beyond the next reading.
   enum class MissingKeys { Leave, Append };
   virtual sys::Status SavePaths(const std::string& path, MissingKeys missing = MissingKeys::Leave);
 
   // Expands the folder fields in place, in the order above; levelsRoot becomes the expanded
-  // level folder, and levelPath that followed by levelName and '/'. Every '\' in the expanded
+  // level folder, and levelPath levelName joined to it, with '/' after. Every '\' in the expanded
   // fields becomes '/'. To expand for another level name, set levelName and restore levelPath,
   // texturePath, objectPath and standardMeshPath from their raw forms first.
   void ExpandPaths();

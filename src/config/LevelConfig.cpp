@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-float ReadReal(std::string_view text) { return static_cast<float>(sys::Atof(text)); }
+float ReadReal(std::string_view text) { return sys::AtofFloat(text); }
 
 // A colour component from 0 to 1 as a channel byte: times 255, cut toward zero, low 8 bits.
 std::uint32_t ChannelByte(std::string_view text) {
@@ -357,10 +357,17 @@ bool LevelConfig::Load(const std::string& path) {
   }
   std::optional<std::string> text;
   if (read) {
-    // The backup sits beside the script under the script's own spelling.
-    const sys::Status copied =
-        *read ? sys::WriteFileAtomic(existing.string() + ".backup", std::string_view(**read))
-              : sys::Status((*read).error());
+    // The backup sits beside the script under the script's own spelling. A script that cannot be
+    // read (UTF-16 text, say) is refused below, and the backup it would replace may be the last
+    // copy that can.
+    sys::Status copied = *read ? sys::CheckScriptText(**read) : sys::Status((*read).error());
+    if (*read && !copied) {
+      copied = sys::Fail(sys::Quoted(existing.string()) + " cannot be read (" + copied.reason() +
+                         "), so the old backup was kept");
+    }
+    if (copied) {
+      copied = sys::WriteFileAtomic(existing.string() + ".backup", std::string_view(**read));
+    }
     if (!copied) GetLog().Line("Error : no backup of the level config : ", copied.reason());
     if (*read) text = std::move(**read);
   }
@@ -376,8 +383,16 @@ bool LevelConfig::Load(const std::string& path) {
 
   // The lines are read from the splice, each line's key looked up the first time it comes, and
   // then copied to `lines` as the plain load gives them.
+  // A script that cannot be read (the level's own or one it includes) fails the load: what it
+  // holds may be the terrain's settings, and the update would garble it.
   ScriptSplice splice;
-  const bool loaded = splice.Read(path, std::move(text));
+  splice.refuseNonScripts = true;
+  refusal_.clear();
+  bool loaded = splice.Read(path, std::move(text));
+  if (!splice.refused.empty()) {
+    loaded = false;
+    refusal_ = splice.refused.front();
+  }
 
   for (ScriptSplice::Line* line : splice.lines) {
     if (line->meaning < 0) line->meaning = static_cast<int>(LevelKeyOf(line->Key()));
@@ -528,6 +543,7 @@ struct LevelConfig::Update {
   // The identity each spelling of a script was found to have, and the changes the cache had
   // been told of then: while no file was created or replaced, a spelling names the same script.
   std::map<std::string, std::pair<std::string, unsigned>, std::less<>> identities;
+  const InPlaceRewrite* how = nullptr;  // what the caller makes of the lines
 };
 
 namespace {
@@ -543,7 +559,34 @@ bool SpelledAsResolved(std::string_view path) {
 
 sys::Status LevelConfig::UpdateFile(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
+  // A level script that is not there (deleted while the level was open) is written whole from
+  // the level's values, as a new level's is: an empty one would leave the level without its
+  // terrain's settings.
+  if (!sys::ResolveExisting(slashed)) {
+    GetLog().Line("Level config missing, written anew : ", slashed);
+    return WriteMinimal(slashed);
+  }
+  InPlaceRewrite how;
+  how.failureLog = "Error : level config not rewritten : ";
+  how.outsideLog = "Error : include outside the level folder, not rewritten : ";
+  how.rewrite = [this](std::string_view line, std::string& text) {
+    const std::string_view key = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators).key;
+    if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
+      text += "GeometryTemplate.waterLevel ";
+      text += sys::FormatNumber(waterLevel);
+    } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
+      text += SunLine(sunDirection);
+    } else {
+      text += line;
+    }
+  };
+  return RewriteInPlace(slashed, how);
+}
+
+sys::Status LevelConfig::RewriteInPlace(const std::string& path, const InPlaceRewrite& how) {
+  const std::string slashed = sys::ToSlashes(path);
   Update update;
+  update.how = &how;
   update.levelFolder.emplace(NormalFolder(FolderOf(slashed)));
   std::error_code ec;
   fs::path current = fs::current_path(ec);
@@ -621,7 +664,7 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
   rewriting.push_back(identity);
   // Rewritten where it was found, so the rewrite need not find it again.
   sys::Status written = RewriteResolvedLines(
-      target, "Error : level config not rewritten : ",
+      target, update.how->failureLog,
       [&](std::string_view line, std::string& text) {
         const auto [key, value] = SplitKeyValueView(line, kBlanks, SplitForm::kTrimSeparators);
         if (sys::EqualsNoCase(key, "run")) {
@@ -631,22 +674,20 @@ sys::Status LevelConfig::UpdateScript(const std::string& path, Update& update) {
           // level's folder (through "..") may belong to anything, and is left as it is. A name
           // with a NUL byte is not the name the system would open, so it is not judged at all.
           if (include.find('\0') != std::string::npos || !update.levelFolder->Holds(include)) {
-            GetLog().Line("Error : include outside the level folder, not rewritten : ", include);
+            GetLog().Line(update.how->outsideLog, include);
+          } else if (!update.how->makeMissing && !sys::IsFile(include)) {
+            // Not made: the caller rewrites only the scripts that are there.
           } else {
             sys::Status status = UpdateScript(include, update);
             if (!status && included) included = status;
           }
           text += line;
-        } else if (sys::EqualsNoCase(key, "GeometryTemplate.waterLevel")) {
-          text += "GeometryTemplate.waterLevel ";
-          text += sys::FormatNumber(waterLevel);
-        } else if (sys::EqualsNoCase(key, "sky.sunLightDirectionVec")) {
-          text += SunLine(sunDirection);
         } else {
-          text += line;
+          update.how->rewrite(line, text);
         }
       },
-      {}, &update.folders, found);
+      rewriting.size() == 1 ? update.how->append : std::function<std::vector<std::string>()>(),
+      &update.folders, found);
   rewriting.pop_back();
   rewritten.push_back(std::move(identity));
   // The first include that failed is the one reported.

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/ConfigScript.h"
@@ -27,8 +29,15 @@ class LevelConfig : public ConfigScript {
   // defaults for what the script left unset (combat area 0, 0, worldSize, worldSize; fog end
   // 400, or the terrain's lod distance less 100; fog start fog end less 200). Fields the
   // script does not set otherwise keep their values. Returns false when the script cannot be
-  // opened; the defaults are applied either way. Only the lines this load adds are read.
+  // opened, or when it or a script it includes is no script (sys::CheckScriptText: UTF-16 text,
+  // say), which is refused (Refusal says why), read as no lines and not backed up; the defaults
+  // are applied either way. Only the lines this load adds are read. Numbers beyond the range of
+  // a float read as 0 (sys::AtofFloat).
   bool Load(const std::string& path) override;
+
+  // Why the last Load refused the script or one it includes: the file in quotes and the reason;
+  // empty when it refused none.
+  const std::string& Refusal() const { return refusal_; }
 
   // Writes a new minimal script to `path` (the folder must exist) with the sun, the terrain's
   // water level, tile offsets, vertical scale and world size, and the map id; lines end with
@@ -38,14 +47,28 @@ class LevelConfig : public ConfigScript {
   // Rewrites the script at `path` and, first, every script it includes (a line whose first
   // word is "run" in any case): every "GeometryTemplate.waterLevel" line, whatever template
   // block it stands in, gets waterLevel, every "sky.sunLightDirectionVec" line the sun; every
-  // other line is kept byte for byte, each ended with CR LF. A missing script is created
-  // empty; one that exists but cannot be read is left alone. A script already being rewritten
-  // higher up the include chain or already rewritten by this update is not rewritten again, nor
-  // is one outside the folder of
-  // `path` (the level's folder): a "run" line may reach any file through "..". Each file is
-  // replaced through a temporary file, so a failed write leaves it whole. Returns the first
-  // failure.
+  // other line is kept byte for byte, each ended with CR LF. A missing include is created
+  // empty; a missing `path` is written whole, as WriteMinimal writes it. A script that exists
+  // but cannot be read, or whose bytes are no script (sys::CheckScriptText), is left alone. A
+  // script already being rewritten higher up the include chain or already rewritten by this update
+  // is not rewritten again, nor is one outside the folder of `path` (the level's folder): a "run"
+  // line may reach any file through "..". Each file is replaced through a temporary file, so a
+  // failed write leaves it whole. Returns the first failure.
   virtual sys::Status UpdateFile(const std::string& path);
+
+  // What RewriteInPlace makes of a script and the scripts it includes.
+  struct InPlaceRewrite {
+    std::string_view failureLog;  // logged before the reason a script was not rewritten
+    std::string_view outsideLog;  // logged before an include outside the folder, left alone
+    LineRewrite rewrite;          // the new text of every line that is not a "run" line
+    // When given, lines to add at the end of the first script (as RewriteLines adds them).
+    std::function<std::vector<std::string>()> append;
+    bool makeMissing = true;  // an included script that is not there is made
+  };
+  // The rewrite of UpdateFile with the lines made as `how` says: the scripts are reached,
+  // judged and replaced as UpdateFile says (within the folder of `path`). The editor's settings
+  // rewrite their folder keys where they stand with it.
+  static sys::Status RewriteInPlace(const std::string& path, const InPlaceRewrite& how);
 
   std::uint32_t fogColor = 0xFF000000;  // 0xAARRGGBB
   float fogStart = 300.0f;              // world units
@@ -66,6 +89,7 @@ class LevelConfig : public ConfigScript {
   std::array<float, 3> sunDirection = {0.577f, 0.577f, -0.577f};  // x, y, z as written
 
  private:
+  std::string refusal_;
   struct Update;  // what one update keeps from one script to the next
-  sys::Status UpdateScript(const std::string& path, Update& update);
+  static sys::Status UpdateScript(const std::string& path, Update& update);
 };

@@ -18,6 +18,13 @@ int Wrap(int value, int period) {
   return r < 0 ? r + period : r;
 }
 
+// Tells the user why the layer's image could not be read.
+void ShowImageProblem(const std::string& problem) {
+  GetLayerUi().ShowError("Error", problem +
+                                      "\n\nThe layer paints transparent black until an image "
+                                      "that can be read is chosen.");
+}
+
 std::string CurrentFolder() {
   std::error_code ec;
   std::string folder = std::filesystem::current_path(ec).string();
@@ -98,11 +105,12 @@ std::string TextureFileLayer::GetDisplayName() const {
 void TextureFileLayer::Edit(Layer* parent) {
   std::error_code ec;
   const std::filesystem::path editorFolder = std::filesystem::current_path(ec);
+  if (!imageProblem.empty()) ShowImageProblem(imageProblem);
   const std::optional<std::string> chosen = GetLayerUi().ChooseImageFile(kTextureFileFilters);
   if (chosen) {
     name = std::filesystem::path(*chosen).stem().string();
     path = ToEditorPathForm(*chosen, ec ? std::string() : editorFolder.string());
-    LoadImage(*chosen);
+    if (!LoadImage(*chosen)) ShowImageProblem(imageProblem);
   }
   // The chooser may have moved the process to another folder; the library and the level paths
   // are relative to the editor's.
@@ -128,6 +136,7 @@ sys::Status TextureFileLayer::LoadImage(const std::string& filePath) {
     const std::string reason =
         loaded ? "image of " + sys::Quoted(filePath) + " has no pixels" : loaded.reason();
     log.Line("Image not loaded : ", reason);
+    imageProblem = "The image " + sys::Quoted(filePath) + " cannot be read:\n" + reason;
     return sys::Fail(reason);
   }
   image::Bitmap& bitmap = *loaded;
@@ -146,6 +155,7 @@ sys::Status TextureFileLayer::LoadImage(const std::string& filePath) {
   pixels = std::move(bitmap.pixels);
   width = newWidth;
   height = newHeight;
+  imageProblem.clear();
   log.Line("SurfUnlock");
   log.Line("Next");
   return {};

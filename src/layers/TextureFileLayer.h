@@ -54,7 +54,9 @@ class TextureFileLayer final : public Layer {
   std::string GetDisplayName() const override;
   // The file chooser, the current folder being the editor's: OK names the layer after the file's
   // title, keeps its path in the "$editorPath" form and loads it; Cancel changes nothing. Either
-  // way the current folder is set back and the parent's ShowEditor is called.
+  // way the current folder is set back and the parent's ShowEditor is called. An image that
+  // cannot be read is shown in an error box with the reason: the layer's own before the chooser
+  // opens, a chosen one once it is loaded.
   void Edit(Layer* parent) override;
   // No editor window of its own.
   void ShowEditor() override {}
@@ -63,11 +65,14 @@ class TextureFileLayer final : public Layer {
   // Replaces the image with the one in the file at `filePath`, writing a label to the log before
   // each step. Only regular files of at most kMaxTextureFileBytes are read, and an image's size is
   // checked before it is decoded. An image that cannot be loaded becomes one transparent pixel
-  // (nothing is shown to the user; the reason goes to the log) and is returned as the failure.
+  // (the reason goes to the log and to imageProblem, and is returned as the failure).
   sys::Status LoadImage(const std::string& filePath);
 
   std::vector<std::uint32_t> pixels;  // row-major, `width` per row; empty without an image
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::string path;  // as kept in library files; empty for a new layer
+  // Why the last image loaded could not be read, naming its file; empty when it was read or
+  // none was loaded. The editor shows it.
+  std::string imageProblem;
 };

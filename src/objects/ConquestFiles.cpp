@@ -33,18 +33,7 @@ bool IsWord(std::string_view line, std::string_view word) {
   return line.size() == word.size() && sys::EqualsNoCase(line, word);
 }
 
-// A number of a file as a float; what single precision cannot hold reads as 0.
-float ReadFloat(std::string_view text) {
-  const float value = static_cast<float>(sys::Atof(text));
-  return std::isfinite(value) ? value : 0.0f;
-}
-
-math::Vec3 ReadTriple(std::string_view value) {
-  std::string_view x, rest, y, z;
-  Split(value, x, rest, objects_script::kSlashSeparators);
-  Split(rest, y, z, objects_script::kSlashSeparators);
-  return {ReadFloat(x), ReadFloat(y), ReadFloat(z)};
-}
+using objects_script::ReadTriple;
 
 std::uint32_t ChannelByte(float value) {
   if (value >= 1.0f) return 255;
@@ -86,7 +75,7 @@ bool SetField(ControlPointTemplate& t, std::string_view key, std::string_view va
   } else if (IsWord(key, "ObjectTemplate.team")) {
     t.team = sys::Atol(value);
   } else if (IsWord(key, "ObjectTemplate.radius")) {
-    t.radius = ReadFloat(value);
+    t.radius = sys::AtofFloat(value);
   } else if (IsWord(key, "ObjectTemplate.geometry")) {
     t.geometry = sys::ToLowerAscii(value);
   } else if (IsWord(key, "ObjectTemplate.setTeamGeometry")) {
@@ -250,13 +239,7 @@ class Text {
   void Append(const std::string& part) { text_ += part; }
   void Append(std::int32_t value) { text_ += sys::FormatNumber(value); }
   void Append(float value) { text_ += sys::FormatNumber(static_cast<double>(value)); }
-  void Append(math::Vec3 v) {
-    Append(v.x);
-    text_ += '/';
-    Append(v.y);
-    text_ += '/';
-    Append(v.z);
-  }
+  void Append(math::Vec3 v) { objects_script::AppendTriple(text_, v); }
   std::string text_;
 };
 
@@ -385,12 +368,13 @@ std::string InstancesText(const InstanceList& list) {
     out.Line("rem");
     out.Line("Object.create ", instance->templateName);
     out.Line("Object.absolutePosition ", instance->position);
-    const math::Vec3& r = instance->rotation;
-    if (r.x != 0.0f || r.y != 0.0f || r.z != 0.0f) {
-      out.Line("Object.rotation ", r * objects_script::kRadiansToDegrees);
+    // Left out when they would be written as no rotation and a scale of 1/1/1.
+    const math::Vec3 degrees = instance->rotation * objects_script::kRadiansToDegrees;
+    if (!objects_script::WrittenAs(degrees, {0.0f, 0.0f, 0.0f})) {
+      out.Line("Object.rotation ", degrees);
     }
     const math::Vec3& s = instance->scale;
-    if (s.x != 1.0f || s.y != 1.0f || s.z != 1.0f) out.Line("Object.geometry.scale ", s);
+    if (!objects_script::WrittenAs(s, {1.0f, 1.0f, 1.0f})) out.Line("Object.geometry.scale ", s);
     if (instance->osId != kUnsetId) out.Line("Object.setOSId ", instance->osId);
     if (instance->team != kUnsetId) out.Line("Object.setTeam ", instance->team);
   }
@@ -490,9 +474,7 @@ sys::Status ConquestManager::ReadConquestText(ConquestFile file, std::string_vie
 
 sys::Status ConquestManager::ReadText(ConquestFile file, std::string_view bytes,
                                       InstanceList* list) {
-  if (bytes.find('\0') != std::string_view::npos) {
-    return sys::Fail("it holds NUL bytes (it may be UTF-16 text, which the game does not read)");
-  }
+  if (sys::Status usable = sys::CheckScriptText(bytes); !usable) return usable;
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   // The log's lines are gathered only when the log keeps them.
   std::string lines;
@@ -567,16 +549,19 @@ sys::Status ConquestManager::LoadConquestObjects(const std::string& path, Instan
   return LoadFile(file, path, &list);
 }
 
-void ConquestManager::LoadConquest(const std::string& folder) {
+sys::Status ConquestManager::LoadConquest(const std::string& folder) {
   const std::string base = sys::ToSlashes(folder);
-  const std::string prefix = base.empty() || base.back() == '/' ? base : base + "/";
   // The folder is found and listed once; each file is then looked up in the listing.
   const sys::FolderListing listing(base.empty() ? fs::path(".") : fs::path(base));
+  std::string refused;
   auto load = [&](ConquestFile file, InstanceList* list) {
     const char* name = kConquestFileNames[Index(file)];
     std::optional<fs::path> found = listing.Find(name);
     if (found && base.empty()) found = found->filename();  // as found in the current folder
-    LoadFound(file, prefix + name, found, list);
+    if (sys::Status read = LoadFound(file, sys::JoinPath(base, name), found, list); !read) {
+      if (!refused.empty()) refused += '\n';
+      refused += sys::Quoted(found->string()) + " cannot be read: " + read.reason();
+    }
   };
   load(ConquestFile::ControlPointTemplates, nullptr);
   load(ConquestFile::ControlPoints, &controlPoints);
@@ -584,6 +569,8 @@ void ConquestManager::LoadConquest(const std::string& folder) {
   load(ConquestFile::ObjectSpawners, &objectSpawners);
   load(ConquestFile::SoldierSpawnTemplates, nullptr);
   load(ConquestFile::SoldierSpawns, &soldierSpawns);
+  if (refused.empty()) return {};
+  return sys::Fail(refused);
 }
 
 // ---- Writing ----

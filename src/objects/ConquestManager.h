@@ -242,9 +242,10 @@ class ConquestManager {
 
   // Reads the six files from `folder` (found without regard to case; a missing folder or file
   // adds nothing), logging "Loading conquest : " and the path before each. A file that is there
-  // but cannot be read, or that holds NUL bytes (as a UTF-16 file does), is logged with the
-  // reason and remembered as unread: saves leave it alone. Call after ClearConquest.
-  void LoadConquest(const std::string& folder);
+  // but cannot be read, or whose bytes are no script (sys::CheckScriptText: UTF-16 text, random
+  // bytes), adds nothing, is logged with the reason and remembered as unread: saves leave it
+  // alone. Fails with a line per such file, naming it and saying why. Call after ClearConquest.
+  sys::Status LoadConquest(const std::string& folder);
   // Writes the six files into `folder` (created when missing). They replace the old ones only
   // once all of them are written whole. A file that was unread at the load is not written: in
   // the folder it was read from it is left alone and reported; into another folder (Save As) it
@@ -258,8 +259,8 @@ class ConquestManager {
   sys::Status LoadSoldierSpawnTemplates(const std::string& path);
   sys::Status LoadConquestObjects(const std::string& path, InstanceList& list, ConquestKind kind);
 
-  // Reads the bytes of one file as its reader does (a UTF-8 byte order mark skipped); refused,
-  // adding nothing, when they hold a NUL byte.
+  // Reads the bytes of one file as its reader does (a UTF-8 byte order mark skipped); refused
+  // with the reason, adding nothing, when sys::CheckScriptText refuses them.
   sys::Status ReadConquestText(ConquestFile file, std::string_view bytes);
   // The text the save writes for one file: CR LF line ends, numbers in the C locale with at most
   // six significant digits. Templates in the order read or added, then the blocks of another

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -36,17 +37,11 @@ std::uint32_t ChannelByte(float value) {
 }
 
 // Whether `line` is the whole line `word`, in any case.
-bool IsMarker(const std::string& line, std::string_view word) {
+bool IsMarker(std::string_view line, std::string_view word) {
   return sys::EqualsNoCase(line, word);
 }
 
-void AppendTriple(std::string& text, float x, float y, float z) {
-  text += sys::FormatNumber(static_cast<double>(x));
-  text += '/';
-  text += sys::FormatNumber(static_cast<double>(y));
-  text += '/';
-  text += sys::FormatNumber(static_cast<double>(z));
-}
+using objects_script::AppendTriple;
 
 }  // namespace
 
@@ -166,59 +161,75 @@ sys::Status ObjectManager::ReadStaticObjects(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
   auto found = sys::ResolveExisting(slashed);
   if (!found) return {};  // a level without static objects
-  auto reader = sys::LineReader::Open(*found);
+  // Read whole, so that bytes that are no script are refused before an object is made of them.
+  // Only a regular file is read: a pipe under the file's name would block the load.
   sys::Status status;
-  if (reader) {
-    ReadStaticObjectLines(*reader);
-    if (reader->Failed()) status = sys::Fail("it could not be read to its end");
+  if (auto bytes = sys::ReadFoundRegularFileBytes(*found, std::numeric_limits<std::size_t>::max());
+      !bytes) {
+    status = bytes.error();
   } else {
-    status = reader.error();
+    status = ReadStaticObjectText(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
   if (!status) {
     unreadable_ = *found;
     unreadableReason_ = status.reason();
     GetLog().Line("Error : static objects not read : ", found->string(), " : ", status.reason());
+    return sys::Fail(sys::Quoted(found->string()) + " cannot be read: " + status.reason());
   }
   return status;
 }
 
+sys::Status ObjectManager::ReadStaticObjectText(std::string_view bytes) {
+  if (sys::Status usable = sys::CheckScriptText(bytes); !usable) return usable;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  StaticReading reading;
+  std::string_view line;
+  for (std::size_t at = 0; sys::NextLine(bytes, at, line);) ReadStaticObjectLine(line, reading);
+  if (reading.current) FinishStaticObject(std::move(reading.current));
+  return {};
+}
+
 void ObjectManager::ReadStaticObjectLines(sys::LineReader& lines) {
-  std::unique_ptr<ObjectInstance> current;
-  bool inComment = false;
+  StaticReading reading;
   std::string line;
-  std::string_view key, value;
-  while (lines.ReadLine(line)) {
-    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
-    if (inComment) {
-      if (IsMarker(line, "endrem")) inComment = false;
-      continue;
-    }
-    if (IsMarker(line, "beginrem")) {
-      inComment = true;
-      continue;
-    }
-    objects_script::SplitLine(line, key, value);
-    if (sys::EqualsNoCase(key, "Object.create")) {
-      if (current) FinishStaticObject(std::move(current));
-      current = std::make_unique<ObjectInstance>();
-      current->templateName = sys::ToLowerAscii(value);
-      GetLog().Line("object<-new ", current->templateName);
-      continue;
-    }
-    if (!current) continue;
-    if (sys::EqualsNoCase(key, "Object.absolutePosition")) {
-      current->position = objects_script::ReadTriple(value);
-    } else if (sys::EqualsNoCase(key, "Object.rotation")) {
-      current->rotation = objects_script::ReadTriple(value) * objects_script::kDegreesToRadians;
-    } else if (sys::EqualsNoCase(key, "Object.geometry.scale")) {
-      current->scale = objects_script::ReadTriple(value);
-    } else if (sys::EqualsNoCase(key, "Object.geometry.color")) {
-      const math::Vec3 rgb = objects_script::ReadTriple(value);
-      current->color =
-          0xFF000000u | ChannelByte(rgb.x) << 16 | ChannelByte(rgb.y) << 8 | ChannelByte(rgb.z);
-    }
+  while (lines.ReadLine(line)) ReadStaticObjectLine(line, reading);
+  if (reading.current) FinishStaticObject(std::move(reading.current));
+}
+
+void ObjectManager::ReadStaticObjectLine(std::string_view line, StaticReading& reading) {
+  std::unique_ptr<ObjectInstance>& current = reading.current;
+  line = line.substr(0, kMaxScriptLine);
+  if (reading.inComment) {
+    if (IsMarker(line, "endrem")) reading.inComment = false;
+    return;
   }
-  if (current) FinishStaticObject(std::move(current));
+  if (IsMarker(line, "beginrem")) {
+    reading.inComment = true;
+    return;
+  }
+  std::string_view key, value;
+  objects_script::Split(line, key, value, objects_script::kBlankSeparators);
+  if (sys::EqualsNoCase(key, "Object.create")) {
+    if (current) FinishStaticObject(std::move(current));
+    current = std::make_unique<ObjectInstance>();
+    current->templateName = sys::ToLowerAscii(value);
+    GetLog().Line("object<-new ", current->templateName);
+    return;
+  }
+  if (!current) return;
+  if (sys::EqualsNoCase(key, "Object.absolutePosition")) {
+    current->position = objects_script::ReadTriple(value);
+  } else if (sys::EqualsNoCase(key, "Object.rotation")) {
+    current->rotation = objects_script::ReadTriple(value) * objects_script::kDegreesToRadians;
+  } else if (sys::EqualsNoCase(key, "Object.geometry.scale")) {
+    current->scale = objects_script::ReadTriple(value);
+  } else if (sys::EqualsNoCase(key, "Object.geometry.color")) {
+    const math::Vec3 rgb = objects_script::ReadTriple(value);
+    current->color =
+        0xFF000000u | ChannelByte(rgb.x) << 16 | ChannelByte(rgb.y) << 8 | ChannelByte(rgb.z);
+  }
 }
 
 void ObjectManager::FinishStaticObject(std::unique_ptr<ObjectInstance> instance) {
@@ -227,6 +238,8 @@ void ObjectManager::FinishStaticObject(std::unique_ptr<ObjectInstance> instance)
 }
 
 std::string ObjectManager::StaticObjectsText() const {
+  constexpr math::Vec3 kOne{1.0f, 1.0f, 1.0f};
+  static const std::string kOneText = objects_script::TripleText(kOne);
   std::string text;
   text.reserve(staticObjects.size() * 160);
   for (const auto& object : staticObjects) {
@@ -234,23 +247,29 @@ std::string ObjectManager::StaticObjectsText() const {
     text += "Object.create ";
     text += object->templateName;
     text += "\r\nObject.absolutePosition ";
-    AppendTriple(text, object->position.x, object->position.y, object->position.z);
+    AppendTriple(text, object->position);
     text += "\r\nObject.Rotation ";
-    const math::Vec3 degrees = object->rotation * objects_script::kRadiansToDegrees;
-    AppendTriple(text, degrees.x, degrees.y, degrees.z);
+    AppendTriple(text, object->rotation * objects_script::kRadiansToDegrees);
     text += "\r\n";
-    const math::Vec3& scale = object->scale;
-    if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f) {
+    if (!(object->scale == kOne)) {
+      // Left out when written as 1/1/1 (objects_script::WrittenAs), which is decided on the
+      // text appended rather than on a second one.
+      const std::size_t line = text.size();
       text += "Object.geometry.scale ";
-      AppendTriple(text, scale.x, scale.y, scale.z);
-      text += "\r\n";
+      const std::size_t value = text.size();
+      AppendTriple(text, object->scale);
+      if (std::string_view(text).substr(value) == kOneText) {
+        text.resize(line);
+      } else {
+        text += "\r\n";
+      }
     }
     if (object->color != 0) {
       constexpr float kByteToChannel = 0.003921569f;
       text += "Object.geometry.color ";
-      AppendTriple(text, static_cast<float>((object->color >> 16) & 0xFF) * kByteToChannel,
-                   static_cast<float>((object->color >> 8) & 0xFF) * kByteToChannel,
-                   static_cast<float>(object->color & 0xFF) * kByteToChannel);
+      AppendTriple(text, {static_cast<float>((object->color >> 16) & 0xFF) * kByteToChannel,
+                          static_cast<float>((object->color >> 8) & 0xFF) * kByteToChannel,
+                          static_cast<float>(object->color & 0xFF) * kByteToChannel});
       text += "\r\n";
     }
   }
@@ -259,10 +278,21 @@ std::string ObjectManager::StaticObjectsText() const {
 
 sys::Status ObjectManager::WriteStaticObjects(const std::string& path) {
   const std::string slashed = sys::ToSlashes(path);
-  if (!unreadable_.empty() && sys::ResolveForWrite(slashed) == unreadable_) {
-    return sys::Fail(sys::Quoted(unreadable_.string()) +
-                     " could not be read when the level was loaded (" + unreadableReason_ +
-                     "), so it was left as it is: writing it would lose the objects it holds");
+  if (!unreadable_.empty()) {
+    const std::filesystem::path target = sys::ResolveForWrite(slashed);
+    std::error_code ec;
+    if (target == unreadable_ || std::filesystem::equivalent(target, unreadable_, ec)) {
+      return sys::Fail(sys::Quoted(unreadable_.string()) +
+                       " could not be read when the level was loaded (" + unreadableReason_ +
+                       "), so it was left as it is: writing it would lose the objects it holds");
+    }
+    // Saved into another folder, the level takes the unread file along as it is (the objects
+    // it holds go with the level), and the copy is left alone from then on.
+    if (sys::Status copied = sys::CopyFile(unreadable_, target); !copied) return copied;
+    GetLog().Line("Static objects file carried unread : ", unreadable_.string(), " -> ",
+                  target.string());
+    unreadable_ = target;
+    return {};
   }
   return sys::WriteFileAtomic(slashed, StaticObjectsText());
 }
@@ -390,9 +420,17 @@ void ObjectManager::BackupLevelFiles(const std::string& levelFolder) {
   for (const char* name : kBackedUpFiles) {
     auto found = sys::ResolveExisting(folder / name);
     if (!found || !sys::IsFile(*found)) continue;
+    auto bytes = sys::ReadFoundRegularFileBytes(*found, std::numeric_limits<std::size_t>::max());
+    if (!bytes) continue;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (sys::Status usable = sys::CheckScriptText(text); !usable) {
+      GetLog().Line("Error : no backup of an object file that cannot be read, the old one kept : ",
+                    found->string(), " : ", usable.reason());
+      continue;
+    }
     fs::path backup = *found;
     backup += ".backup";
-    sys::CopyFile(*found, backup);
+    sys::WriteFileAtomic(backup, text);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -72,9 +73,14 @@ class ObjectManager {
   // Appends the objects of a "staticObjects.con" (found without regard to case) to
   // staticObjects, committing each one's template when it exists; an object whose template is
   // missing is kept all the same. Logs "object<-new " and the name of each. A missing file adds
-  // nothing and is fine. A file that is there but cannot be read is refused with the reason, and
-  // WriteStaticObjects then leaves it alone.
+  // nothing and is fine. A file that is there but cannot be read, is no regular file, or whose
+  // bytes are no script (UTF-16 text, random bytes: see ReadStaticObjectText) adds nothing and is
+  // refused with a reason that names it, which the log gets too; WriteStaticObjects then leaves
+  // it alone.
   sys::Status ReadStaticObjects(const std::string& path);
+  // Reads the bytes of a "staticObjects.con" as ReadStaticObjects does (a UTF-8 byte order mark
+  // skipped); refused with the reason, adding nothing, when sys::CheckScriptText refuses them.
+  sys::Status ReadStaticObjectText(std::string_view bytes);
   // Reads "staticObjects.con" lines (long lines cut at 1023 characters) as above.
   void ReadStaticObjectLines(sys::LineReader& lines);
   // The text WriteStaticObjects writes: for each static object "rem", "rem ***  ***", "rem",
@@ -84,7 +90,9 @@ class ObjectManager {
   std::string StaticObjectsText() const;
   // Writes every static object through a temporary file that replaces `path` once whole. Refused
   // with the reason when the file could not be written, or when `path` is the file that
-  // ReadStaticObjects could not read (it would lose the objects it holds).
+  // ReadStaticObjects could not read (it would lose the objects it holds). Any other `path`
+  // (the level saved into another folder) gets a copy of that unread file, which then stands
+  // for it.
   sys::Status WriteStaticObjects(const std::string& path);
 
   // ---- Collision, picking, deletion ----
@@ -111,7 +119,8 @@ class ObjectManager {
   // Copies the level's object files to the same names with ".backup" appended, replacing older
   // copies: "StaticObjects.con" and the six files of "conquest/" (found without regard to case;
   // the copy sits beside the file as it is spelled). Files that are missing or cannot be copied
-  // are skipped without a word.
+  // are skipped without a word. A file whose bytes their reader refuses (sys::CheckScriptText)
+  // is not copied, and the log says so: its backup may be the last copy that can be read.
   void BackupLevelFiles(const std::string& levelFolder);
 
   // Every list of placed objects in the order picking and drawing visit them: the static objects,
@@ -142,6 +151,12 @@ class ObjectManager {
   std::function<void(const std::string& templateName)> controlPointTemplateReleased;
 
  private:
+  // What the reading of one "staticObjects.con" carries from a line to the next.
+  struct StaticReading {
+    std::unique_ptr<ObjectInstance> current;
+    bool inComment = false;
+  };
+  void ReadStaticObjectLine(std::string_view line, StaticReading& reading);
   void FinishStaticObject(std::unique_ptr<ObjectInstance> instance);
   // Takes `instance` out of every list and the selection; the owning pointer when a list had it.
   std::unique_ptr<ObjectInstance> Detach(ObjectInstance* instance);

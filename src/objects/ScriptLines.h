@@ -137,11 +137,8 @@ inline void SplitLine(std::string& line, std::string_view& key, std::string_view
 }
 
 // One number of a triple; one beyond the range of a float reads as 0, like one that is not a
-// number: it would be infinite, which the writers cannot write so that it reads back.
-inline float ReadTriplePart(std::string_view part) {
-  const auto value = static_cast<float>(sys::Atof(part));
-  return std::isfinite(value) ? value : 0.0f;
-}
+// number (sys::AtofFloat).
+inline float ReadTriplePart(std::string_view part) { return sys::AtofFloat(part); }
 
 // Three numbers joined by "/": x, then the rest split again into y and z; a part that is empty,
 // not a number or beyond the range of a float reads as 0.
@@ -150,6 +147,31 @@ inline math::Vec3 ReadTriple(std::string_view value) {
   Split(value, x, rest, kSlashSeparators);
   Split(rest, y, z, kSlashSeparators);
   return {ReadTriplePart(x), ReadTriplePart(y), ReadTriplePart(z)};
+}
+
+// Appends a triple as the object files write it: three numbers joined by "/", each with at most
+// six significant digits (sys::FormatNumber).
+inline void AppendTriple(std::string& text, math::Vec3 v) {
+  text += sys::FormatNumber(static_cast<double>(v.x));
+  text += '/';
+  text += sys::FormatNumber(static_cast<double>(v.y));
+  text += '/';
+  text += sys::FormatNumber(static_cast<double>(v.z));
+}
+
+// A triple's text as the object files write it.
+inline std::string TripleText(math::Vec3 v) {
+  std::string text;
+  AppendTriple(text, v);
+  return text;
+}
+
+// Whether `v` is written as `expected` is: a part within rounding of it is written as it. The
+// writers leave out a triple that is written as its default (a scale of 1/1/1, no rotation), so
+// that a file reads back to what it says: decided on the value in memory, a scale of 1.0000001
+// would be written as 1/1/1 once and left out only at the next save.
+inline bool WrittenAs(math::Vec3 v, math::Vec3 expected) {
+  return v == expected || TripleText(v) == TripleText(expected);
 }
 
 // Degrees in files, radians in memory, by the game's single-precision factors.

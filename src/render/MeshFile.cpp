@@ -122,8 +122,9 @@ sys::Result<Mesh> ParseMesh(std::span<const std::uint8_t> bytes,
     lod.subMeshes.resize(static_cast<std::size_t>(subMeshCount));
 
     // The headers, then the data of every submesh in header order. Nothing is allocated for the
-    // data until all of it is known to be in the file.
-    std::uint64_t dataBytes = 0;
+    // data until all of it is known to be in the file: each submesh's data is checked against
+    // what is left after its header and the data of the ones before it, so no sum can wrap.
+    std::size_t dataBytes = 0;
     for (int s = 0; s < subMeshCount; ++s) {
       SubMesh& sub = lod.subMeshes[static_cast<std::size_t>(s)];
       std::int32_t nameLength = 0;
@@ -153,14 +154,17 @@ sys::Result<Mesh> ParseMesh(std::span<const std::uint8_t> bytes,
       if (sub.vertexSize == 0 && sub.vertexCount > 0) {
         return Refuse(Where(l, s), "its vertices have a size of 0 bytes");
       }
-      dataBytes +=
+      // At most (2^31 - 1)^2 + 2^32 bytes: no wrap in 64 bits.
+      const std::uint64_t need =
           static_cast<std::uint64_t>(sub.vertexCount) * static_cast<std::uint64_t>(sub.vertexSize) +
           static_cast<std::uint64_t>(sub.indexCount) * 2;
-    }
-    if (dataBytes > in.Left()) {
-      return Refuse(Where(l, -1), "its submeshes need " + std::to_string(dataBytes) +
-                                      " bytes of data, the file has " + std::to_string(in.Left()) +
-                                      " left");
+      const std::size_t left = in.Left() > dataBytes ? in.Left() - dataBytes : 0;
+      if (need > left) {
+        return Refuse(Where(l, s), "its vertices and indices need " + std::to_string(need) +
+                                       " bytes of data, the file has " + std::to_string(left) +
+                                       " left for them");
+      }
+      dataBytes += static_cast<std::size_t>(need);
     }
 
     for (int s = 0; s < subMeshCount; ++s) {
@@ -170,13 +174,15 @@ sys::Result<Mesh> ParseMesh(std::span<const std::uint8_t> bytes,
       sub.fvf = keep.drawable ? kMeshFvf : 0;
       const auto vertexCount = static_cast<std::size_t>(sub.vertexCount);
       const auto vertexSize = static_cast<std::size_t>(sub.vertexSize);
-      sub.vertices.assign(vertexCount * kMeshStride, 0);
       const std::uint8_t* source = in.Take(vertexCount * vertexSize);
+      if (source == nullptr) return Refuse(Where(l, s), "the file ends in its vertices");
+      sub.vertices.assign(vertexCount * kMeshStride, 0);
       for (std::size_t v = 0; v < vertexCount; ++v) {
         std::memcpy(sub.vertices.data() + v * kMeshStride, source + v * vertexSize, keep.bytes);
       }
       const auto indexCount = static_cast<std::size_t>(sub.indexCount);
       const std::uint8_t* indexBytes = in.Take(indexCount * 2);
+      if (indexBytes == nullptr) return Refuse(Where(l, s), "the file ends in its indices");
       sub.indices.resize(indexCount);
       for (std::size_t i = 0; i < indexCount; ++i) {
         const auto index =
@@ -196,7 +202,10 @@ sys::Status Mesh::Load(const std::string& path) {
   lods.clear();
   GetLog().Line("Mesh file=", path);
   auto bytes = sys::ReadFileBytes(path);
-  if (!bytes) return bytes.error();
+  if (!bytes) {
+    GetLog().Line("Error : mesh not read : ", path, " : ", bytes.reason());
+    return bytes.error();
+  }
   auto parsed = ParseMesh(*bytes, [](std::int32_t count) { GetLog().Line("lodcount=", count); });
   if (!parsed) {
     GetLog().Line("Error : mesh not read : ", path, " : ", parsed.reason());

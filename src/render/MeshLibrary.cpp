@@ -110,7 +110,7 @@ Mesh* MeshLibrary::LoadMesh(const std::string& name) {
   auto relative = sys::CheckRelativeName(name);
   if (!relative) {
     GetLog().Line("Error : mesh refused : ", relative.reason());
-  } else if (mesh->Load(baseDirectory + *relative + ".sm")) {
+  } else if (mesh->Load(sys::JoinPath(baseDirectory, *relative + ".sm"))) {
     for (const MeshLod& lod : mesh->lods) {
       for (const SubMesh& sub : lod.subMeshes) {
         const Shader* shader = FindShader(sub.shaderName);

@@ -63,9 +63,9 @@ struct MeshLod {
 class Mesh {
  public:
   // Reads one ".sm" file (found without regard to case) into this mesh, logging "Mesh file=" and
-  // the path, then "lodcount=" and the count once read. A file that cannot be opened, or that
-  // is short or malformed, leaves the mesh empty; the latter is logged with its reason. Loads no
-  // texture (the library does that for a mesh that was read).
+  // the path, then "lodcount=" and the count once read. A file that cannot be read, or that is
+  // short or malformed, leaves the mesh empty and is logged with its path and the reason. Loads
+  // no texture (the library does that for a mesh that was read).
   sys::Status Load(const std::string& path);
 
   int LodCount() const { return static_cast<int>(lods.size()); }
@@ -107,7 +107,7 @@ class MeshLibrary {
   void ReadShaderLines(sys::LineReader& lines);
 
   // The mesh `name` (a path below baseDirectory without extension, '\' or '/' separated), read
-  // from baseDirectory + name + ".sm" unless a mesh of that key is here already. A name that
+  // from name + ".sm" in baseDirectory unless a mesh of that key is here already. A name that
   // could reach outside the folder is refused with a log line and stored empty.
   Mesh* GetOrLoadMesh(const std::string& name);
   // Reads the mesh `name` whatever is stored, and stores it under its key, also when it could
@@ -128,7 +128,8 @@ class MeshLibrary {
   std::size_t ShaderCount() const { return shaders_.size(); }
   TextureLibrary& Textures() { return textures_; }
 
-  // The game's mesh folder, ending with '/'; set by level initialisation from the settings.
+  // The game's mesh folder, with or without a '/' at its end; set by level initialisation from
+  // the settings.
   std::string baseDirectory;
 
  private:

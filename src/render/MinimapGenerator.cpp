@@ -11,6 +11,7 @@
 #include "platform/image/Mips.h"
 #include "platform/math/Matrix.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 #include "render/ScreenQuad.h"
 #include "render/TerrainRenderer.h"
 #include "terrain/Heightmap.h"
@@ -240,15 +241,15 @@ sys::Status MinimapGenerator::UpdateTexture() {
 }
 
 sys::Status MinimapGenerator::SaveMinimap() {
-  if (sys::Status made = UpdateTexture(); !made) return made;
+  const std::string path = FilePath();
+  // The caller reports a failure (and logs it): it is not logged here a second time.
+  if (sys::Status made = UpdateTexture(); !made) {
+    return sys::Fail(sys::Quoted(path) + " was not written: " + made.reason());
+  }
   image::Image file;
   file.format = image::Format::DXT1;
   file.levels.push_back(image::EncodeDxt1(ReadLevel(*workTexture_, 1), Threads()));
-  const std::string path = FilePath();
-  if (sys::Status saved = image::SaveDdsFile(path, file); !saved) {
-    GetLog().Line("Error : in-game map not saved : ", saved.reason());
-    return saved;
-  }
+  if (sys::Status saved = image::SaveDdsFile(path, file); !saved) return saved;
   GetLog().Line("In-game map saved : ", path);
   return {};
 }

@@ -51,7 +51,8 @@ class MinimapGenerator : public MinimapSettings {
 
   // Makes the picture again and writes it into the level folder as a single-level 512 x 512 DXT1
   // DDS file, "textures/ingamemap.dds" (the folder must exist). The file is replaced only by a
-  // whole picture, written whole: on any failure the old file stays and the reason is returned.
+  // whole picture, written whole: on any failure the old file stays and the reason, which names
+  // the file, is returned (and not logged: the caller reports it).
   sys::Status SaveMinimap();
   // Where SaveMinimap writes.
   std::string FilePath() const { return folder + "textures/ingamemap.dds"; }

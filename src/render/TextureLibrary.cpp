@@ -7,6 +7,7 @@
 #include "platform/image/Mips.h"
 #include "platform/system/GameFolder.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 #include "render/Engine.h"
 
 namespace {
@@ -52,12 +53,18 @@ void TextureLibrary::Load(const std::string& name) {
     GetLog().Line("Error : texture refused : ", relative.reason());
     return;
   }
-  const std::string path = baseDirectory + *relative + ".dds";
+  const std::string path = sys::JoinPath(baseDirectory, *relative + ".dds");
   GetLog().Line("texture.load", path);
   gfx::Device* device = CurrentDevice();
   if (device == nullptr) return;
-  auto pixels = image::LoadTextureFile(path);
-  if (!pixels) return;
+  auto bytes = sys::ReadFileBytes(path);
+  auto pixels = bytes ? image::DecodeTexture(*bytes) : sys::Result<image::Image>(bytes.error());
+  if (!pixels) {
+    if (reported_.insert(path).second) {
+      GetLog().Line("Error : texture not read : ", path, " : ", pixels.reason());
+    }
+    return;
+  }
   auto made = device->CreateTexture(std::move(pixels).value(), gfx::Pool::Managed);
   if (!made) return;
   textures_[name] = std::move(made).value();

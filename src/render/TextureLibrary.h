@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/gfx/Texture.h"
 #include "platform/image/Format.h"
@@ -37,9 +38,10 @@ class TextureLibrary {
 
   // Makes sure the texture `name` (a path below baseDirectory without extension, as a shader
   // gives it) is loaded: logs "texture<-" and the name, and unless it is already here, logs
-  // "texture.load" and the path and reads baseDirectory + name + ".dds" (found without regard to
+  // "texture.load" and the path and reads name + ".dds" in baseDirectory (found without regard to
   // case) into a managed texture. A file that cannot be read stores nothing, so the next request
-  // tries again. A name that could reach outside the texture folder is refused with a log line.
+  // tries again; it is logged with its path and the reason the first time only. A name that
+  // could reach outside the texture folder is refused with a log line.
   void Load(const std::string& name);
 
   // The texture `name`, else the checkerboard (null when there is none yet). Adds nothing.
@@ -51,7 +53,8 @@ class TextureLibrary {
   // Changes whenever a texture or the checkerboard is stored (see sys::NextGeneration).
   std::uint64_t Generation() const { return generation_; }
 
-  // The game's texture folder, ending with '/'; set by level initialisation from the settings.
+  // The game's texture folder, with or without a '/' at its end; set by level initialisation from
+  // the settings.
   std::string baseDirectory;
 
   // The checkerboard's texels (level 0), row-major 0xAARRGGBB.
@@ -60,6 +63,8 @@ class TextureLibrary {
  private:
   std::unordered_map<std::string, std::unique_ptr<gfx::Texture>> textures_;
   std::unique_ptr<gfx::Texture> defaultTexture_;
+  // The files whose failure to load was logged: many meshes name one texture.
+  std::unordered_set<std::string> reported_;
   std::uint64_t generation_ = sys::NextGeneration();
 };
 

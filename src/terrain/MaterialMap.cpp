@@ -1,6 +1,9 @@
 #include "terrain/MaterialMap.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "platform/system/Path.h"
 #include "terrain/MapGrid.h"
@@ -47,19 +50,51 @@ void MaterialMap::Allocate(int side) {
   cells_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
 }
 
+namespace {
+
+// The bytes of the file at `path` when it holds fewer than `cells` (all of them then), as a map
+// cut short does; nothing when it cannot be read or holds as many.
+std::optional<std::vector<std::uint8_t>> ShortMapBytes(const std::string& path, std::size_t cells) {
+  auto found = sys::ResolveExisting(path);
+  std::error_code ec;
+  if (!found || !std::filesystem::is_regular_file(*found, ec)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(*found, ec);
+  if (ec || size >= cells) return std::nullopt;
+  auto bytes = sys::ReadFileBytes(*found, cells);
+  if (!bytes || bytes->size() >= cells) return std::nullopt;
+  return std::move(bytes).value();
+}
+
+}  // namespace
+
 sys::Status MaterialMap::LoadRaw(const std::string& path, int heightmapSide) {
   path_ = path;
   Allocate(0);
+  missingCells_ = 0;
   auto raw = ReadRawMap(path, 1);
-  if (!raw) return sys::Fail(raw.reason());
-  if (!SidesFit(raw->side, heightmapSide)) {
-    return sys::Fail(sys::Quoted(path) + " is " + std::to_string(raw->side) +
-                     " cells wide, which does not fit a heightmap of " +
-                     std::to_string(heightmapSide) + " samples");
+  if (raw && SidesFit(raw->side, heightmapSide)) {
+    width_ = raw->side;
+    cells_ = std::move(raw->bytes);
+    return {};
   }
-  width_ = raw->side;
-  cells_ = std::move(raw->bytes);
-  return {};
+  // A map that stops early (a copy cut short) keeps what it has: its cells stand where they
+  // belong, row by row from the first.
+  if (CheckMapSide(heightmapSide)) {
+    const std::size_t cells =
+        static_cast<std::size_t>(heightmapSide) * static_cast<std::size_t>(heightmapSide);
+    if (auto bytes = ShortMapBytes(path, cells)) {
+      Allocate(heightmapSide);
+      std::copy(bytes->begin(), bytes->end(), cells_.begin());
+      std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(bytes->size()), cells_.end(),
+                kNewLevelMaterial);
+      missingCells_ = cells - bytes->size();
+      return {};
+    }
+  }
+  if (!raw) return sys::Fail(raw.reason());
+  return sys::Fail(sys::Quoted(path) + " is " + std::to_string(raw->side) +
+                   " cells wide, which does not fit a heightmap of " +
+                   std::to_string(heightmapSide) + " samples");
 }
 
 sys::Status MaterialMap::CreateFlat(const std::string& path, int side) {

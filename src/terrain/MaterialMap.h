@@ -53,10 +53,15 @@ class MaterialMap {
 
   // Reads "Materialmap.raw": side x side bytes, no header, the side that of the largest square
   // the file holds (bytes beyond it are logged and ignored). Stores the path whatever happens.
-  // Refused with a reason (the map is then empty): a missing, unreadable or empty file, a side
-  // that is not a multiple of 64 or is larger than kMaxMapSide, and a side that does not fit the
-  // heightmap's side `heightmapSide` (equal to it, or a power of two times larger or smaller).
+  // A file shorter than a map of the heightmap's side `heightmapSide` that is no usable map of
+  // its own (an empty one too) is that map cut short: its bytes are the first cells, the rest
+  // are "Dry Sand" (10), and MissingCells says how many those are. Refused with a reason (the map
+  // is then empty): a missing or unreadable file, and one no shorter than that map whose side is
+  // not a multiple of 64, is larger than kMaxMapSide, or does not fit the heightmap's side
+  // (equal to it, or a power of two times larger or smaller).
   sys::Status LoadRaw(const std::string& path, int heightmapSide);
+  // The cells that the last LoadRaw found no byte for in a file cut short; 0 otherwise.
+  std::size_t MissingCells() const { return missingCells_; }
   // A new side x side map of "Dry Sand" (10), to be saved at `path`. Refused (empty map) unless
   // the side is a positive multiple of 64.
   sys::Status CreateFlat(const std::string& path, int side);
@@ -108,6 +113,7 @@ class MaterialMap {
 
   std::vector<std::uint8_t> cells_;
   int width_ = 0;  // cells per row and per column
+  std::size_t missingCells_ = 0;
   bool resourcesCreated_ = false;
   std::string path_;
   std::array<std::uint32_t, 256> palette_{};

@@ -85,6 +85,10 @@ std::string TerrainColorTexture::TileFileName(int column, int row) {
   return name;
 }
 
+std::optional<int> TerrainColorTexture::SlotOfTileFile(std::string_view name) {
+  return TileSlotOf(name, kSlotsPerSide);
+}
+
 int TerrainColorTexture::MapBlocks() const {
   return heightmap_ != nullptr ? heightmap_->Width() / kMapBlock : 0;
 }
@@ -221,8 +225,10 @@ sys::Status TerrainColorTexture::SaveTiles(int threads) const {
     const int c = slots[i] % kSlotsPerSide;
     const int r = slots[i] / kSlotsPerSide;
     const std::vector<std::uint8_t> file = TileFile(*Tile(c, r));
-    results[i] = sys::WriteFileAtomic(*folder / TileFileName(c, r), file);
+    results[i] = sys::WriteFileAtomicFolderUnsynced(*folder / TileFileName(c, r), file);
   });
+  // One flush of the folder makes every tile's rename last.
+  sys::SyncFolder(*folder);
 
   // One line per tile that failed, so that a report can show some and count the others.
   std::string failures;

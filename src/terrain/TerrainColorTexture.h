@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/Device.h"
@@ -131,6 +133,9 @@ class TerrainColorTexture {
 
   // The file name of tile (c, r), e.g. "Tx00x03.dds" for column 0, row 3.
   static std::string TileFileName(int column, int row);
+  // The slot (row * 16 + column) of a tile file name as LoadTiles reads it, spelled in any case;
+  // nothing for a name that is not a tile's.
+  static std::optional<int> SlotOfTileFile(std::string_view name);
 
   // The tile of a slot, or null (empty slot, or an index outside the array).
   gfx::Texture* Tile(int index) const;

@@ -10,6 +10,7 @@
 #include "objects/ObjectManager.h"
 #include "tests/app/LevelTestSupport.h"
 #include "tests/platform/image/TestImages.h"
+#include "tests/support/StaleTemporary.h"
 
 namespace {
 
@@ -253,6 +254,26 @@ TEST_F(LevelInitTest, TheLevelsConquestFilesReplaceThoseOfTheLevelBefore) {
       << text;
 }
 
+TEST_F(LevelInitTest, WhatASaveCutShortLeftIsRemovedWhenTheLevelOpens) {
+  WriteSettings("Fixture");
+  WriteFixtureLevel();
+  const std::string stale[] = {
+      "levels/fixture/" + StaleTemporaryName("Heightmap.raw"),
+      "levels/fixture/Textures/" + StaleTemporaryName("Tx00x00.dds"),
+      "levels/fixture/CONQUEST/" + StaleTemporaryName("SoldierSpawns.con")};
+  for (const std::string& name : stale) folder.Write(name, "half a file");
+  auto scene = NewScene();
+  scene->InitLevel(true);
+  ASSERT_EQ(scene->isNewLevel, 0);
+  for (const std::string& name : stale) {
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_NE(log.Text().find("Stale temporary file removed : " + (folder.path() / name).string()),
+              std::string::npos)
+        << log.Text();
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "levels/fixture/heightmap.RAW"));
+}
+
 TEST_F(LevelInitTest, EachInitialisationHandsTheFrameAToolsMenuFreshFromTheSettings) {
   folder.WriteCrLf("init.con", {"editor.menu.addItem Compile", "editor.menu.setCommand c.exe"});
   auto first = NewScene();
@@ -479,7 +500,25 @@ TEST_F(LevelInitTest, FixtureLevelReachesEveryPartWithItsProgressAndLog) {
 
 // ---- The blank fallback ----
 
-enum class Broken { NoConfig, WorldSizeZero, NoHeightmap, EmptyHeightmap };
+enum class Broken {
+  NoConfig,
+  WorldSizeZero,
+  NoHeightmap,
+  EmptyHeightmap,
+  Utf16Config,
+  Utf16Include
+};
+
+// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
+// "Unicode" text.
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
 
 struct FallbackCase {
   Broken broken;
@@ -491,7 +530,8 @@ struct FallbackCase {
 class FallbackTest : public LevelInitTest, public testing::WithParamInterface<FallbackCase> {};
 
 std::string FallbackName(const testing::TestParamInfo<FallbackCase>& info) {
-  const char* broken[] = {"NoConfig", "WorldSizeZero", "NoHeightmap", "EmptyHeightmap"};
+  const char* broken[] = {"NoConfig",       "WorldSizeZero", "NoHeightmap",
+                          "EmptyHeightmap", "Utf16Config",   "Utf16Include"};
   return std::string(broken[static_cast<int>(info.param.broken)]) +
          (info.param.atStartup ? "AtStartup" : "AtOpen");
 }
@@ -503,6 +543,16 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
   if (c.broken == Broken::NoConfig)
     std::filesystem::remove(folder.path() / "levels/fixture/INIT.CON");
   if (c.broken == Broken::EmptyHeightmap) folder.Write("levels/fixture/heightmap.RAW", "");
+  const std::filesystem::path config = folder.path() / "levels/fixture/INIT.CON";
+  const std::filesystem::path backup = folder.path() / "levels/fixture/INIT.CON.backup";
+  if (c.broken == Broken::Utf16Config) {
+    folder.Write("levels/fixture/INIT.CON", Utf16(TempDir::Read(config)));
+    folder.Write("levels/fixture/INIT.CON.backup", "the last copy that can be read");
+  }
+  if (c.broken == Broken::Utf16Include) {
+    folder.Write("levels/fixture/terrain.con", Utf16(TempDir::Read(config)));
+    folder.Write("levels/fixture/INIT.CON", "run terrain\r\n");
+  }
   auto scene = NewScene();
   if (!c.atStartup) {
     scene->levelName = "Fixture";
@@ -537,6 +587,9 @@ TEST_P(FallbackTest, ABlankLevelWithTheMessageInsteadOfALevelThatCannotBeShown) 
   EXPECT_TRUE(std::isfinite(scene->cameraPos.y));
   EXPECT_TRUE(scene->terrainRenderer.GetGrid());
   EXPECT_TRUE(LogHasInOrder({"named=0", "newLevel=1", "Creating heightmap"}));
+  if (c.broken == Broken::Utf16Config) {
+    EXPECT_EQ(TempDir::Read(backup), "the last copy that can be read") << "not backed up over";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -547,7 +600,11 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{Broken::WorldSizeZero, true, kBlankAtStartup,
                      "init.con\" gives the level a world size of 0."},
         FallbackCase{Broken::NoHeightmap, false, kBlankAtOpen, "Heightmap.raw\" does not exist."},
-        FallbackCase{Broken::EmptyHeightmap, true, kBlankAtStartup, "Heightmap.raw\" is empty."}),
+        FallbackCase{Broken::EmptyHeightmap, true, kBlankAtStartup, "Heightmap.raw\" is empty."},
+        FallbackCase{Broken::Utf16Config, false, kBlankAtOpen,
+                     "Fixture/init.con\" cannot be read: it is UTF-16 text"},
+        FallbackCase{Broken::Utf16Include, true, kBlankAtStartup,
+                     "Fixture/terrain.con\" cannot be read: it is UTF-16 text"}),
     FallbackName);
 
 // ---- Drawing, resets and release ----

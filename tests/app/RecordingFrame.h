@@ -27,6 +27,7 @@ class RecordingFrame final : public SceneFrame {
   void SetToolsMenu(std::shared_ptr<const ToolsMenu> menu) override {
     toolsMenus.push_back(std::move(menu));
   }
+  void ShowLevelName(const std::string& name) override { levelNames.push_back(name); }
 
   bool snap = false;
   std::vector<int> modes;
@@ -34,4 +35,5 @@ class RecordingFrame final : public SceneFrame {
   std::vector<std::string> checks;  // "grid 1", "map 0" ..., in order
   std::function<void(int)> onCommand;
   std::vector<std::shared_ptr<const ToolsMenu>> toolsMenus;  // each Tools menu handed over
+  std::vector<std::string> levelNames;  // each level name the title was given, in order
 };

@@ -130,6 +130,37 @@ TEST_F(SceneObjectsTest, LevelStartReadsTheGamesObjectsThenTheLevelsBeforeItsCon
                              "object<-new ghost", "worldSize=1024", "Initialization complete."}));
 }
 
+TEST_F(SceneObjectsTest, FoldersWrittenWithoutATrailingSeparatorHoldTheLevelAndTheGamesFiles) {
+  WriteLevel("Village");
+  const std::string game = game_fixture::Folder().string();
+  folder.WriteCrLf(
+      "init.con",
+      {"editor.path.level $editorPath/Levels", "editor.path.object " + game + "/Objects",
+       "editor.path.standardMesh " + game + "/StandardMesh",
+       "editor.path.texture " + game + "/Textures", "editor.openLevel Village"});
+  scene = NewScene();
+  scene->InitLevel(true);
+  EXPECT_TRUE(ui.shown.empty()) << "the level opens, not a blank one";
+  EXPECT_EQ(scene->isNewLevel, 0);
+  EXPECT_EQ(Objects().staticObjects.size(), 3u);
+  EXPECT_TRUE(Objects().LookupByName("house")->committed);
+
+  // The process's libraries keep what earlier tests read: libraries of this test's own, on the
+  // folders as level initialisation handed them over, read the house and its wall.
+  EXPECT_EQ(GetMeshLibrary().baseDirectory, game + "/StandardMesh");
+  EXPECT_EQ(GetTextureLibrary().baseDirectory, game + "/Textures");
+  TextureLibrary textures;
+  textures.baseDirectory = GetTextureLibrary().baseDirectory;
+  MeshLibrary meshes(textures);
+  meshes.baseDirectory = GetMeshLibrary().baseDirectory;
+  meshes.LoadShaders(meshes.baseDirectory);
+  const Mesh* house = meshes.GetOrLoadMesh("buildings\\house");
+  ASSERT_NE(house, nullptr);
+  EXPECT_GT(house->LodCount(), 0);
+  EXPECT_TRUE(textures.IsLoaded("buildings/wall"));
+  EXPECT_TRUE(LinesStartingWith(log, "Error : ").empty());
+}
+
 TEST_F(SceneObjectsTest, BlankLevelInPlaceOfAnUnloadableOneKeepsItsObjects) {
   WriteLevel("Broken", false);
   Start("Broken");
@@ -178,11 +209,117 @@ TEST_F(SceneObjectsTest, UnreadableObjectsFileIsKeptAndTheSaveSaysWhy) {
   fs::create_symlink(LevelFolder("Village") / "nowhere.con",
                      LevelFolder("Village") / "staticObjects.con");
   Start("Village");
+  ASSERT_EQ(ui.shown.size(), 1u) << "said at the load";
+  EXPECT_EQ(ui.shown[0].caption, "Warning");
+  EXPECT_NE(ui.shown[0].text.find("staticObjects.con\" cannot be read"), std::string::npos)
+      << ui.shown[0].text;
+  ui.shown.clear();
   EXPECT_FALSE(scene->SaveLevelPart(static_cast<int>(LevelPart::Objects)));
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Error");
   EXPECT_NE(ui.shown[0].text.find("could not be read"), std::string::npos) << ui.shown[0].text;
   EXPECT_TRUE(fs::is_symlink(LevelFolder("Village") / "staticObjects.con"));
+}
+
+// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
+// "Unicode" text.
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+// 600 bytes that follow no format, the same in every run.
+std::string RandomBytes() {
+  std::string bytes;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 600; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+struct UnreadObjectsCase {
+  const char* title;
+  const char* file;  // in the level folder
+  std::string bytes;
+};
+
+void PrintTo(const UnreadObjectsCase& c, std::ostream* os) { *os << c.title; }
+
+// An objects file the readers cannot use is said at the load, in a box that names it, and is
+// then left as it is, its backup too, by every save, while the rest of the level loads and saves.
+class UnreadObjectsFileTest : public SceneObjectsTest,
+                              public testing::WithParamInterface<UnreadObjectsCase> {};
+
+TEST_P(UnreadObjectsFileTest, IsSaidAtTheLoadAndNeitherItNorItsBackupIsReplaced) {
+  const UnreadObjectsCase& c = GetParam();
+  WriteLevel("Village");
+  folder.Write("levels/Village/" + std::string(c.file), c.bytes);
+  const std::string backupName = "levels/Village/" + std::string(c.file) + ".backup";
+  folder.Write(backupName, "the last copy that can be read");
+  const fs::path file = LevelFolder("Village") / c.file;
+
+  Start("Village");
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Warning");
+  EXPECT_EQ(ui.shown[0].icon, MessageIcon::Warning);
+  const std::string fileName = fs::path(c.file).filename().string();
+  EXPECT_NE(ui.shown[0].text.find(fileName + "\" cannot be read"), std::string::npos)
+      << ui.shown[0].text;
+  EXPECT_FALSE(LinesStartingWith(log, "Error : ").empty());
+  EXPECT_EQ(TempDir::Read(folder.path() / backupName), "the last copy that can be read");
+  EXPECT_EQ(scene->isNamed, 1) << "the level itself loads";
+
+  ui.shown.clear();
+  Objects().staticObjects.push_back(std::make_unique<ObjectInstance>());  // placed since
+  EXPECT_FALSE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Error");
+  EXPECT_NE(ui.shown[0].text.find(fileName), std::string::npos) << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(file), c.bytes);
+  EXPECT_TRUE(fs::exists(LevelFolder("Village") / "Heightmap.raw"));
+
+  // Opening the level again keeps the backup too.
+  scene->Release();
+  GetObjectManager().DeleteAll();
+  ui.shown.clear();
+  Start("Village");
+  EXPECT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(TempDir::Read(file), c.bytes);
+  EXPECT_EQ(TempDir::Read(folder.path() / backupName), "the last copy that can be read");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadObjectsFileTest,
+    testing::Values(
+        UnreadObjectsCase{"StaticObjectsInUtf16", "staticObjects.con", Utf16(CrLf(kLevelObjects))},
+        UnreadObjectsCase{"StaticObjectsOfRandomBytes", "staticObjects.con", RandomBytes()},
+        UnreadObjectsCase{"ObjectSpawnsInUtf16", "conquest/ObjectSpawns.con",
+                          Utf16(CrLf({"Object.create spawner", "Object.setTeam 1"}))}),
+    [](const testing::TestParamInfo<UnreadObjectsCase>& info) {
+      return std::string(info.param.title);
+    });
+
+TEST_F(SceneObjectsTest, LoneCrLineEndsReadAsLineEnds) {
+  WriteLevel("Village");
+  std::string text;
+  for (const std::string& line : kLevelObjects) text += line + "\r";
+  folder.Write("levels/Village/staticObjects.con", text);
+  Start("Village");
+  EXPECT_TRUE(ui.shown.empty());
+  ASSERT_EQ(Objects().staticObjects.size(), 3u);
+  EXPECT_EQ(Objects().staticObjects[1]->templateName, "rock");
+  EXPECT_FLOAT_EQ(Objects().staticObjects[1]->scale.z, 2.0f);
+  ASSERT_TRUE(scene->SaveLevelPart(static_cast<int>(LevelPart::Objects)));
+  const std::string saved = TempDir::Read(LevelFolder("Village") / "staticObjects.con");
+  EXPECT_NE(saved.find("Object.create rock\r\nObject.absolutePosition 110/40/100\r\n"),
+            std::string::npos)
+      << saved;
 }
 
 TEST_F(SceneObjectsTest, FrameDrawsTheObjectsLitAndTheSelectionsVeil) {

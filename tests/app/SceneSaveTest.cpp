@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "config/LevelConfig.h"
 #include "objects/ConquestManager.h"
 #include "objects/ObjectManager.h"
 #include "platform/image/DdsFile.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
+#include "platform/system/TextFile.h"
+#include "tests/app/RecordingFrame.h"
 #include "tests/app/SceneTestSupport.h"
+#include "tests/support/StaleTemporary.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -41,24 +51,35 @@ TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelCancelledWritesAndStampsNothing) {
   EXPECT_EQ(scene->modalDialogOpen, 0);
 }
 
-TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelNamesItThenWritesOnlyThePart) {
-  MakeLevel();
-  scene->dirty = 1;
-  scene->keys[0x18] = 1;  // O, held when the dialog opened
-  ui.AnswerSaveAs("Alpha");
-  ASSERT_TRUE(scene->SaveLevelPart(1));
+TEST_F(SceneSaveTest, PartSaveOfUnnamedLevelNamesItThenWritesTheWholeLevel) {
+  for (const LevelPart part : {LevelPart::Objects, LevelPart::Heightmap, LevelPart::Minimap}) {
+    SCOPED_TRACE(static_cast<int>(part));
+    MakeLevel();
+    scene->dirty = 1;
+    scene->keys[0x18] = 1;  // O, held when the dialog opened
+    const std::string name = "Alpha" + std::to_string(static_cast<int>(part));
+    ui.AnswerSaveAs(name);
+    ASSERT_TRUE(scene->SaveLevelPart(static_cast<int>(part)));
 
-  const fs::path level = LevelFolder("Alpha");
-  EXPECT_EQ(scene->isNamed, 1);
-  EXPECT_EQ(scene->editorConfig.levelName, "Alpha");
-  EXPECT_EQ(scene->editorConfig.levelPath, level.string() + "/");
-  EXPECT_TRUE(fs::is_directory(level / "textures"));
-  EXPECT_EQ(TempDir::Read(level / "init.con"), MinimalConfigOf(scene->levelConfig, level));
-  EXPECT_EQ(fs::file_size(level / "Heightmap.raw"), 64u * 64u * 2u);
-  EXPECT_FALSE(fs::exists(level / "Materialmap.raw"));
-  EXPECT_EQ(scene->lastSaveTime, 100000u);
-  EXPECT_EQ(scene->dirty, 1) << "a part save leaves the level unsaved";
-  EXPECT_EQ(scene->keys[0x18], 0) << "the keys are forgotten around the dialog";
+    // A folder that holds one part could not be opened: the first save writes every part.
+    const fs::path level = LevelFolder(name);
+    EXPECT_EQ(scene->isNamed, 1);
+    EXPECT_EQ(scene->editorConfig.levelName, name);
+    EXPECT_EQ(scene->editorConfig.levelPath, level.string() + "/");
+    LevelConfig loaded;
+    ASSERT_TRUE(loaded.Load((level / "init.con").string()));
+    EXPECT_EQ(loaded.worldSize, 256);
+    EXPECT_EQ(fs::file_size(level / "Heightmap.raw"), 64u * 64u * 2u);
+    EXPECT_EQ(fs::file_size(level / "Materialmap.raw"), 64u * 64u);
+    EXPECT_TRUE(fs::exists(level / "textures/Tx00x00.dds"));
+    EXPECT_TRUE(fs::exists(level / "textures/ingamemap.dds"));
+    EXPECT_TRUE(fs::exists(level / "staticObjects.con"));
+    EXPECT_TRUE(fs::exists(level / "conquest/ControlPoints.con"));
+    EXPECT_EQ(scene->lastSaveTime, 100000u);
+    EXPECT_EQ(scene->dirty, 0) << "the whole level was saved";
+    EXPECT_EQ(scene->keys[0x18], 0) << "the keys are forgotten around the dialog";
+    EXPECT_TRUE(ui.shown.empty());
+  }
 }
 
 TEST_F(SceneSaveTest, SaveAsRefusesNamesThatAreNotOneFolderName) {
@@ -122,18 +143,129 @@ TEST_F(SceneSaveTest, SaveAsOverAnotherLevelAsksFirst) {
   EXPECT_FALSE(fs::exists(LevelFolder("Beta")));
 }
 
+TEST_F(SceneSaveTest, SaveOverAnotherLevelKeepsAsideWhatWouldBeReadBackAsThisLevels) {
+  MakeLevel();  // one colour tile, (0, 0)
+  scene->dirty = 1;
+  folder.Write("levels/beta/init.con", "run init/terrain\r\n");
+  folder.Write("levels/beta/init/terrain.con", "GeometryTemplate.worldSize 512\r\n");
+  folder.Write("levels/beta/notes.txt", "the designer's notes");
+  folder.Write("levels/beta/Textures/tx00x00.DDS", "beta tile 0 0");
+  folder.Write("levels/beta/Textures/Tx01x00.dds", "beta tile 1 0");
+  folder.Write("levels/beta/Textures/TX05X07.DDS", "beta tile 5 7");
+  folder.Write("levels/beta/Textures/Detail.dds", "beta detail");
+  folder.Write("levels/beta/Textures/terraindefault.dds", "beta default tile");
+  folder.Write("levels/beta/Textures/Tx01x00.dds.txt", "not a tile");
+  const auto before = TempDir::Files(LevelFolder("beta"));
+
+  // No: nothing of Beta moves.
+  ui.AnswerSaveAs(std::string("Beta"));
+  ui.Answer(MessageAnswer::No);
+  ui.AnswerSaveAs(std::nullopt);
+  EXPECT_FALSE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text,
+            "A level named \"Beta\" already exists.\nSaving will replace its files.\nIts colour "
+            "tiles and terrain textures that this level does not have are moved into its folder "
+            "\"Replaced level\".\n\nSave over it?");
+  EXPECT_TRUE(TempDir::Files(LevelFolder("beta")) == before) << "a file changed";
+
+  // Yes: the tiles the save does not write and the terrain's textures are kept aside, where
+  // nothing reads them; the rest of the designer's files stay.
+  ui.AnswerSaveAs(std::string("Beta"));
+  ui.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_EQ(ui.shown.size(), 2u);
+  const fs::path beta = LevelFolder("beta");
+  std::vector<std::string> textures;
+  for (const auto& entry : fs::directory_iterator(beta / "Textures")) {
+    textures.push_back(entry.path().filename().string());
+  }
+  std::sort(textures.begin(), textures.end());
+  EXPECT_EQ(textures,
+            (std::vector<std::string>{"Tx01x00.dds.txt", "ingamemap.dds", "tx00x00.DDS"}));
+  EXPECT_NE(TempDir::Read(beta / "Textures/tx00x00.DDS"), "beta tile 0 0") << "written over";
+  const fs::path aside = beta / "Replaced level/Textures";
+  EXPECT_EQ(TempDir::Read(aside / "Tx01x00.dds"), "beta tile 1 0");
+  EXPECT_EQ(TempDir::Read(aside / "TX05X07.DDS"), "beta tile 5 7");
+  EXPECT_EQ(TempDir::Read(aside / "Detail.dds"), "beta detail");
+  EXPECT_EQ(TempDir::Read(aside / "terraindefault.dds"), "beta default tile");
+  EXPECT_EQ(TempDir::Read(beta / "notes.txt"), "the designer's notes");
+  EXPECT_EQ(TempDir::Read(beta / "init/terrain.con"), "GeometryTemplate.worldSize 512\r\n");
+  EXPECT_NE(TempDir::Read(beta / "init.con").find("GeometryTemplate.worldSize 256"),
+            std::string::npos)
+      << "the new level's configuration, which runs none of Beta's scripts";
+
+  // Replaced again by another level: the kept files of the first replacement stay where they are.
+  MakeLevel(128);  // 2 x 2 tiles
+  folder.Write("levels/beta/Textures/Tx03x03.dds", "another stray tile");
+  ui.AnswerSaveAs(std::string("beta"));
+  ui.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_NE(ui.shown.back().text.find("\"Replaced level 2\""), std::string::npos);
+  EXPECT_EQ(TempDir::Read(beta / "Replaced level 2/Textures/Tx03x03.dds"), "another stray tile");
+  EXPECT_EQ(TempDir::Read(aside / "Tx01x00.dds"), "beta tile 1 0");
+  EXPECT_TRUE(fs::exists(beta / "Textures/Tx01x01.dds"));
+}
+
+TEST_F(SceneSaveTest, SaveOverALevelWithNothingToKeepAsideAsksTheShortQuestion) {
+  MakeLevel();
+  folder.Write("levels/Pi/textures/Tx00x00.dds", "pi tile");
+  ui.AnswerSaveAs(std::string("Pi"));
+  ui.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(
+      ui.shown[0].text,
+      "A level named \"Pi\" already exists.\nSaving will replace its files.\n\nSave over it?");
+  EXPECT_FALSE(fs::exists(LevelFolder("Pi") / "Replaced level"));
+}
+
+TEST_F(SceneSaveTest, FailedSaveAsSaysWhichFolderFurtherSavesGoTo) {
+  struct Case {
+    const char* blocked;  // a folder where the save would write this file
+    const char* failing;  // the file the report names
+  };
+  for (const Case& c : {Case{"init.con", "init.con"}, Case{"Heightmap.raw", "Heightmap.raw"}}) {
+    SCOPED_TRACE(c.blocked);
+    MakeLevel();
+    RecordingFrame frame;
+    scene->frame = &frame;
+    const std::string name = std::string("Omicron-") + c.blocked;
+    fs::create_directories(LevelFolder(name) / c.blocked);
+    ui.shown.clear();
+    ui.AnswerSaveAs(name);
+    ui.Answer(MessageAnswer::Yes);  // over the folder that is there
+    EXPECT_FALSE(scene->SaveLevelPart(1));
+
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].caption, "Error");
+    const std::string& text = ui.shown[1].text;
+    EXPECT_NE(text.find(c.failing), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nThe level is now \"" + name + "\": further saves go to its folder " +
+                        sys::Quoted(LevelFolder(name).string()) + "."),
+              std::string::npos)
+        << text;
+    // The editor stays on the new folder, and its title says so.
+    EXPECT_EQ(scene->isNamed, 1);
+    EXPECT_EQ(scene->editorConfig.levelName, name);
+    EXPECT_EQ(frame.levelNames, std::vector<std::string>{name});
+  }
+}
+
 TEST_F(SceneSaveTest, SaveAsUnderTheLevelsOwnNameKeepsItsConfiguration) {
   MakeLevel();
   const std::string own = "rem Gamma's own configuration\r\nrun init/terrain\r\n";
   folder.Write("levels/Gamma/init.con", own);
+  folder.Write("levels/Gamma/init/terrain.con", "GeometryTemplate.worldSize 256\r\n");
   scene->SetLevelName("Gamma");
   scene->isNamed = 0;  // as the Save As command leaves it
 
   ui.AnswerSaveAs(std::string("GAMMA"));
-  ASSERT_TRUE(scene->SaveLevelPart(1));
+  ASSERT_TRUE(scene->SaveLevelPart(1)) << (ui.shown.empty() ? "" : ui.shown.back().text);
   EXPECT_TRUE(ui.shown.empty()) << "its own folder is not another level";
   EXPECT_EQ(TempDir::Read(LevelFolder("Gamma") / "init.con"), own);
   EXPECT_TRUE(fs::exists(LevelFolder("Gamma") / "Heightmap.raw"));
+  EXPECT_EQ(scene->editorConfig.levelName, "Gamma") << "the folder's own spelling";
 }
 
 TEST_F(SceneSaveTest, SaveAsUnderANewNameWritesTheObjectsAndCarriesConquestFilesNotRead) {
@@ -249,14 +381,132 @@ TEST_F(SceneSaveTest, FailedWriteIsReportedLeavesTheLevelUnsavedAndWritesTheRest
   EXPECT_EQ(ui.shown[0].caption, "Error");
 }
 
-TEST_F(SceneSaveTest, InGameMapThatCannotBeWrittenIsReported) {
+TEST_F(SceneSaveTest, InGameMapThatCannotBeWrittenIsReportedAndLoggedOnce) {
   MakeLevel();
   scene->SetLevelName("Xi");
   fs::create_directories(LevelFolder("Xi") / "textures/ingamemap.dds");  // not a file to replace
+  sys::LogCapture log;
   EXPECT_FALSE(scene->SaveLevelPart(5));
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Error");
   EXPECT_NE(ui.shown[0].text.find("ingamemap.dds"), std::string::npos) << ui.shown[0].text;
+  int logged = 0;
+  for (std::size_t at = log.Text().find("ingamemap.dds"); at != std::string::npos;
+       at = log.Text().find("ingamemap.dds", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 1) << log.Text();
+}
+
+TEST_F(SceneSaveTest, InGameMapThatCannotBeMadeIsReportedUnderItsFileName) {
+  MakeLevel();
+  scene->SetLevelName("Xi");
+  scene->minimap.worldSize = 0;  // no picture can be made of it
+  EXPECT_FALSE(scene->SaveLevelPart(5));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(
+      ui.shown[0].text.find(sys::Quoted((LevelFolder("Xi") / "textures/ingamemap.dds").string()) +
+                            " was not written: the in-game map could not be made"),
+      std::string::npos)
+      << ui.shown[0].text;
+}
+
+// A file the user write-protected is not replaced, however privileged the editor runs: the save
+// reports it as any part that failed, and writes the others.
+TEST_F(SceneSaveTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
+  MakeLevel();
+  scene->SetLevelName("Omicron");
+  ASSERT_TRUE(scene->SaveAll(false));
+  const fs::path material = LevelFolder("Omicron") / "Materialmap.raw";
+  const fs::path heights = LevelFolder("Omicron") / "Heightmap.raw";
+  const std::string painted = TempDir::Read(material);
+  ASSERT_EQ(::chmod(material.c_str(), 0444), 0);
+  scene->materialMap.PaintPoint(3, 3, 1);
+  scene->heightmap.RaiseLowerPoint(3, 3, 900);
+  scene->dirty = 1;
+
+  EXPECT_FALSE(scene->SaveAll(false));
+  EXPECT_EQ(scene->dirty, 1);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Error");
+  EXPECT_NE(ui.shown[0].text.find("cannot write " + sys::Quoted(material.string()) +
+                                  ": the file is write-protected"),
+            std::string::npos)
+      << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(material), painted);
+  EXPECT_EQ(fs::status(material).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_NE(TempDir::Read(heights), std::string(64 * 64 * 2, '\0')) << "read back below";
+  Heightmap saved;
+  ASSERT_TRUE(saved.LoadRaw(heights.string()).ok());
+  EXPECT_EQ(saved.Sample(3, 3), 14900) << "the other parts are written";
+
+  ui.shown.clear();
+  EXPECT_FALSE(scene->SaveLevelPart(static_cast<int>(LevelPart::MaterialMap)));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("write-protected"), std::string::npos) << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(material), painted);
+}
+
+// A level folder the user may not write: each failure names its own file, in the box and in the
+// log, and no two lines of the log say the same.
+TEST_F(SceneSaveTest, AReadOnlyLevelFolderNamesEachFileNotSaved) {
+  MakeLevel();
+  scene->SetLevelName("Pi");
+  ASSERT_TRUE(scene->SaveAll(false));
+  // The files the user may write; only the folders are closed to them.
+  for (const auto& entry : fs::recursive_directory_iterator(LevelFolder("Pi"))) {
+    if (entry.is_regular_file()) {
+      ASSERT_EQ(::chmod(entry.path().c_str(), 0666), 0);
+    }
+  }
+  for (const char* sub : {"", "textures", "conquest"}) {
+    ASSERT_EQ(::chmod((LevelFolder("Pi") / sub).c_str(), 0555), 0);
+  }
+  scene->dirty = 1;
+  sys::LogCapture log;
+  {
+    ScopedUnprivileged asUser;
+    EXPECT_FALSE(scene->SaveAll(false));
+  }
+  EXPECT_EQ(scene->dirty, 1);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  for (const char* file : {"init.con", "Heightmap.raw", "Materialmap.raw"}) {
+    EXPECT_NE(
+        ui.shown[0].text.find("cannot write " + sys::Quoted((LevelFolder("Pi") / file).string()) +
+                              ": cannot create a temporary file in "),
+        std::string::npos)
+        << file << "\n"
+        << ui.shown[0].text;
+  }
+  std::vector<std::string> errors;
+  std::size_t at = 0;
+  std::string_view line;
+  while (sys::NextLine(log.Text(), at, line)) {
+    if (line.starts_with("Error : level not saved : ")) errors.emplace_back(line);
+  }
+  EXPECT_GE(errors.size(), 5u) << log.Text();
+  for (const char* file : {"staticObjects.con", "ingamemap.dds", "Tx00x00.dds"}) {
+    EXPECT_NE(log.Text().find(file), std::string::npos) << file << "\n" << log.Text();
+  }
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(std::adjacent_find(errors.begin(), errors.end()), errors.end()) << log.Text();
+}
+
+// The box counts what it does not show; it sends the user to the log only when there is one.
+TEST_F(SceneSaveTest, WithoutALogTheBoxCountsTheRestWithoutPointingAtIt) {
+  MakeLevel(256);  // 4 x 4 colour tiles
+  scene->SetLevelName("Rho");
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      fs::create_directories(LevelFolder("Rho") / "textures" /
+                             TerrainColorTexture::TileFileName(c, r));
+    }
+  }
+  ASSERT_FALSE(GetLog().Listening());
+  EXPECT_FALSE(scene->SaveLevelPart(2));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_TRUE(ui.shown[0].text.ends_with("\n\n... and 11 more.")) << ui.shown[0].text;
 }
 
 TEST_F(SceneSaveTest, ManyFailedFilesShowTheFirstFewAndCountTheRestWhileTheLogListsAll) {
@@ -338,6 +588,86 @@ TEST_F(SceneSaveTest, RecoveryOfNamedLevelCarriesItsConfigurationAndOwnFiles) {
   EXPECT_FLOAT_EQ(loaded.waterLevel, 7.0f);
   EXPECT_EQ(TempDir::Read(LevelFolder("Iota") / "Heightmap.raw"), "stale")
       << "the level itself is not touched";
+}
+
+TEST_F(SceneSaveTest, RecoveryTakesNoBackupsAndNoTemporaryFilesOfTheLevel) {
+  MakeLevel();
+  folder.Write("levels/Sigma/init.con", "rem Sigma\r\n");
+  const std::string left[] = {
+      "init.con.backup", "StaticObjects.con.backup", "conquest/ControlPoints.con.backup",
+      StaleTemporaryName("Heightmap.raw"), "textures/" + StaleTemporaryName("Tx00x00.dds")};
+  for (const std::string& name : left) folder.Write("levels/Sigma/" + name, "left beside");
+  folder.Write("levels/Sigma/notes.backup.txt", "the user's own");
+  scene->SetLevelName("Sigma");
+
+  ASSERT_TRUE(scene->SaveAll(true)) << ui.shown.at(0).text;
+  const fs::path copy = LevelFolder("Sigma(Recovery)");
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(copy / name)) << name;
+  EXPECT_EQ(TempDir::Read(copy / "notes.backup.txt"), "the user's own");
+  EXPECT_TRUE(fs::exists(LevelFolder("Sigma") / "init.con.backup")) << "the level keeps its own";
+}
+
+TEST_F(SceneSaveTest, EverySaveFirstRemovesWhatASaveCutShortLeft) {
+  MakeLevel();
+  scene->SetLevelName("Tau");
+  for (int part : {1, 3}) {
+    SCOPED_TRACE(part);
+    const std::string stale[] = {StaleTemporaryName("Heightmap.raw"),
+                                 "textures/" + StaleTemporaryName("Tx00x00.dds"),
+                                 "conquest/" + StaleTemporaryName("ControlPoints.con")};
+    for (const std::string& name : stale) folder.Write("levels/Tau/" + name, "half a file");
+    folder.Write("levels/Tau/.hidden", "not the editor's");
+    ASSERT_TRUE(scene->SaveLevelPart(part));
+    for (const std::string& name : stale)
+      EXPECT_FALSE(fs::exists(LevelFolder("Tau") / name)) << name;
+    EXPECT_TRUE(fs::exists(LevelFolder("Tau") / ".hidden"));
+  }
+  const std::string stale = StaleTemporaryName("Materialmap.raw");
+  folder.Write("levels/Tau/" + stale, "half a file");
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_FALSE(fs::exists(LevelFolder("Tau") / stale));
+}
+
+// A level whose configuration was deleted while it was open gets it back whole from its values
+// at the next full save, so that it reopens with its tiles where they were.
+TEST_F(SceneSaveTest, FullSaveWritesAConfigurationDeletedWhileTheLevelWasOpenWhole) {
+  MakeLevel();
+  folder.Write("levels/Kappa/init.con", "GeometryTemplate.create PatchTerrain t\r\n");
+  scene->SetLevelName("Kappa");
+  scene->levelConfig.texOffsetX = 2;
+  scene->levelConfig.texOffsetY = 1;
+  scene->levelConfig.worldSize = 256;
+  scene->levelConfig.yScale = 0.5f;
+  scene->levelConfig.waterLevel = 7.0f;
+  fs::remove(LevelFolder("Kappa") / "init.con");
+
+  ASSERT_TRUE(scene->SaveAll(false));
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(TempDir::Read(LevelFolder("Kappa") / "init.con"),
+            MinimalConfigOf(scene->levelConfig, folder.path()));
+  LevelConfig loaded;
+  ASSERT_TRUE(loaded.Load((LevelFolder("Kappa") / "init.con").string()));
+  EXPECT_EQ(loaded.texOffsetX, 2);
+  EXPECT_EQ(loaded.texOffsetY, 1);
+  EXPECT_EQ(loaded.worldSize, 256);
+  EXPECT_FLOAT_EQ(loaded.yScale, 0.5f);
+  EXPECT_FLOAT_EQ(loaded.waterLevel, 7.0f);
+}
+
+// A configuration that cannot be read (UTF-16 text) is left as it is by a full save, which says
+// so, and writes the rest.
+TEST_F(SceneSaveTest, FullSaveLeavesAConfigurationThatCannotBeReadAndSaysWhy) {
+  MakeLevel();
+  const std::string utf16("\xFF\xFEr\0e\0m\0\r\0\n\0", 12);
+  folder.Write("levels/Lambda/init.con", utf16);
+  scene->SetLevelName("Lambda");
+  EXPECT_FALSE(scene->SaveAll(false));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("init.con\" was left as it is: it is UTF-16 text"),
+            std::string::npos)
+      << ui.shown[0].text;
+  EXPECT_EQ(TempDir::Read(LevelFolder("Lambda") / "init.con"), utf16);
+  EXPECT_TRUE(fs::exists(LevelFolder("Lambda") / "Heightmap.raw"));
 }
 
 TEST_F(SceneSaveTest, RecoveryOfUnnamedLevelWritesMinimalConfigurationThatLoads) {
@@ -464,6 +794,36 @@ TEST_F(SceneSaveTest, ConfirmReloadRefusesAFileThatDoesNotFit) {
   EXPECT_EQ(scene->materialMap.Width(), 64);
   ASSERT_EQ(ui.shown.size(), 2u);
   EXPECT_EQ(ui.shown[1].caption, "Error");
+}
+
+// A map file that cannot be read does not take the map being edited away.
+TEST_F(SceneSaveTest, ConfirmReloadKeepsTheMapWhenItsFileCannotBeRead) {
+  MakeLevel();
+  scene->SetLevelName("Upsilon");
+  ASSERT_TRUE(scene->SaveAll(false));
+  for (const char* what : {"height", "material"}) {
+    SCOPED_TRACE(what);
+    const bool height = std::string(what) == "height";
+    const fs::path file = LevelFolder("Upsilon") / (height ? "Heightmap.raw" : "Materialmap.raw");
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);  // no read permission
+    scene->heightmap.RaiseLowerPoint(3, 3, 900);
+    scene->materialMap.PaintPoint(3, 3, 1);
+    ui.shown.clear();
+    ui.Answer(MessageAnswer::Yes);
+    {
+      ScopedUnprivileged asUser;
+      scene->ConfirmReload(what);
+    }
+    EXPECT_EQ(scene->heightmap.Width(), 64);
+    EXPECT_EQ(scene->materialMap.Width(), 64);
+    EXPECT_EQ(scene->heightmap.Sample(3, 3), height ? 14900 : 15800);
+    EXPECT_EQ(scene->materialMap.Cell(3, 3), 1);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].caption, "Error");
+    EXPECT_NE(ui.shown[1].text.find("was not reloaded: cannot open " + sys::Quoted(file.string())),
+              std::string::npos)
+        << ui.shown[1].text;
+  }
 }
 
 TEST_F(SceneSaveTest, ConfirmReloadOfTexturesReadsTheTilesAgain) {

@@ -64,6 +64,68 @@ INSTANTIATE_TEST_SUITE_P(
         SpeedCase{"LookRightShiftDoesNotSlow", true, key::D, key::RightShift, 25, 0, 0}),
     [](const testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
 
+// A movement key held with Ctrl or Alt is part of a shortcut: the camera stays, in keyboard
+// flying and in mouse look, whichever key of the pair and with Shift too. Mouse look still
+// turns.
+struct ShortcutModifiers {
+  const char* name;
+  std::vector<std::uint8_t> keys;
+};
+
+class SceneShortcutKeysTest : public SceneFixture,
+                              public testing::WithParamInterface<ShortcutModifiers> {};
+
+TEST_P(SceneShortcutKeysTest, MovementKeysDoNothingWhileCtrlOrAltIsHeld) {
+  // The save guard stays shut, so Ctrl+S saves nothing here.
+  sys::FakeClock clock(1000);
+  sys::ScopedClock scopedClock(clock);
+  scene->lastSaveTime = 1000;
+  const std::vector<std::uint8_t>& modifiers = GetParam().keys;
+  int pointerX = 500;
+  Mouse().OnMove(pointerX, 500);
+  for (bool look : {false, true}) {
+    for (std::uint8_t movement :
+         {key::W, key::Up, key::S, key::Down, key::A, key::Left, key::D, key::Right}) {
+      SCOPED_TRACE(testing::Message()
+                   << (look ? "mouse look, key " : "flying, key ") << static_cast<int>(movement));
+      scene->mouseLook = look;
+      scene->yaw = kHalfPi;
+      scene->pitch = 0.5f;
+      scene->cameraPos = {100.0f, 50.0f, 100.0f};
+      for (std::uint8_t modifier : modifiers) Down(modifier);
+      Down(movement);
+      pointerX += 40;
+      Mouse().OnMove(pointerX, 500);
+      Pass(1000);
+      EXPECT_EQ(scene->cameraPos, (math::Vec3{100.0f, 50.0f, 100.0f}));
+      if (look) {
+        EXPECT_FLOAT_EQ(scene->yaw, kHalfPi - 40 * 0.0025f) << "the mouse still turns";
+      }
+
+      // Without the modifiers the key held moves again.
+      for (std::uint8_t modifier : modifiers) Up(modifier);
+      Pass(1000);
+      EXPECT_NE(scene->cameraPos, (math::Vec3{100.0f, 50.0f, 100.0f}));
+      Up(movement);
+      Pass();
+    }
+  }
+  EXPECT_TRUE(frame.commands.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modifiers, SceneShortcutKeysTest,
+    testing::Values(ShortcutModifiers{"LeftCtrl", {key::LeftControl}},
+                    ShortcutModifiers{"RightCtrl", {key::RightControl}},
+                    ShortcutModifiers{"LeftAlt", {key::LeftAlt}},
+                    ShortcutModifiers{"RightAlt", {key::RightAlt}},
+                    ShortcutModifiers{"LeftCtrlLeftShift", {key::LeftControl, key::LeftShift}},
+                    ShortcutModifiers{"RightCtrlRightShift", {key::RightControl, key::RightShift}},
+                    ShortcutModifiers{"LeftAltLeftShift", {key::LeftAlt, key::LeftShift}}),
+    [](const testing::TestParamInfo<ShortcutModifiers>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(SceneCameraTest, MouseLookTurnsAndClampsThePitch) {
   scene->mouseLook = 1;
   scene->yaw = 1.0f;
@@ -609,6 +671,42 @@ TEST_F(SceneKeysTest, CtrlSHeldSavesOnceInFiveSecondsAcrossTheClocksWrap) {
   EXPECT_LT(stamps[1], stamps[0]) << "the second save lies after the wrap";
   EXPECT_EQ(stamps[2] - stamps[1], 5100u);
   EXPECT_TRUE(std::filesystem::exists(root / "Level" / "Heightmap.raw"));
+}
+
+TEST_F(SceneKeysTest, CtrlSAndCtrlShiftSSaveWithoutMovingTheCamera) {
+  MakeFlatLevel();
+  ASSERT_TRUE(scene->materialMap.CreateFlat(folder.File("Materialmap.raw"), 64).ok());
+  const std::filesystem::path root = folder.path() / "levels";
+  scene->editorConfig.rawLevelPath = root.string() + "/";
+  scene->editorConfig.levelPath = scene->editorConfig.rawLevelPath;
+  scene->editorConfig.ExpandPaths();
+  scene->SetLevelName("Level");
+  ScriptedUi ui;
+  ScopedUi scopedUi(ui);
+  sys::FakeClock clock(100000);
+  sys::ScopedClock scopedClock(clock);
+  scene->yaw = kHalfPi;
+  scene->cameraPos = {100.0f, 50.0f, 100.0f};
+
+  // The whole level, then the mode's part five seconds later; each held for a second of passes.
+  for (bool shift : {true, false}) {
+    SCOPED_TRACE(shift ? "Ctrl+Shift+S" : "Ctrl+S");
+    const std::uint32_t before = scene->lastSaveTime;
+    Down(key::LeftControl);
+    if (shift) Down(key::LeftShift);
+    Down(key::S);
+    for (int pass = 0; pass < 10; ++pass) Pass(100);
+    EXPECT_EQ(scene->lastSaveTime, clock.NowMs()) << "saved";
+    EXPECT_NE(scene->lastSaveTime, before);
+    EXPECT_EQ(scene->cameraPos, (math::Vec3{100.0f, 50.0f, 100.0f})) << "the camera stayed";
+    Up(key::S);
+    Up(key::LeftShift);
+    Up(key::LeftControl);
+    Pass();
+    clock.Advance(6000);
+  }
+  EXPECT_TRUE(std::filesystem::exists(root / "Level" / "Heightmap.raw"));
+  for (const Message& m : ui.shown) ADD_FAILURE() << m.caption << ": " << m.text;
 }
 
 TEST_F(SceneKeysTest, LevelReplacedByTheKeysIsNotTouchedAgain) {

@@ -12,6 +12,7 @@
 
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/system/Log.h"
+#include "platform/system/Path.h"
 #include "render/Engine.h"
 #include "tests/app/SceneTestSupport.h"
 #include "tests/render/FakeRenderWindow.h"
@@ -236,6 +237,106 @@ TEST_F(ToolRunnerTest, ExpandsEachWordAfterSplitting) {
   }
 }
 
+// A relative program is the one the editor's folder holds, also for an item that runs in
+// another folder: the level's folder holds a decoy under the same relative name.
+TEST_F(ToolRunnerTest, ARelativeProgramIsTheOneBesideTheEditorWhateverFolderItRunsIn) {
+  sys::ScopedCurrentPath editorFolder(folder.path());
+  const std::string level = scene->editorConfig.levelPath;
+  const fs::path decoy =
+      folder.Write(fs::relative(fs::path(level) / "my tools" / "record.sh", folder.path()),
+                   "#!/bin/sh\ntouch '" + (folder.path() / "records" / "decoy").string() + "'\n");
+  fs::permissions(decoy, fs::perms::owner_all);
+  const fs::path program = folder.path() / "my tools" / "record.sh";
+
+  struct Case {
+    const char* name;
+    ToolItem item;
+    std::optional<std::string> path;  // the PATH the program is looked up in
+  };
+  const Case cases[] = {
+      {"relative path", Tool("\"my tools/RECORD.sh\"", "", "$levelPath"), std::nullopt},
+      {"relative PATH entry", Tool("record.sh", "", "$levelPath"), "my tools:/usr/bin"},
+      {"relative path from the current folder", Tool("\"./my tools/record.sh\"", "", "$levelPath"),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<ScopedEnv> path;
+    if (c.path) path.emplace("PATH", *c.path);
+    sys::Result<ToolLaunch> launch = PrepareToolLaunch(c.item, scene->editorConfig);
+    ASSERT_TRUE(launch) << c.name << ": " << launch.reason();
+    EXPECT_TRUE(launch->process.program.is_absolute()) << c.name;
+    EXPECT_EQ(fs::canonical(launch->process.program), fs::canonical(program)) << c.name;
+    EXPECT_EQ(fs::canonical(launch->process.folder), fs::canonical(level)) << c.name;
+  }
+
+  RunToolCommand(Tool("\"my tools/record.sh\"", "-l $levelName", "$levelPath"),
+                 scene->editorConfig);
+  EXPECT_TRUE(ui.shown.empty()) << (ui.shown.empty() ? "" : ui.shown[0].text);
+  ASSERT_TRUE(WaitFor([&] { return Recorded(); })) << log.Text();
+  EXPECT_EQ(Record("args"), NulEnded({"-l", "a b'c"}));
+  EXPECT_EQ(Record("folder"), fs::canonical(level).string() + "\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "records" / "decoy"));
+}
+
+// Wine runs a batch file through its command interpreter, which would read these characters in
+// its command line as commands of its own: such a word is refused, whatever it came from.
+TEST_F(ToolRunnerTest, ABatchFileIsGivenNoWordTheCommandInterpreterWouldActOn) {
+  folder.Write("my tools/build.bat", "@echo off\r\n");
+  folder.Write("my tools/Check.CMD", "@echo off\r\n");
+  folder.Write("odd&tools/build.bat", "@echo off\r\n");
+  EditorConfig config = scene->editorConfig;
+  config.levelName = "a&b";
+  struct Case {
+    const char* name;
+    ToolItem item;
+    const char* refused;  // what the reason names; null: it starts
+  };
+  const Case cases[] = {
+      {"a level name with &", Tool("$toolPath/build.bat", "-n $levelName"), "\"&\""},
+      {"quoted does not help", Tool("$toolPath/build.bat", "\"x $levelName\""), "\"&\""},
+      {"pipe", Tool("$toolPath/build.bat", "a|b"), "\"|\""},
+      {"input", Tool("$toolPath/build.bat", "a<b"), "\"<\""},
+      {"output", Tool("$toolPath/build.bat", "a>b"), "\">\""},
+      {"escape", Tool("$toolPath/build.bat", "a^b"), "\"^\""},
+      {"variable", Tool("$toolPath/build.bat", "%PATH%"), "\"%\""},
+      {"line break", Tool("$toolPath/build.bat", "\"a\nb\""), "a line break"},
+      {".cmd in any case", Tool("$toolPath/check.cmd", "a&b"), "\"&\""},
+      {"in the batch file's own path", Tool("$editorPath/odd&tools/build.bat", "x"),
+       "batch file's path"},
+      {"plain words start", Tool("$toolPath/build.bat", "-x $basePath \"a b\" !x! (y)"), nullptr},
+      {"a program that is no batch file takes them as they stand",
+       Tool("$toolPath/compile.exe", "$levelName a|b %PATH% ^"), nullptr},
+      {"so does a native one", Tool("\"$toolPath/record.sh\"", "$levelName a|b"), nullptr},
+  };
+  for (const Case& c : cases) {
+    sys::Result<ToolLaunch> launch = PrepareToolLaunch(c.item, config);
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(launch) << c.name << ": " << launch.reason();
+      continue;
+    }
+    ASSERT_FALSE(launch) << c.name;
+    EXPECT_NE(launch.reason().find(c.refused), std::string::npos)
+        << c.name << ": " << launch.reason();
+    EXPECT_NE(launch.reason().find("& | < > ^ %"), std::string::npos) << launch.reason();
+  }
+
+  // From the menu: the level "a&b" starts nothing, and the box says why.
+  scene->SetLevelName("a&b");
+  fs::create_directories(scene->editorConfig.levelPath);
+  fs::copy_file(folder.path() / "my tools" / "record.sh", folder.path() / "my tools" / "run.bat");
+  RunToolCommand(Tool("$toolPath/run.bat", "$levelName"), scene->editorConfig);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Morvanta Error");
+  EXPECT_EQ(ui.shown[0].text.rfind("Could not execute the specified command.\n\nThe argument "
+                                   "\"a&b\" holds \"&\"",
+                                   0),
+            0u)
+      << ui.shown[0].text;
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(Recorded());
+  EXPECT_EQ(log.Text().find("Tool started"), std::string::npos) << log.Text();
+}
+
 TEST_F(ToolRunnerTest, WindowsProgramsNeedWineAndPathsTheirPrefixReaches) {
   EditorConfig& config = scene->editorConfig;
   const ToolItem item = Tool("\"$toolPath/compile.exe\"", "$editorPath");
@@ -323,7 +424,7 @@ TEST_F(ToolRunnerTest, NothingStartsWithoutItsSaveOrWithoutAProgram) {
     bool named;
     std::vector<MessageAnswer> answers;
     const char* caption;  // the message shown; null: none
-    const char* text;
+    const char* text;     // how the message begins; null: not checked
   };
   const Case cases[] = {
       {"Save As cancelled",
@@ -343,13 +444,13 @@ TEST_F(ToolRunnerTest, NothingStartsWithoutItsSaveOrWithoutAProgram) {
        true,
        {},
        "Morvanta Error",
-       "Could not execute the specified command."},
+       "Could not execute the specified command.\n\nThere is no program \""},
       {"no program",
        Tool("", "", "", "none", "height"),
        true,
        {},
        "Morvanta Error",
-       "Could not execute the specified command."},
+       "Could not execute the specified command.\n\nThe command names no program"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +461,8 @@ TEST_F(ToolRunnerTest, NothingStartsWithoutItsSaveOrWithoutAProgram) {
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().caption, c.caption);
     if (c.text) {
-      EXPECT_EQ(ui.shown.back().text, c.text);
+      // The box says why, as the log does.
+      EXPECT_EQ(ui.shown.back().text.rfind(c.text, 0), 0u) << ui.shown.back().text;
     }
     EXPECT_FALSE(ui.shown.back().ownedByFrame);
     const std::size_t shown = ui.shown.size();

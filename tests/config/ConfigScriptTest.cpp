@@ -152,8 +152,9 @@ TEST(SplitKeyValueTest, SplittingTheValueAgainWalksAList) {
 }
 
 // Both forms of the line rewrite, given each line bracketed, against the lines ReadLines reads,
-// for files of every shape: CR LF, LF and lone CR ends, no final line end, NUL bytes, long lines,
-// and a target that is missing, a folder, a link to a file or a dangling link.
+// for files of every shape: CR LF, LF and lone CR ends, no final line end, long lines, and a
+// target that is missing, a folder, a link to a file or a dangling link. A file that is no script
+// (NUL bytes, UTF-16 text) is left as it is, as one that cannot be read.
 TEST(RewriteLinesTest, RewritesTheLinesReadLinesReadsWithEveryForm) {
   struct Case {
     const char* name;
@@ -166,6 +167,8 @@ TEST(RewriteLinesTest, RewritesTheLinesReadLinesReadsWithEveryForm) {
       {"lone cr", "a\rb\r"},
       {"no end", "x\r\nlast"},
       {"nul", std::string("n\0ul\nz", 7)},
+      {"utf-16", "\xFF\xFEn\r\n"},
+      {"control bytes", "a\x01\x02\r\n"},
       {"long", std::string(3000, 'q') + "\n" + std::string(70000, 'w')},
       {"missing", "<missing>"},
       {"folder", "<folder>"},
@@ -196,16 +199,19 @@ TEST(RewriteLinesTest, RewritesTheLinesReadLinesReadsWithEveryForm) {
         dir.Write("s.con", c.bytes);
       }
       const bool missing = c.bytes == "<missing>";
-      const bool unreadable = c.bytes == "<folder>" || c.bytes == "<dangling>";
+      const bool unreadable =
+          c.bytes == "<folder>" || c.bytes == "<dangling>" || !sys::CheckScriptText(c.bytes);
       std::string expected;
-      if (!missing && !unreadable) {
+      if (unreadable) {
+        expected = c.bytes;  // left as it was
+      } else if (!missing) {
         const auto lines = sys::ReadLines(target);
         EXPECT_TRUE(lines);
         if (lines) {
           for (const std::string& line : *lines) expected += '[' + line + "]\r\n";
         }
       }
-      expected += "added\r\n";
+      if (!unreadable) expected += "added\r\n";
 
       sys::LogCapture log;
       std::error_code ec;
@@ -408,14 +414,24 @@ TEST_F(ConfigScriptLoadTest, OneLoadReadsABoundedNumberOfIncludes) {
 }
 
 TEST_F(ConfigScriptLoadTest, HostileBytesAreOrdinaryText) {
-  // An include name with a NUL, bytes outside ASCII, a line of carriage returns.
+  // An include name with a NUL, bytes outside ASCII, a line of carriage returns (each a line end).
   static constexpr char kBytes[] = "run \0x\r\n\xff\xfe\x01 \0\0\r\n\r\r\r\n";
   dir_.Write("junk.con", std::string_view(kBytes, sizeof kBytes - 1));
   ConfigScript script;
   EXPECT_TRUE(script.Load(Path("junk.con")));
-  ASSERT_EQ(script.lines.size(), 2u);
+  ASSERT_EQ(script.lines.size(), 4u);
   EXPECT_EQ(script.lines[0], std::string("\xff\xfe\x01 \0\0", 6));
   EXPECT_EQ(script.lines[1], "");
+  EXPECT_EQ(script.lines[3], "");
+}
+
+// Lines end at CR LF, LF or a lone CR, in the scripts and in what they include.
+TEST_F(ConfigScriptLoadTest, LoneCarriageReturnsEndLines) {
+  dir_.Write("mac.con", "a 1\rrun inc\r\rb 2\r");
+  dir_.Write("inc.con", "i 1\ri 2");
+  ConfigScript script;
+  EXPECT_TRUE(script.Load(Path("mac.con")));
+  EXPECT_EQ(script.lines, (Lines{"a 1", "i 1", "i 2", "", "b 2"}));
 }
 
 }  // namespace

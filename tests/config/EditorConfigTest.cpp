@@ -231,8 +231,12 @@ TEST(EditorConfigExpandTest, ExpandsTheVariablesInTheirFixedOrder) {
       {"/ed", "/g/$editorPath", "$gamePath", "$basePath", "$basePath/", "A", "$basePath",
        "/g/$editorPath", "/g//ed", "/g//ed/", "/g//ed/A/", "/g//ed"},
       {"/ed", "/g", "", "", "", "A", "", "", "", "", "A/", ""},
+      // The level name is joined to the level folder with one separator, whether or not the
+      // setting ends with one.
       {"/ed", "/g", "$editorPath", "", "$basePath", "Abc", "$levelName.$levelName", "/ed", "",
-       "/ed", "/edAbc/", "Abc.Abc"},
+       "/ed", "/ed/Abc/", "Abc.Abc"},
+      {"/ed", "/g", "/b", "", "$basePath/levels", "Abc", "$basePath/standardMesh", "/b", "",
+       "/b/levels", "/b/levels/Abc/", "/b/standardMesh"},
   };
   for (const Case& c : cases) {
     EditorConfig config;
@@ -305,6 +309,82 @@ TEST_F(EditorConfigTest, SavePathsRewritesTheFolderKeysInPlace) {
             TempDir::Read(config_test::Fixture("editor/init.saved.con")));
   EXPECT_EQ(TempDir::Read(editorDir_ / "EXTRA.con"),
             TempDir::Read(config_test::Fixture("editor/EXTRA.con")));
+}
+
+// Settings whose folders live in scripts that init.con runs: each folder is rewritten where it
+// stands, and a folder that reads as its setting is left as it was written.
+TEST_F(EditorConfigTest, SavePathsRewritesEachFolderWhereItStandsInTheScriptsTheSettingsRun) {
+  TempDir dir;
+  const std::string top =
+      "rem mine\r\nrun Folders\r\neditor.display.fov 60\r\n"
+      "run sub/tools\r\nrun absent\r\nrun ../shared/object\r\n";
+  const std::string folders =
+      "editor.path.base D:\\KX\\Mods\r\neditor.path.level $basePath\\levels\\\r\n"
+      "editor.path.texture $levelPath\\textures\r\n";
+  const std::string tools = "editor.path.tool $editorPath\\tools\r\n";
+  const std::string shared = "editor.path.object $basePath\\objects\r\n";
+  dir.Write("editor/init.con", top);
+  dir.Write("editor/folders.con", folders);
+  dir.Write("editor/sub/tools.con", tools);
+  dir.Write("shared/object.con", shared);
+  auto read = [&dir](const char* name) { return TempDir::Read(dir.path() / name); };
+  auto load = [&dir](EditorConfig& config) {
+    config.levelName = "Abc";
+    config.LoadFrom(dir.path() / "editor", "init.con");
+  };
+  EditorConfig config;
+  load(config);
+  ASSERT_EQ(config.rawLevelPath, "$basePath/levels/");
+  ASSERT_EQ(config.objectPath, "D:/KX/Mods/objects");
+
+  // Nothing changed: every file stays as it was, backslashes and all, and nothing is added or
+  // made.
+  ASSERT_TRUE(config.SavePaths(config.SettingsPath(), EditorConfig::MissingKeys::Append));
+  EXPECT_EQ(read("editor/init.con"), top);
+  EXPECT_EQ(read("editor/folders.con"), folders);
+  EXPECT_EQ(read("editor/sub/tools.con"), tools);
+  EXPECT_EQ(read("shared/object.con"), shared);
+  EXPECT_FALSE(fs::exists(dir.path() / "editor" / "absent.con"));
+
+  // The levels and tools folders change where they stand; the objects folder, which stands
+  // outside the editor's folder, is not written there but added to the settings, after the
+  // include it overrides.
+  config.rawLevelPath = "/data/levels/";
+  config.rawToolPath = "/opt/tools";
+  config.rawObjectPath = "/data/objects";
+  ASSERT_TRUE(config.SavePaths(config.SettingsPath(), EditorConfig::MissingKeys::Append));
+  EXPECT_EQ(read("editor/init.con"), top + "editor.path.object /data/objects\r\n");
+  EXPECT_EQ(read("editor/folders.con"),
+            "editor.path.base D:\\KX\\Mods\r\neditor.path.level /data/levels/\r\n"
+            "editor.path.texture $levelPath\\textures\r\n");
+  EXPECT_EQ(read("editor/sub/tools.con"), "editor.path.tool /opt/tools\r\n");
+  EXPECT_EQ(read("shared/object.con"), shared);
+  EXPECT_NE(log_.Text().find("Error : include outside the editor's folder, not rewritten : "),
+            std::string::npos)
+      << log_.Text();
+
+  EditorConfig again;
+  load(again);
+  EXPECT_EQ(again.levelsRoot, "/data/levels/");
+  EXPECT_EQ(again.toolPath, "/opt/tools");
+  EXPECT_EQ(again.objectPath, "/data/objects");
+  // A later edit by hand in the included script takes effect.
+  dir.Write("editor/folders.con", "editor.path.level /edited/\r\n");
+  EditorConfig edited;
+  load(edited);
+  EXPECT_EQ(edited.levelsRoot, "/edited/");
+}
+
+TEST_F(EditorConfigTest, SavePathsWritesAnEmptyFolderAsItsKeyAloneAndKeepsItSo) {
+  dir_.Write("plain/init.con", "editor.path.tool old\r\neditor.path.object /o\r\n");
+  EditorConfig config;
+  config.rawObjectPath = "/o";
+  const std::string file = (dir_.path() / "plain" / "init.con").string();
+  const std::string saved = "editor.path.tool\r\neditor.path.object /o\r\n";
+  ASSERT_TRUE(config.SavePaths(file));
+  EXPECT_EQ(TempDir::Read(file), saved);
+  ASSERT_TRUE(config.SavePaths(file));
+  EXPECT_EQ(TempDir::Read(file), saved);
 }
 
 TEST_F(EditorConfigTest, SavePathsAddsNothingAndWritesUnderTheFilesOwnSpelling) {
@@ -403,9 +483,10 @@ TEST(GameDetectionTest, FindsTheGameAndExpandsItInTheSameLoad) {
     EXPECT_EQ(config.gamePath, game.gameDir) << registry;
     EXPECT_EQ(config.basePath, game.gameDir + "/Mods") << registry;
     EXPECT_EQ(config.levelPath, game.gameDir + "/Mods/levels/Abc/") << registry;
+    // The other folders stay as they were written.
     EXPECT_EQ(game.Settings(), "editor.path.game " + game.gameDir +
-                                   "\r\neditor.path.base $gamePath/Mods\r\n"
-                                   "editor.path.level $basePath/levels/\r\nrem kept\r\n");
+                                   "\r\neditor.path.base $gamePath\\Mods\r\n"
+                                   "editor.path.level $basePath\\levels\\\r\nrem kept\r\n");
     EXPECT_TRUE(prompt.messages.empty()) << registry;
   }
 }
@@ -434,8 +515,8 @@ TEST(GameDetectionTest, WithoutAUsableEntryDetectStays) {
     EXPECT_EQ(config.gamePath, "!detect") << c.name;
     EXPECT_EQ(config.basePath, "!detect/Mods") << c.name;
     EXPECT_EQ(game.Settings(),
-              "editor.path.game !detect\r\neditor.path.base $gamePath/Mods\r\n"
-              "editor.path.level $basePath/levels/\r\nrem kept\r\n")
+              "editor.path.game !detect\r\neditor.path.base $gamePath\\Mods\r\n"
+              "editor.path.level $basePath\\levels\\\r\nrem kept\r\n")
         << c.name;
     if (c.message) {
       ASSERT_EQ(prompt.messages.size(), 1u) << c.name;

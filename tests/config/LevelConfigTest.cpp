@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -89,6 +91,7 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
     const char* backupName = "init.con.backup";
     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;
     bool folderInTheWay = false;
+    bool writeProtected = false;  // the old backup is kept as it is
   };
   const std::string longLine = "rem " + std::string(2000, 'x');
   const std::string longScript = "game.setMapId Long\r\n" + longLine + "\r\nrun inc";
@@ -96,7 +99,8 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
       {"none yet", "game.setMapId A\r\nrun missing\r\n", nullptr},
       {"the same", "game.setMapId A\n", "game.setMapId A\n"},
       {"longer", "game.setMapId B\n", "an older and longer copy of the script\n"},
-      {"read-only", "game.setMapId C\r\n", "old", "init.con.backup", fs::perms::owner_read},
+      {"read-only", "game.setMapId C\r\n", "old", "init.con.backup", fs::perms::owner_read, false,
+       true},
       {"other case", "game.setMapId D\r\n", "old", "INIT.CON.Backup"},
       {"self include", "  game.setMapId E  \r\nrun init\r\n", nullptr},
       {"long line, no end", longScript.c_str(), nullptr},
@@ -124,9 +128,14 @@ TEST_F(LevelConfigTest, TheBackupCopiesTheScriptOverWhateverWasThereAndTheLinesA
     EXPECT_EQ(config.lines, plain.lines);
 
     EXPECT_EQ(log.Text().find("Error : no backup of the level config : ") != std::string::npos,
-              c.folderInTheWay);
+              c.folderInTheWay || c.writeProtected);
     if (c.folderInTheWay) {
       EXPECT_EQ(TempDir::Read(backup / "keep"), "x");
+      continue;
+    }
+    if (c.writeProtected) {
+      EXPECT_EQ(TempDir::Read(backup), c.oldBackup);
+      EXPECT_EQ(fs::status(backup).permissions(), c.mode);
       continue;
     }
     EXPECT_EQ(TempDir::Read(backup), c.script);
@@ -347,6 +356,146 @@ TEST_F(LevelConfigTest, AMissingScriptStillGetsTheDefaults) {
   EXPECT_FLOAT_EQ(config.fogStart, 200.0f);
   EXPECT_FALSE(fs::exists(path.string() + ".backup"));
   EXPECT_EQ(log_.Text(), "Running config : " + path.string() + "\nError : config not found.\n");
+}
+
+// A number beyond the range of a float reads as 0, as in the object files, and no file the
+// update or the minimal script writes holds "inf" or "nan", whatever the values in memory.
+TEST_F(LevelConfigTest, NumbersBeyondAFloatReadAsZeroAndNoneIsWrittenAsInfOrNan) {
+  LevelConfig config = LoadText(
+      "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+      "GeometryTemplate.waterLevel 1e308\r\nGeometryTemplate.yScale -1e39\r\n"
+      "sky.sunLightDirectionVec 1e40/nan/-inf\r\nSky.setRotAngle 3.5e38\r\n");
+  EXPECT_EQ(config.waterLevel, 0.0f);
+  EXPECT_EQ(config.yScale, 0.0f);
+  EXPECT_EQ(config.sunDirection, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(config.skyRotation, 0.0f);
+  const fs::path script = dir_.path() / "level" / "init.con";
+  ASSERT_TRUE(config.UpdateFile(script.string()));
+  EXPECT_EQ(TempDir::Read(script),
+            "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+            "GeometryTemplate.waterLevel 0\r\nGeometryTemplate.yScale -1e39\r\n"
+            "sky.sunLightDirectionVec 0/0/0\r\nSky.setRotAngle 3.5e38\r\n");
+
+  const float inf = std::numeric_limits<float>::infinity();
+  config.waterLevel = -inf;
+  config.yScale = inf;
+  config.sunDirection = {std::numeric_limits<float>::quiet_NaN(), inf, 0.5f};
+  ASSERT_TRUE(config.UpdateFile(script.string()));
+  const fs::path minimal = dir_.path() / "minimal.con";
+  ASSERT_TRUE(config.WriteMinimal(minimal.string()));
+  for (const fs::path& written : {script, minimal}) {
+    const std::string text = TempDir::Read(written);
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_NE(text.find("GeometryTemplate.waterLevel 0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("sky.sunLightDirectionVec 0/0/0.5\r\n"), std::string::npos) << text;
+  }
+  EXPECT_NE(TempDir::Read(minimal).find("GeometryTemplate.yScale 0\r\n"), std::string::npos);
+}
+
+// A script whose bytes are no script (UTF-16 text, random bytes), the level's own or one it
+// includes, fails the load with the reason, is not backed up over the last backup, and the
+// update leaves it as it is. Text without a single setting is a script.
+TEST_F(LevelConfigTest, AScriptThatIsNoScriptIsRefusedNotBackedUpAndNeverRewritten) {
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("GeometryTemplate.waterLevel 5\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string include;  // "inc.con", when the script runs it
+    const char* refused;  // the file in the refusal, or nothing
+    const char* reason;   // a part of it
+  };
+  const Case cases[] = {
+      {"the level's script in UTF-16", utf16, "", "init.con", "UTF-16"},
+      {"an include in UTF-16", "run inc\r\nGeometryTemplate.waterLevel 1\r\n", utf16, "inc.con",
+       "UTF-16"},
+      {"a control byte", "rem \x02\x03\r\n", "", "init.con", "control byte 0x02"},
+      {"NUL bytes without a byte order mark", utf16.substr(2), "", "init.con", "NUL"},
+      {"comments only", "rem nothing\r\n\r\n", "", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path script = dir.Write("level/init.con", c.script);
+    if (!c.include.empty()) dir.Write("level/inc.con", c.include);
+    dir.Write("level/init.con.backup", "the last copy that can be read");
+    sys::LogCapture log;
+    LevelConfig config;
+    EXPECT_EQ(config.Load(script.string()), c.refused == nullptr);
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(config.Refusal().empty());
+      EXPECT_EQ(TempDir::Read(dir.path() / "level" / "init.con.backup"), c.script);
+      continue;
+    }
+    const std::string refusal = config.Refusal();
+    EXPECT_NE(refusal.find(std::string(c.refused) + "\" cannot be read: "), std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+    EXPECT_NE(log.Text().find("Error : config not read : "), std::string::npos) << log.Text();
+    const bool topRefused = c.include.empty();
+    EXPECT_EQ(TempDir::Read(dir.path() / "level" / "init.con.backup"),
+              topRefused ? "the last copy that can be read" : c.script);
+
+    config.waterLevel = 3.0f;
+    EXPECT_FALSE(config.UpdateFile(script.string()));
+    if (topRefused) {
+      EXPECT_EQ(TempDir::Read(script), c.script) << "left as it is";
+    } else {
+      EXPECT_EQ(TempDir::Read(dir.path() / "level" / "inc.con"), c.include) << "left as it is";
+      EXPECT_EQ(TempDir::Read(script), "run inc\r\nGeometryTemplate.waterLevel 3\r\n");
+    }
+  }
+}
+
+// A level script that is not there when the level is saved (deleted while the level was open)
+// is written whole from the level's values, as a new level's is; one that is there is updated.
+TEST_F(LevelConfigTest, UpdateFileWritesAMissingScriptWholeFromTheLevelsValues) {
+  LevelConfig config;
+  config.texOffsetX = 3;
+  config.texOffsetY = 1;
+  config.worldSize = 1024;
+  config.yScale = 0.75f;
+  config.waterLevel = 6.5f;
+  config.sunDirection = {0.5f, 0.25f, -1.0f};
+  config.mapId = "XL_Map";
+  dir_.Write("level/keep", "");
+  const fs::path script = dir_.path() / "level" / "init.con";
+  ASSERT_TRUE(config.UpdateFile(script.string())) << log_.Text();
+  const fs::path minimal = dir_.path() / "minimal.con";
+  ASSERT_TRUE(config.WriteMinimal(minimal.string()));
+  EXPECT_EQ(TempDir::Read(script), TempDir::Read(minimal));
+
+  LevelConfig read;
+  ASSERT_TRUE(read.Load(script.string()));
+  EXPECT_EQ(read.texOffsetX, 3);
+  EXPECT_EQ(read.texOffsetY, 1);
+  EXPECT_EQ(read.worldSize, 1024);
+  EXPECT_EQ(read.yScale, 0.75f);
+  EXPECT_EQ(read.waterLevel, 6.5f);
+  EXPECT_EQ(read.sunDirection, config.sunDirection);
+}
+
+// Lines end at CR LF, LF or a lone CR (old Mac text); the update writes them with CR LF, line for
+// line.
+TEST_F(LevelConfigTest, LoneCarriageReturnsEndLines) {
+  LevelConfig config = LoadText(
+      "GeometryTemplate.create PatchTerrain terrainGeometry\rGeometryTemplate.texOffsetX 3\r"
+      "GeometryTemplate.worldSize 1024\rGeometryTemplate.waterLevel 1\r\rgame.setMapId M");
+  EXPECT_EQ(config.texOffsetX, 3);
+  EXPECT_EQ(config.worldSize, 1024);
+  EXPECT_EQ(config.waterLevel, 1.0f);
+  EXPECT_EQ(config.mapId, "M");
+  config.waterLevel = 2.0f;
+  const fs::path script = dir_.path() / "level" / "init.con";
+  ASSERT_TRUE(config.UpdateFile(script.string()));
+  EXPECT_EQ(TempDir::Read(script),
+            "GeometryTemplate.create PatchTerrain terrainGeometry\r\n"
+            "GeometryTemplate.texOffsetX 3\r\nGeometryTemplate.worldSize 1024\r\n"
+            "GeometryTemplate.waterLevel 2\r\n\r\ngame.setMapId M\r\n");
 }
 
 TEST_F(LevelConfigTest, WriteMinimalForANew512Level) {
@@ -574,13 +723,17 @@ TEST_F(LevelConfigTest, UpdateFileRewritesNoScriptOutsideTheLevelFolder) {
                              (dir_.path() / "level" / "../shared.con").string()),
             std::string::npos)
       << log_.Text();
-  // Nor does it create a missing one there, also not through a name that a NUL byte cuts
-  // short: the system would open "../elsewhere" for this one.
-  dir_.Write("level/init.con",
-             "run ../missing\r\n" + std::string("run ../elsewhere\0/../level/x\r\n", 30));
+  // Nor does it create a missing one there. A name that a NUL byte cuts short (the system would
+  // open "../elsewhere" for it) stands in no script the update rewrites: a file with a NUL byte
+  // is left as it is.
+  dir_.Write("level/init.con", "run ../missing\r\n");
   ASSERT_TRUE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.con"));
+  const std::string cut("run ../elsewhere\0/../level/x\r\n", 30);
+  dir_.Write("level/init.con", cut);
+  EXPECT_FALSE(config.UpdateFile((dir_.path() / "level" / "init.con").string()));
   EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere"));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "level" / "init.con"), cut);
 }
 
 TEST_F(LevelConfigTest, UpdateFileRewritesAScriptIncludedFromSeveralPlacesOnce) {

@@ -18,6 +18,7 @@
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
 #include "tests/layers/ScriptedLayerUi.h"
+#include "tests/platform/image/TestImages.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -290,6 +291,121 @@ TEST_F(TextureFileLayerTest, EveryCutOfEveryImageLoadsOrFallsBackWithAReason) {
       }
     }
   }
+}
+
+// Uncompressed DDS files that image programs write, the header written from the file format: an
+// image without alpha (24 bits), colours in red-first order with and without alpha, and grey with
+// alpha. Each 2 x 1 image holds the pixels 0x80102030 (or opaque) and 0xFFFF0000.
+struct ImageProgramDds {
+  const char* name;
+  image::testing::DdsPixelFormat format;
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t first, second;
+};
+
+TEST_F(TextureFileLayerTest, UncompressedDdsFilesOfImageProgramsLoadConverted) {
+  const ImageProgramDds files[] = {
+      {"R8G8B8",
+       {0x40, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+       {0x30, 0x20, 0x10, 0x00, 0x00, 0xFF},
+       0xFF102030u,
+       0xFFFF0000u},
+      {"A8B8G8R8",
+       {0x41, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u},
+       {0x10, 0x20, 0x30, 0x80, 0xFF, 0x00, 0x00, 0xFF},
+       0x80102030u,
+       0xFFFF0000u},
+      {"X8B8G8R8",
+       {0x40, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0},
+       {0x10, 0x20, 0x30, 0x00, 0xFF, 0x00, 0x00, 0x00},
+       0xFF102030u,
+       0xFFFF0000u},
+      {"A8L8",
+       {0x20001, 0, 16, 0xFF, 0, 0, 0xFF00},
+       {0x10, 0x80, 0xFF, 0xFF},
+       0x80101010u,
+       0xFFFFFFFFu},
+  };
+  for (const ImageProgramDds& file : files) {
+    const std::string path =
+        dir.Write(std::string(file.name) + ".dds",
+                  image::testing::HandWrittenDds(2, 1, file.format, file.pixels))
+            .string();
+    TextureFileLayer layer;
+    const sys::Status loaded = layer.LoadImage(path);
+    ASSERT_TRUE(loaded.ok()) << file.name << ": " << loaded.reason();
+    ASSERT_EQ(layer.width, 2) << file.name;
+    ASSERT_EQ(layer.height, 1) << file.name;
+    EXPECT_EQ(layer.Sample(0, 0), file.first) << file.name;
+    EXPECT_EQ(layer.Sample(1, 0), file.second) << file.name;
+    EXPECT_TRUE(layer.imageProblem.empty());
+  }
+}
+
+TEST_F(TextureFileLayerTest, RunLengthEncodedBmpFilesLoad) {
+  // A 2 x 1 BMP of 8 bits a pixel, run-length encoded: one run of two pixels of colour 1.
+  const std::vector<std::uint8_t> bmp = {
+      'B', 'M', 66, 0, 0,    0,    0,    0, 0, 0, 62, 0, 0, 0,  // file header: size, pixels at
+      40,  0,   0,  0, 2,    0,    0,    0, 1, 0, 0,  0, 1, 0,
+      8,   0,  // 40-byte header: 2 x 1, 8 bits
+      1,   0,   0,  0, 4,    0,    0,    0, 0, 0, 0,  0, 0, 0,
+      0,   0,                                // RLE8, 4 bytes of pixels
+      2,   0,   0,  0, 0,    0,    0,    0,  // two colours
+      0,   0,   0,  0, 0x30, 0x20, 0x10, 0,  // black, 0x102030
+      2,   1,   0,  1};                      // two of colour 1, end
+  TextureFileLayer layer;
+  const sys::Status loaded = layer.LoadImage(dir.Write("rle8.bmp", bmp).string());
+  ASSERT_TRUE(loaded.ok()) << loaded.reason();
+  ASSERT_EQ(layer.width, 2);
+  ASSERT_EQ(layer.height, 1);
+  EXPECT_EQ(layer.pixels, (std::vector<std::uint32_t>{0xFF102030u, 0xFF102030u}));
+}
+
+TEST_F(TextureFileLayerTest, TheEditorShowsWhyItsImageCannotBeRead) {
+  // A DDS file of a format no decoder reads: 24 bits in an order no program writes.
+  const std::string odd =
+      dir.Write("odd.dds", image::testing::HandWrittenDds(
+                               1, 1, {0x40, 0, 24, 0xFF, 0xFF00, 0xFF0000, 0}, {1, 2, 3}))
+          .string();
+  const std::string good = dir.Write("good.png", Fixture("rgba4x2.png")).string();
+  TextureFileLayer layer;
+  NoiseSelectorLayer parent;
+
+  ui.files = {odd};
+  layer.Edit(&parent);
+  ASSERT_EQ(ui.events.size(), 3u);
+  EXPECT_EQ(ui.events[1],
+            "error Error: The image " + sys::Quoted(odd) +
+                " cannot be read:\nunsupported DDS pixel format (24 bits, masks 0x000000FF "
+                "0x0000FF00 0x00FF0000 0x00000000)\n\nThe layer paints transparent black until "
+                "an image that can be read is chosen.");
+  EXPECT_EQ(ui.events[2], "show (Noise selector)");
+  EXPECT_EQ(layer.pixels, std::vector<std::uint32_t>{0u});
+
+  // Opened again, the editor says so before the chooser; a good image ends it.
+  ui.events.clear();
+  ui.files = {good};
+  layer.Edit(&parent);
+  ASSERT_EQ(ui.events.size(), 3u);
+  EXPECT_TRUE(ui.events[0].starts_with("error Error: The image " + sys::Quoted(odd)))
+      << ui.events[0];
+  EXPECT_TRUE(ui.events[1].starts_with("choose file"));
+  EXPECT_EQ(layer.width, 4);
+  EXPECT_TRUE(layer.imageProblem.empty());
+  ui.events.clear();
+  layer.Edit(nullptr);
+  EXPECT_EQ(ui.events.size(), 1u) << "nothing to say, the chooser only";
+
+  // A layer of a library whose image is gone says so too.
+  auto read = ReadLibraryText("layer.1.0\r\ntexture\r\n" + dir.File("gone.png") + "\r\n", {});
+  ASSERT_TRUE(read.ok()) << read.reason();
+  ui.events.clear();
+  (*read)->Edit(nullptr);
+  ASSERT_EQ(ui.events.size(), 2u);
+  EXPECT_TRUE(ui.events[0].starts_with("error Error: The image " +
+                                       sys::Quoted(dir.File("gone.png")) +
+                                       " cannot be read:\nno file or folder named"))
+      << ui.events[0];
 }
 
 TEST_F(TextureFileLayerTest, HostileSizesAndFilesAreRefusedBeforeAnythingIsRead) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -320,13 +323,106 @@ TEST_F(ConquestFilesTest, AnUnclosedCommentAndAFileOfNulBytesAreLogged) {
   EXPECT_TRUE(conquest.soldierSpawns.empty());
 }
 
+// Bytes that are no script are refused, each with its reason, and add nothing; text without a
+// single object is text.
+TEST_F(ConquestFilesTest, BytesThatAreNoScriptAreRefusedAndTextWithoutObjectsIsRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // a part of the refusal; nothing for bytes that are read
+  };
+  const Case cases[] = {
+      {"UTF-16 little-endian", std::string("\xFF\xFEO\0b\0", 6), "UTF-16"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0O\0b", 6), "UTF-16"},
+      {"NUL bytes", std::string("Object.create a\r\n\0", 18), "NUL"},
+      {"a control byte", "Object.create a\r\nObject.setTeam \x02\r\n", "0x02"},
+      {"empty", "", nullptr},
+      {"comments only", "rem nothing here\r\nbeginrem\r\nendrem\r\n", nullptr},
+      {"tabs, form feeds and a final Ctrl+Z", "\tObject.create a\f\v\r\n\x1A", nullptr},
+      {"Latin-1 letters", "Object.create ch\xE2teau\r\n", nullptr},
+  };
+  sys::LogCapture log;
+  for (const Case& c : cases) {
+    ConquestManager read(fresh.objects);
+    const sys::Status status = read.ReadConquestText(ConquestFile::SoldierSpawns, c.bytes);
+    EXPECT_EQ(status.ok(), c.reason == nullptr) << c.what;
+    if (c.reason != nullptr) {
+      EXPECT_NE(status.reason().find(c.reason), std::string::npos) << status.reason();
+      EXPECT_TRUE(read.soldierSpawns.empty()) << c.what;
+    }
+  }
+}
+
+// A file whose lines end in a lone CR (old Mac text) reads as the same file with CR LF.
+TEST_F(ConquestFilesTest, LoneCarriageReturnsEndLinesInEveryFile) {
+  sys::LogCapture log;
+  for (const char* name : kConquestFileNames) {
+    const std::string crLf = ReadAll(kFixture / "level" / "Conquest" / name);
+    std::string cr;
+    for (std::size_t at = 0; at < crLf.size(); ++at) {
+      if (crLf.compare(at, 2, "\r\n") == 0) ++at;  // the CR stays, the LF goes
+      cr += crLf[at] == '\n' ? '\r' : crLf[at];
+    }
+    ASSERT_EQ(cr.find('\n'), std::string::npos) << name;
+    for (int k = 0; k < kConquestFileCount; ++k) {
+      const auto file = static_cast<ConquestFile>(k);
+      ConquestManager fromCrLf(fresh.objects);
+      ConquestManager fromCr(fresh.objects);
+      ASSERT_TRUE(fromCrLf.ReadConquestText(file, crLf).ok());
+      ASSERT_TRUE(fromCr.ReadConquestText(file, cr).ok());
+      EXPECT_EQ(fromCr.ConquestText(file), fromCrLf.ConquestText(file)) << name << " as " << k;
+    }
+  }
+}
+
+// The scale and rotation lines are left out on the values as written: a scale within rounding of
+// 1 is written as 1/1/1, and a rotation no float holds in degrees as 0/0/0. No number is written
+// as "inf" or "nan".
+TEST_F(ConquestFilesTest, InstancesLeaveOutWhatWouldBeWrittenAsTheDefault) {
+  struct Case {
+    const char* what;
+    math::Vec3 rotation;
+    math::Vec3 scale;
+    std::vector<std::string> lines;  // after the position line
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"a scale within rounding of 1", {0, 0, 0}, {1.0000001f, 0.9999999f, 1}, {}},
+      {"a scale just beyond it",
+       {0, 0, 0},
+       {1.00001f, 1, 1},
+       {"Object.geometry.scale 1.00001/1/1"}},
+      {"a rotation beyond a float in degrees", {1e37f, 0, 0}, {1, 1, 1}, {}},
+      {"numbers that are not finite", {nan, 0, 0}, {inf, 1, 1}, {"Object.geometry.scale 0/1/1"}},
+      {"a small rotation", {1e-6f, 0, 0}, {1, 1, 1}, {"Object.rotation 5.72958e-05/0/0"}},
+  };
+  for (const Case& c : cases) {
+    ConquestManager written(fresh.objects);
+    auto instance = std::make_unique<ObjectInstance>();
+    instance->templateName = "s";
+    instance->position = {inf, -inf, nan};
+    instance->rotation = c.rotation;
+    instance->scale = c.scale;
+    written.soldierSpawns.push_back(std::move(instance));
+    std::vector<std::string> lines = {"Object.absolutePosition 0/0/0"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    const std::string text = written.ConquestText(ConquestFile::SoldierSpawns);
+    EXPECT_EQ(text, CrLf(InstanceLines("s", lines))) << c.what;
+    // Read and written again, the text stays.
+    ConquestManager again(fresh.objects);
+    ASSERT_TRUE(again.ReadConquestText(ConquestFile::SoldierSpawns, text).ok());
+    EXPECT_EQ(again.ConquestText(ConquestFile::SoldierSpawns), text) << c.what;
+  }
+}
+
 // ---- Hostile files ----
 
 // Reads `text` as each of the six files; what is written back reads again to the same text, and a
 // refused text adds nothing.
 void ExpectStableAsEveryFile(ObjectManager& objects, std::string_view text,
                              const std::string& what) {
-  const bool refused = text.find('\0') != std::string_view::npos;
+  const bool refused = !sys::CheckScriptText(text);
   for (int k = 0; k < kConquestFileCount; ++k) {
     const auto file = static_cast<ConquestFile>(k);
     ConquestManager read(objects);
@@ -379,6 +475,19 @@ TEST_F(ConquestFilesTest, HostileFilesReadWithoutFault) {
                                     "rem inside", "ObjectTemplate.create ObjectSpawner b"})},
       {"100,000 blocks of one name", manyBlocks},
       {"line ends of every kind", "Object.create a\rObject.create b\n\r\nObject.create c\r\r\n"},
+      {"UTF-16 with its byte order mark", std::string("\xFF\xFEO\0b\0j\0\r\0\n\0", 12)},
+      {"a byte order mark of UTF-16 alone", "\xFE\xFF"},
+      {"a control byte", "Object.create a\x1B[0m\r\n"},
+      {"random bytes",
+       [] {
+         std::string bytes;
+         std::uint32_t state = 7;
+         for (int i = 0; i < 300; ++i) {
+           state = state * 1103515245u + 12345u;
+           bytes += static_cast<char>(state >> 24);
+         }
+         return bytes;
+       }()},
   };
   for (const auto& [what, text] : files) ExpectStableAsEveryFile(fresh.objects, text, what);
 

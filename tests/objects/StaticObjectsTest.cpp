@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,12 +193,137 @@ TEST_F(StaticObjectsFileTest, FileThatCannotBeReadIsNotOverwritten) {
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.reason().find("could not be read"), std::string::npos) << written.reason();
   EXPECT_TRUE(fs::is_symlink(folder.path() / "staticObjects.con"));
-  EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path("elsewhere.con")).ok())
-      << "another file is written";
+  // Saved elsewhere, the level would take the file along; a link to nothing cannot be taken.
+  EXPECT_FALSE(fresh.objects.WriteStaticObjects(Path("elsewhere.con")).ok());
+  EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.con"));
 
   // The next level's read starts afresh.
   EXPECT_TRUE(fresh.objects.ReadStaticObjects(Path("none.con")).ok());
   EXPECT_TRUE(fresh.objects.WriteStaticObjects(Path()).ok());
+}
+
+// An objects file whose bytes are no script is refused with a reason naming it, adds nothing,
+// and is then never written over; text without a single object is an empty level's file.
+TEST_F(StaticObjectsFileTest, BytesThatAreNoScriptAreRefusedAndNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // a part of the refusal; nothing for a file that is read
+    std::size_t objects = 0;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : CrLf({"Object.create house", "Object.absolutePosition 1/2/3"})) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  std::string random;
+  std::uint32_t state = 99;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1103515245u + 12345u;
+    random += static_cast<char>(state >> 24);
+  }
+  const Case cases[] = {
+      {"UTF-16", utf16, "UTF-16"},
+      {"UTF-16 without its byte order mark", utf16.substr(2), "NUL"},
+      {"random bytes", random, ""},
+      {"a control byte among the lines", "Object.create house\r\n\x10\r\n", "0x10"},
+      {"empty", "", nullptr},
+      {"comments only", CrLf({"rem", "beginrem", "Object.create hidden", "endrem"}), nullptr},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBFObject.create house\r\n", nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write("staticObjects.con", c.bytes);
+    FreshObjects objects;
+    const sys::Status read = objects.objects.ReadStaticObjects(Path());
+    EXPECT_EQ(read.ok(), c.reason == nullptr);
+    EXPECT_EQ(objects.objects.staticObjects.size(), c.objects);
+    if (c.reason == nullptr) continue;
+    EXPECT_NE(read.reason().find(Path()), std::string::npos) << read.reason();
+    EXPECT_NE(read.reason().find(c.reason), std::string::npos) << read.reason();
+    EXPECT_FALSE(LinesStartingWith(log, "Error : static objects not read : ").empty());
+
+    objects.objects.staticObjects.push_back(std::make_unique<ObjectInstance>());
+    EXPECT_FALSE(objects.objects.WriteStaticObjects(Path()).ok());
+    EXPECT_EQ(TempDir::Read(Path()), c.bytes) << "left as it was";
+
+    // Saved into another folder, the level takes the file along as it is; the copy then
+    // stands for it and is never written over either.
+    fs::remove_all(folder.path() / "other");
+    fs::create_directories(folder.path() / "other");
+    const std::size_t carried =
+        LinesStartingWith(log, "Static objects file carried unread : ").size();
+    ASSERT_TRUE(objects.objects.WriteStaticObjects(Path("other/staticObjects.con")).ok());
+    EXPECT_EQ(TempDir::Read(Path("other/staticObjects.con")), c.bytes);
+    EXPECT_FALSE(objects.objects.WriteStaticObjects(Path("other/staticObjects.con")).ok());
+    EXPECT_EQ(TempDir::Read(Path("other/staticObjects.con")), c.bytes);
+    EXPECT_EQ(LinesStartingWith(log, "Static objects file carried unread : ").size(), carried + 1);
+  }
+}
+
+// Lines end at CR LF, LF or a lone CR (old Mac text).
+TEST_F(StaticObjectsFileTest, LoneCarriageReturnsEndLines) {
+  const std::string crLf = CrLf({"rem", "Object.create house", "Object.absolutePosition 1/2/3",
+                                 "Object.create Rock", "Object.geometry.scale 1/1/2"});
+  std::string cr = crLf;
+  std::erase(cr, '\n');
+  std::string mixed = "Object.create house\rObject.absolutePosition 1/2/3\n\r\n";
+  mixed += "Object.create Rock\r\nObject.geometry.scale 1/1/2";
+  for (const std::string& text : {cr, mixed}) {
+    FreshObjects objects;
+    auto lines = sys::LineReader::FromString(text);
+    objects.objects.ReadStaticObjectLines(lines);
+    ASSERT_EQ(objects.objects.staticObjects.size(), 2u) << testing::PrintToString(text);
+    EXPECT_EQ(objects.objects.staticObjects[0]->position, (math::Vec3{1, 2, 3}));
+    EXPECT_EQ(objects.objects.staticObjects[1]->templateName, "rock");
+    EXPECT_EQ(objects.objects.staticObjects[1]->scale, (math::Vec3{1, 1, 2}));
+
+    folder.Write("staticObjects.con", text);
+    FreshObjects fromFile;
+    ASSERT_TRUE(fromFile.objects.ReadStaticObjects(Path()).ok());
+    EXPECT_EQ(fromFile.objects.StaticObjectsText(), objects.objects.StaticObjectsText());
+  }
+}
+
+// Whether the scale line is written is decided on the scale as written: one within rounding of
+// 1 is written as 1/1/1, so it is left out, and the file reads back to what it says. No number is
+// written as "inf" or "nan".
+TEST_F(StaticObjectsFileTest, TheScaleLineIsDecidedOnTheScaleAsWritten) {
+  struct Case {
+    const char* what;
+    math::Vec3 scale;
+    const char* line;  // the scale line, or nothing
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"1", {1, 1, 1}, nullptr},
+      {"within rounding of 1", {1.0000001f, 1, 0.9999999f}, nullptr},
+      {"just beyond rounding", {1, 1.00001f, 1}, "Object.geometry.scale 1/1.00001/1"},
+      {"-1", {1, -1, 1}, "Object.geometry.scale 1/-1/1"},
+      {"not finite", {inf, 1, 1}, "Object.geometry.scale 0/1/1"},
+  };
+  for (const Case& c : cases) {
+    FreshObjects objects;
+    auto object = std::make_unique<ObjectInstance>();
+    object->templateName = "house";
+    object->position = {inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    object->rotation = {1e37f, 0, 0};  // beyond a float in degrees
+    object->scale = c.scale;
+    objects.objects.staticObjects.push_back(std::move(object));
+    std::vector<std::string> lines = {"rem",
+                                      "rem ***  ***",
+                                      "rem",
+                                      "Object.create house",
+                                      "Object.absolutePosition 0/0/0",
+                                      "Object.Rotation 0/0/0"};
+    if (c.line != nullptr) lines.push_back(c.line);
+    const std::string text = objects.objects.StaticObjectsText();
+    EXPECT_EQ(text, CrLf(lines)) << c.what;
+    FreshObjects again;
+    auto reader = sys::LineReader::FromString(text);
+    again.objects.ReadStaticObjectLines(reader);
+    EXPECT_EQ(again.objects.StaticObjectsText(), text) << c.what;
+  }
 }
 
 TEST_F(StaticObjectsFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
@@ -223,6 +351,21 @@ TEST_F(StaticObjectsFileTest, BackupCopiesTheSevenFilesBesideThemselves) {
     files += entry.is_regular_file() ? 1 : 0;
   }
   EXPECT_EQ(files, 6u) << "missing files make no copies";
+}
+
+TEST_F(StaticObjectsFileTest, BackupKeepsTheOldCopyOfAFileThatCannotBeRead) {
+  const std::string utf16("\xFF\xFEr\0e\0m\0", 8);
+  folder.Write("level/staticObjects.con", utf16);
+  folder.Write("level/staticObjects.con.backup", "the last copy that can be read");
+  folder.Write("level/conquest/ObjectSpawns.con", std::string("\0\0\0", 3));
+  folder.Write("level/conquest/ControlPoints.con", "points");
+  fresh.objects.BackupLevelFiles((folder.path() / "level").string() + "/");
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/staticObjects.con.backup"),
+            "the last copy that can be read");
+  EXPECT_FALSE(fs::exists(folder.path() / "level/conquest/ObjectSpawns.con.backup"));
+  EXPECT_EQ(TempDir::Read(folder.path() / "level/conquest/ControlPoints.con.backup"), "points");
+  EXPECT_EQ(
+      LinesStartingWith(log, "Error : no backup of an object file that cannot be read").size(), 2u);
 }
 
 }  // namespace

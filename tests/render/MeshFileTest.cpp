@@ -131,6 +131,46 @@ TEST(MeshFileTest, EveryTruncatedPrefixIsRefusedWithAReason) {
   EXPECT_TRUE(ParseMesh(bytes).ok());
 }
 
+// Five submeshes whose data sizes add up to exactly 2^64: four of (2^31 - 1)^2 vertex bytes and
+// 2 (2^31 - 1) index bytes, that is 2^62 - 1 bytes each, and one of the 4 bytes the file holds.
+// A sum of the sizes wraps to 0 and fits any file; every size on its own does not.
+std::vector<std::uint8_t> SizesSummingTo2Pow64() {
+  mesh_bytes::Mesh described;
+  std::vector<mesh_bytes::SubMesh> subs(5);
+  for (int s = 0; s < 4; ++s) {
+    subs[s].vertexSize = INT_MAX;
+    subs[s].vertexCount = INT_MAX;
+    subs[s].indexCount = INT_MAX;
+  }
+  subs[0].shader = "a";
+  subs[4].vertexSize = 4;
+  subs[4].vertices.resize(1);
+  described.lods = {subs};
+  return mesh_bytes::Bytes(described);
+}
+
+TEST(MeshFileTest, SizesThatWrapWhenAddedAreRefused) {
+  const std::vector<std::uint8_t> bytes = SizesSummingTo2Pow64();
+  ASSERT_EQ(bytes.size(), 250u);
+  auto mesh = ParseMesh(bytes);
+  ASSERT_FALSE(mesh.ok());
+  EXPECT_EQ(mesh.reason().rfind("level 0, submesh 0: its vertices and indices need "
+                                "4611686018427387903 bytes of data",
+                                0),
+            0u)
+      << mesh.reason();
+
+  // Sizes that fit one after the other are read; one byte short of the last is not.
+  mesh_bytes::Mesh described;
+  described.lods = {{mesh_bytes::Triangles("a", 2), mesh_bytes::Triangles("b", 1)}};
+  std::vector<std::uint8_t> fits = mesh_bytes::Bytes(described);
+  ASSERT_TRUE(ParseMesh(fits).ok());
+  fits.pop_back();
+  mesh = ParseMesh(fits);
+  ASSERT_FALSE(mesh.ok());
+  EXPECT_NE(mesh.reason().find("level 0, submesh 1: "), std::string::npos) << mesh.reason();
+}
+
 // A file whose header lies, and a word the reason must hold.
 struct HostileCase {
   const char* name;

@@ -164,6 +164,27 @@ TEST_F(MeshLibraryTest, MeshesAreKeyedByTheirWholeName) {
   EXPECT_EQ(b->lods[0].subMeshes[0].indexCount, 6);
 }
 
+TEST_F(MeshLibraryTest, FoldersWithoutATrailingSeparatorHoldTheirMeshesAndTextures) {
+  folder.WriteCrLf("meshes/crates.rs", {"subshader \"crate\"", "texture \"textures/props/crate\""});
+  folder.Write("textures/props/crate.dds", game_data::SolidDds(0xFF996633u));
+  mesh_bytes::Mesh described;
+  described.lods = {{mesh_bytes::Triangles("crate", 1)}};
+  WriteMesh("objects/crate_box.sm", described);
+  // As a folder is written on Linux, without '/' at its end.
+  meshes.baseDirectory = (folder.path() / "meshes").string();
+  textures.baseDirectory = (folder.path() / "textures").string();
+  meshes.LoadShaders(meshes.baseDirectory);
+
+  const Mesh* crate = meshes.GetOrLoadMesh("objects\\crate_box");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->LodCount(), 1);
+  EXPECT_EQ(
+      LinesStartingWith(log, "Mesh file="),
+      std::vector<std::string>{"Mesh file=" + meshes.baseDirectory + "/objects/crate_box.sm"});
+  EXPECT_TRUE(textures.IsLoaded("props/crate"));
+  EXPECT_TRUE(LinesStartingWith(log, "Error : ").empty());
+}
+
 TEST_F(MeshLibraryTest, UnreadableAndRefusedMeshesAreStoredEmptyWithoutTextures) {
   folder.WriteCrLf("meshes/s.rs", {"subshader \"s\"", "texture \"t/wood\""});
   meshes.LoadShaders(meshes.baseDirectory);
@@ -179,7 +200,21 @@ TEST_F(MeshLibraryTest, UnreadableAndRefusedMeshesAreStoredEmptyWithoutTextures)
     EXPECT_EQ(mesh->LodCount(), 0) << name;
     EXPECT_EQ(meshes.FindMesh(name), mesh) << name;
   }
-  EXPECT_EQ(LinesStartingWith(log, "Error : mesh not read : ").size(), 1u);
+  // The missing and the short file, each once with its path and the reason.
+  const std::vector<std::string> notRead = LinesStartingWith(log, "Error : mesh not read : ");
+  ASSERT_EQ(notRead.size(), 2u);
+  EXPECT_EQ(notRead[0].rfind("Error : mesh not read : " + meshes.baseDirectory +
+                                 "missing.sm : no file or folder named \"missing.sm\"",
+                             0),
+            0u)
+      << notRead[0];
+  EXPECT_EQ(
+      notRead[1].rfind(
+          "Error : mesh not read : " + meshes.baseDirectory + "short.sm : level 0, submesh 0: ", 0),
+      0u)
+      << notRead[1];
+  for (const char* name : {"missing", "short"}) meshes.GetOrLoadMesh(name);
+  EXPECT_EQ(LinesStartingWith(log, "Error : mesh not read : ").size(), 2u) << "read once";
   EXPECT_EQ(LinesStartingWith(log, "Error : mesh refused : ").size(), 2u);
   EXPECT_EQ(LinesStartingWith(log, "Mesh file=").size(), 2u);
   EXPECT_TRUE(LinesStartingWith(log, "texture<-").empty());

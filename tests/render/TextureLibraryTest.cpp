@@ -88,6 +88,40 @@ TEST_F(TextureLibraryTest, MissingFileIsTriedAgainAtTheNextRequest) {
   EXPECT_EQ(LinesStartingWith(log, "texture.load").size(), 2u);
 }
 
+TEST_F(TextureLibraryTest, AFolderWithoutATrailingSeparatorHoldsItsTextures) {
+  folder.Write("trees/pine.dds", game_data::SolidDds(0xFF00FF00u));
+  library.baseDirectory = folder.path().string();
+  library.CreateDefaultTexture();
+  library.Load("trees/pine");
+  EXPECT_TRUE(library.IsLoaded("trees/pine"));
+  EXPECT_EQ(LinesStartingWith(log, "texture.load"),
+            std::vector<std::string>{"texture.load" + folder.path().string() + "/trees/pine.dds"});
+}
+
+TEST_F(TextureLibraryTest, ATextureThatCannotBeReadIsLoggedOnceWithItsPathAndReason) {
+  std::vector<std::uint8_t> cut = game_data::SolidDds(0xFF00FF00u);
+  cut.resize(cut.size() - 1);
+  folder.Write("cut.dds", cut);
+  library.CreateDefaultTexture();
+  for (int request = 0; request < 3; ++request) {
+    library.Load("missing");
+    library.Load("cut");
+  }
+  EXPECT_FALSE(library.IsLoaded("missing"));
+  EXPECT_FALSE(library.IsLoaded("cut"));
+  EXPECT_EQ(LinesStartingWith(log, "texture.load").size(), 6u) << "each request tries again";
+  const std::vector<std::string> errors = LinesStartingWith(log, "Error : ");
+  ASSERT_EQ(errors.size(), 2u);
+  const std::string base = library.baseDirectory;
+  EXPECT_EQ(errors[0].rfind("Error : texture not read : " + base +
+                                "missing.dds : no file or folder named \"missing.dds\"",
+                            0),
+            0u)
+      << errors[0];
+  EXPECT_EQ(errors[1], "Error : texture not read : " + base +
+                           "cut.dds : DDS file is truncated in level 0 (191 bytes)");
+}
+
 TEST_F(TextureLibraryTest, NamesOutsideTheFolderAreRefused) {
   folder.Write("inside.dds", game_data::SolidDds(0xFF112233u));
   for (const char* name : {"../inside", "/etc/passwd", "c:\\windows\\x", "a\\..\\..\\inside"}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -36,7 +37,8 @@ struct LoadCase {
   const char* what;
   std::size_t bytes;  // SIZE_MAX: no file
   int heightmapSide;
-  int side;  // 0: refused
+  int side;             // 0: refused
+  std::size_t missing;  // cells the file is short of, Dry Sand
 };
 
 class MaterialMapLoadTest : public MaterialMapTest, public testing::WithParamInterface<LoadCase> {};
@@ -49,24 +51,33 @@ TEST_P(MaterialMapLoadTest, TakesTheSideFromTheFileSize) {
   const sys::Status loaded = map.LoadRaw(path, c.heightmapSide);
   EXPECT_EQ(loaded.ok(), c.side != 0) << (loaded.ok() ? "" : loaded.reason());
   EXPECT_EQ(map.Width(), c.side);
-  EXPECT_EQ(map.Cells().size(), static_cast<std::size_t>(c.side) * c.side);
+  const std::size_t cells = static_cast<std::size_t>(c.side) * c.side;
+  ASSERT_EQ(map.Cells().size(), cells);
+  EXPECT_EQ(map.MissingCells(), c.missing);
+  // The file's bytes first, then Dry Sand for the cells it is short of.
+  std::vector<std::uint8_t> expected(cells - c.missing, 3);
+  expected.resize(cells, 10);
+  EXPECT_TRUE(std::equal(map.Cells().begin(), map.Cells().end(), expected.begin()));
   EXPECT_EQ(map.Path(), path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MaterialMapLoadTest,
-                         testing::Values(LoadCase{"Missing", SIZE_MAX, 512, 0},
-                                         LoadCase{"Empty", 0, 512, 0}, LoadCase{"OneByte", 1, 1, 0},
-                                         LoadCase{"OneMillionAndOneBytes", 1'000'001, 1000, 0},
-                                         LoadCase{"BytesBeyondTheSquare", 64 * 64 + 3, 64, 64},
-                                         LoadCase{"SideNotAMultipleOf64", 1000 * 1000, 1000, 0},
-                                         LoadCase{"SameSide", 512 * 512, 512, 512},
-                                         LoadCase{"HalfTheHeightmap", 256 * 256, 512, 256},
-                                         LoadCase{"TwiceTheHeightmap", 128 * 128, 64, 128},
-                                         LoadCase{"ThreeTimesTheHeightmap", 192 * 192, 64, 0},
-                                         LoadCase{"NoHeightmap", 64 * 64, 0, 0}),
-                         [](const testing::TestParamInfo<LoadCase>& info) {
-                           return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MaterialMapLoadTest,
+    testing::Values(LoadCase{"Missing", SIZE_MAX, 512, 0, 0},
+                    LoadCase{"Empty", 0, 512, 512, 512 * 512}, LoadCase{"OneByte", 1, 1, 0, 0},
+                    LoadCase{"OneByteShort", 512 * 512 - 1, 512, 512, 1},
+                    LoadCase{"HundredBytes", 100, 64, 64, 64 * 64 - 100},
+                    LoadCase{"ShortOfAMapTooSmallToFit", 64 * 64, 192, 192, 192 * 192 - 64 * 64},
+                    LoadCase{"OneMillionAndOneBytes", 1'000'001, 1000, 0, 0},
+                    LoadCase{"LongerThanTheHeightmapsMap", 1'000'001, 64, 0, 0},
+                    LoadCase{"BytesBeyondTheSquare", 64 * 64 + 3, 64, 64, 0},
+                    LoadCase{"SideNotAMultipleOf64", 1000 * 1000, 1000, 0, 0},
+                    LoadCase{"SameSide", 512 * 512, 512, 512, 0},
+                    LoadCase{"HalfTheHeightmap", 256 * 256, 512, 256, 0},
+                    LoadCase{"TwiceTheHeightmap", 128 * 128, 64, 128, 0},
+                    LoadCase{"ThreeTimesTheHeightmap", 192 * 192, 64, 0, 0},
+                    LoadCase{"NoHeightmap", 64 * 64, 0, 0, 0}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.what); });
 
 TEST_F(MaterialMapTest, NewLevelSavesDrySandEverywhere) {
   ASSERT_TRUE(map.CreateFlat(folder.File("Materialmap.raw"), 512).ok());

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include "app/Ui.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/FrameResources.h"
+#include "app/frame/LevelDialogs.h"
 #include "app/frame/LoadingDialog.h"
 #include "app/frame/QtLayerUi.h"
 #include "app/frame/RenderView.h"
@@ -260,9 +262,37 @@ bool CMainFrame::IsSnapToGrid() const {
   return button && button->isChecked();
 }
 
+void CMainFrame::ShowLevelName(const std::string& name) {
+  setWindowTitle((name.empty() ? QStringLiteral("Untitled") : NameText(name)) +
+                 QStringLiteral(" - Morvanta"));
+}
+
 void CMainFrame::OnPaint() {
-  // A level still being initialised is not drawn.
-  if (scene && scene->modalDialogOpen && !scene->loading) scene->Render();
+  if (!scene || scene->loading) {
+    // A level still being made is not drawn; what is uncovered meanwhile (a message box of the
+    // load, the window manager's frame of a dialog that closed just before) is cleared.
+    ClearView();
+  } else if (scene->modalDialogOpen) {
+    scene->Render();
+  }
+}
+
+void CMainFrame::RedrawView() {
+  // The closed windows' removal reaches the window system, and what it uncovers is handled,
+  // before the frame is drawn over it; the user's input waits for the loop.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (scene) scene->Render();
+}
+
+void CMainFrame::ClearView() {
+  EngineDevices* devices = engine.GetDevices();
+  if (!devices || !devices->device) return;
+  gfx::Device& device = *devices->device;
+  // The load may be drawing into a texture of its own (the in-game map) when the view is
+  // uncovered: that drawing is left as it is.
+  if (device.InScene() || device.GetRenderTarget() != nullptr) return;
+  device.Clear(gfx::ClearFlags::Target, 0x00000000u, 1.0f);
+  device.Present();
 }
 
 void CMainFrame::OnActivateApp(bool active) {

@@ -68,6 +68,9 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   void UpdateRoadCheck(bool on) override;
   // Whether the object tool bar's Snap to grid button is pressed.
   bool IsSnapToGrid() const override;
+  // The title names the level being edited: "<name> - Morvanta", or "Untitled - Morvanta" for a
+  // level without a folder; a name that is not UTF-8 shows as Latin-1.
+  void ShowLevelName(const std::string& name) override;
   // The tool bars' brush, tool, axis and transform buttons and the Use noise and road tool checks
   // as the scene has them (SceneTools.cpp).
   void ShowSceneTools();
@@ -98,7 +101,8 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
 
   // Runs the command of a menu item or tool-bar button.
   void OnCommand(int id) override;
-  // The view was uncovered: drawn again only while a modal dialog stops the loop.
+  // The view was uncovered: drawn again while a modal dialog stops the loop, and cleared while a
+  // level is being made, so that no image of a window that has closed stays on it.
   void OnPaint();
   // The editor became the active application, or stopped being it.
   void OnActivateApp(bool active);
@@ -196,6 +200,12 @@ class CMainFrame final : public QMainWindow, public SceneFrame {
   // the frame sets, so a click leaves it as it was.
   QAction* MakeAction(int id, const QString& text, bool frameChecks = false);
   void TearDown();
+  // Draws the view once now, outside the loop, after the windows that have just closed have gone
+  // from the screen: for long work that stops the loop (a level's load) and would otherwise leave
+  // their image on the view until it ends.
+  void RedrawView();
+  // Shows the view cleared to black, unless the device is drawing a frame or into a texture.
+  void ClearView();
 
   BackendFactory backendFactory_;
   std::function<void(int)> postQuit_;

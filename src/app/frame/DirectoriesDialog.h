@@ -44,7 +44,9 @@ class DirectoriesDialog final : public QDialog {
   void Browse(Folder folder);
 
   // OK: each edit becomes its raw setting (a levels folder without a closing '/' gets one), the
-  // folders are expanded and written to the settings file (keys it lacks added). A folder with a
+  // folders are expanded and written where they stand, in the settings file or a script it runs
+  // (EditorConfig::SavePaths: a folder that reads as before keeps its line as written, a key
+  // none of them has is added to the settings file). A folder with a
   // line break, or one whose settings line would be longer than a script line, is refused with a
   // message and the dialog stays open; a file that cannot be written is reported, the settings
   // in memory still take the new folders.

@@ -13,7 +13,7 @@
 
 EditorApp::EditorApp(BackendFactory backendFactory, const std::filesystem::path& logFile)
     : backendFactory_(std::move(backendFactory)), ui_([this] { return frame_.get(); }) {
-  if (!logFile.empty()) GetLog().Open(logFile);
+  if (!logFile.empty()) logOpened_ = GetLog().Open(logFile);
 }
 
 EditorApp::~EditorApp() {
@@ -29,6 +29,16 @@ bool EditorApp::InitInstance() {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // Message boxes, unless a test has installed its scripted answers.
   if (!IsUiInstalled()) SetUi(&ui_);
+  // Said once, before anything could be logged: without a log, what the editor would have
+  // written there is lost.
+  if (!logOpened_) {
+    Message message;
+    message.caption = "Warning";
+    message.icon = MessageIcon::Warning;
+    message.text =
+        "The log cannot be written: " + logOpened_.reason() + ".\n\nMorvanta runs without a log.";
+    GetUi().ShowMessage(message);
+  }
 
   // The splash first: it shows while the frame is made and the first level loads.
   splash_ = new SplashDialog();

@@ -8,6 +8,7 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/QtUi.h"
 #include "app/frame/SplashDialog.h"
+#include "platform/system/Result.h"
 
 // The name of the log in the editor's directory, written fresh at every start.
 inline constexpr char kLogFileName[] = "Morvanta-Log.txt";
@@ -16,17 +17,17 @@ inline constexpr char kLogFileName[] = "Morvanta-Log.txt";
 // QApplication, on the main thread.
 class EditorApp {
  public:
-  // Opens the log at `logFile` (truncated; empty: no log). A log that cannot be created is not
-  // reported: the editor runs without one.
+  // Opens the log at `logFile` (truncated; empty: no log). A log that cannot be created is
+  // reported once, by InitInstance; the editor runs without one.
   EditorApp(BackendFactory backendFactory, const std::filesystem::path& logFile);
   ~EditorApp();
   EditorApp(const EditorApp&) = delete;
   EditorApp& operator=(const EditorApp&) = delete;
 
-  // The profile under "Morvanta", the message boxes (unless a UI is installed already), the
-  // splash (which goes by itself 5 seconds later), the main frame with its engine, tool bars
-  // and scene, shown maximised and in front. False when the frame could not be made (the reason
-  // was shown); the editor then ends.
+  // The profile under "Morvanta", the message boxes (unless a UI is installed already), a
+  // "Warning" box when the log could not be created, the splash (which goes by itself 5 seconds
+  // later), the main frame with its engine, tool bars and scene, shown maximised and in front.
+  // False when the frame could not be made (the reason was shown); the editor then ends.
   bool InitInstance();
 
   // The loop: pending events are handled; whenever none wait, one guarded idle pass drives the
@@ -50,6 +51,7 @@ class EditorApp {
   QtUi ui_;
   std::unique_ptr<CMainFrame> frame_;
   QPointer<SplashDialog> splash_;  // deletes itself once its time is up
+  sys::Status logOpened_;          // why the log could not be created
   bool quit_ = false;
   int exitCode_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include "config/EditorConfig.h"
@@ -22,7 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+// The bytes of a listed folder's name ride with its entry, so that a name that is not UTF-8
+// comes back as it stands on the disk rather than as the text shown.
+constexpr int kNameBytesRole = Qt::UserRole;
+
+QVariant NameBytes(const std::string& name) { return QByteArray::fromStdString(name); }
 
 // Cancel and OK side by side at the bottom, OK the default.
 QHBoxLayout* OkCancelRow(QDialog* dialog, const std::function<void()>& onOk) {
@@ -41,6 +46,13 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, const std::function<void()>& onOk) {
 }
 
 }  // namespace
+
+QString NameText(const std::string& name) {
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  QString text = utf8(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+  if (!utf8.hasError()) return text;
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 std::optional<std::vector<std::string>> ListLevelFolders(const std::string& levelsRoot) {
   auto root = sys::ResolveExisting(levelsRoot.empty() ? std::string(".") : levelsRoot);
@@ -78,7 +90,10 @@ OpenLevelDialog::OpenLevelDialog(const EditorConfig& config, QWidget* parent) : 
   if (!folders) {
     list_->addItem(kNoLevelFound);
   } else {
-    for (const std::string& name : *folders) list_->addItem(Text(name));
+    for (const std::string& name : *folders) {
+      auto* item = new QListWidgetItem(NameText(name), list_);
+      item->setData(kNameBytesRole, NameBytes(name));
+    }
   }
 
   // A list that gets the focus with no current entry makes its first one current, unless a
@@ -86,7 +101,10 @@ OpenLevelDialog::OpenLevelDialog(const EditorConfig& config, QWidget* parent) : 
   // choice.
   list_->setCurrentIndex(QModelIndex());
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) levelName = list_->item(row)->text().toStdString();
+    if (row < 0) return;
+    const QListWidgetItem* item = list_->item(row);
+    const QVariant bytes = item->data(kNameBytesRole);
+    levelName = bytes.isValid() ? bytes.toByteArray().toStdString() : item->text().toStdString();
   });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
 
@@ -166,16 +184,23 @@ SaveAsDialog::SaveAsDialog(const EditorConfig& config, QWidget* parent, const st
   name_->setInsertPolicy(QComboBox::NoInsert);
   name_->setMinimumWidth(200);
   if (const auto folders = ListLevelFolders(config.levelsRoot)) {
-    for (const std::string& folder : *folders) name_->addItem(Text(folder));
+    for (const std::string& folder : *folders) name_->addItem(NameText(folder), NameBytes(folder));
   }
   name_->setCurrentIndex(-1);
-  name_->setEditText(Text(typed));
+  name_->setEditText(NameText(typed));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
   layout->addWidget(name_);
   layout->addLayout(OkCancelRow(this, [this] {
-    levelName = name_->currentText().toStdString();
+    // The entry chosen, else the first that shows the text (two names may show alike).
+    const QString text = name_->currentText();
+    int listed = name_->currentIndex();
+    if (listed < 0 || name_->itemText(listed) != text) {
+      listed = name_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
+    levelName = listed >= 0 ? name_->itemData(listed, kNameBytesRole).toByteArray().toStdString()
+                            : text.toStdString();
     accept();
   }));
   layout->setSizeConstraint(QLayout::SetFixedSize);

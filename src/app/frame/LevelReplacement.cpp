@@ -62,7 +62,7 @@ void CMainFrame::ReplaceLevel(bool create) {
     // Only an existing level folder can be opened.
     const std::string& levelsRoot = scene->editorConfig.levelsRoot;
     if (openName->empty() || !sys::CheckUserName(*openName) ||
-        !sys::IsFolder(levelsRoot + *openName)) {
+        !sys::IsFolder(sys::JoinPath(levelsRoot, *openName))) {
       ShowFrameMessage("Error",
                        openName->empty()
                            ? std::string("No level was chosen.")
@@ -75,6 +75,9 @@ void CMainFrame::ReplaceLevel(bool create) {
     }
   }
   if (!ConfirmDiscardLevel()) return;
+  // The load draws nothing until it ends: the dialogs that have just closed must not stay on the
+  // view meanwhile.
+  RedrawView();
 
   // The engine lets go of the old scene before it is released; the scene itself is destroyed
   // once the pass that asked for the replacement (maybe its own update) has returned.

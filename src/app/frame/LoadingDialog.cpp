@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include "app/frame/LevelDialogs.h"
 #include "app/frame/SplashDialog.h"
 
 namespace {
@@ -119,13 +120,13 @@ void LoadingDialog::Poll() {
   }
   if (line1 != shownLine1_) {
     shownLine1_ = line1;
-    line1_->setText(QString::fromStdString(line1));
+    line1_->setText(NameText(line1));
     ++controlWrites_;
     changed = true;
   }
   if (line2 != shownLine2_) {
     shownLine2_ = line2;
-    line2_->setText(QString::fromStdString(line2));
+    line2_->setText(NameText(line2));
     ++controlWrites_;
     changed = true;
   }

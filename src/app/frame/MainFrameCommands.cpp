@@ -217,6 +217,8 @@ void CMainFrame::OnCommand(int id) {
       if (ShowFrameMessage("Warning", kFillQuestion, MessageIcon::Question,
                            MessageButtons::YesNo) == MessageAnswer::Yes) {
         s.dirty = 1;
+        // The fill draws nothing until it ends: the question must not stay on the view meanwhile.
+        RedrawView();
         s.FillColorTexture();
       }
       break;

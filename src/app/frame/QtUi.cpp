@@ -45,8 +45,9 @@ QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
 
 MessageAnswer QtUi::ShowMessage(const Message& message) {
   QWidget* owner = message.ownedByFrame && frame_ ? frame_() : nullptr;
-  QMessageBox box(IconOf(message.icon), QString::fromStdString(message.caption),
-                  QString::fromStdString(message.text), ButtonsOf(message.buttons), owner);
+  // Messages name folders and files as their bytes stand, which need not be UTF-8.
+  QMessageBox box(IconOf(message.icon), NameText(message.caption), NameText(message.text),
+                  ButtonsOf(message.buttons), owner);
   box.setTextFormat(Qt::PlainText);
   switch (box.exec()) {
     case QMessageBox::Yes:

@@ -243,6 +243,10 @@ void LayerEditorWindow::ApplyNameBox() {
 
 void LayerEditorWindow::ShowAgain() {
   SetLayer();
+  // Back where the window stood, rather than centred on the frame as a dialog is when it is
+  // shown; the position is the frame's, as it was read, so the window manager's title bar does
+  // not push it down at each return.
+  if (hiddenAt_) move(*hiddenAt_);
   show();
   raise();
   activateWindow();
@@ -251,16 +255,21 @@ void LayerEditorWindow::ShowAgain() {
 void LayerEditorWindow::OnChildButton(int child) {
   std::unique_ptr<Layer>& slot = child == 0 ? layer_.child1 : layer_.child2;
   auto* selection = new LayerSelectionDialog(layer_, slot, host_);
-  hide();
+  HideForChild();
   selection->show();
 }
 
 void LayerEditorWindow::OnEdit(int child) {
   Layer* target = child == 0 ? layer_.child1.get() : layer_.child2.get();
   if (target == nullptr) return;
-  hide();
+  HideForChild();
   // The child's editor, or its modal chooser, brings this window back through ShowEditor.
   target->Edit(&layer_);
+}
+
+void LayerEditorWindow::HideForChild() {
+  if (isVisible()) hiddenAt_ = pos();
+  hide();
 }
 
 void LayerEditorWindow::OnSave() {

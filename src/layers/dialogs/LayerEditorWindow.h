@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QAbstractSpinBox>
 #include <QDialog>
+#include <QPoint>
 
 #include "layers/Layer.h"
 
@@ -66,7 +68,7 @@ struct SliderSpec {
 
 // The modeless editor window of one layer, the base of the seven editors. While it exists it is
 // the layer's `editor`. It hides itself while a child's editor or the layer selection dialog is
-// open, and comes back, refreshed, through the layer's ShowEditor.
+// open, and comes back, refreshed and where it stood, through the layer's ShowEditor.
 //
 // Every control is named by its control id ("1058", "1" for OK); a seed or octave box also
 // carries the id of its arrows as the property "spinId".
@@ -89,7 +91,8 @@ class LayerEditorWindow : public QDialog {
   // matrix built).
   virtual void ApplyToLayer() = 0;
 
-  // The layer's ShowEditor: shows the window again with every control refilled.
+  // The layer's ShowEditor: shows the window again with every control refilled, where it stood
+  // when it was hidden.
   void ShowAgain();
 
   void accept() override;
@@ -154,10 +157,15 @@ class LayerEditorWindow : public QDialog {
   void OnEdit(int child);
   void OnSave();
   void OnProof();
+  // Hides the window while a child's editor or the layer selection is open, remembering where it
+  // stands, so that ShowAgain puts it back there.
+  void HideForChild();
   // Cancel's close.
   void Close();
 
   std::map<int, Slider> sliders_;
   QLineEdit* nameBox_ = nullptr;
   bool closing_ = false;
+  // Where the window's frame stood when it was hidden for a child; none before.
+  std::optional<QPoint> hiddenAt_;
 };

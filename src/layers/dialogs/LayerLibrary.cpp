@@ -14,6 +14,7 @@
 #include "layers/LayerFile.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Path.h"
+#include "platform/system/TextFile.h"
 
 namespace {
 
@@ -68,23 +69,16 @@ sys::Result<std::string> ReadBytes(int fd, std::size_t limit) {
   return bytes;
 }
 
-// Line `index` (0 or 1) of `head` as the library reader takes it: up to its line feed, without
-// a carriage return before it, cut to kLayerLineLimit characters. Nothing when the text ends
-// before the line begins.
+// Line `index` (0 or 1) of `head` as the library reader takes it: up to its line end (CR LF, LF
+// or a lone CR), cut to kLayerLineLimit characters. Nothing when the text ends before the line
+// begins.
 std::optional<std::string> HeadLine(std::string_view head, int index) {
-  std::size_t start = 0;
-  for (int i = 0; i < index; ++i) {
-    const std::size_t end = head.find('\n', start);
-    if (end == std::string_view::npos) return std::nullopt;
-    start = end + 1;
+  std::size_t at = 0;
+  std::string_view line;
+  for (int i = 0; i <= index; ++i) {
+    if (!sys::NextLine(head, at, line)) return std::nullopt;
   }
-  if (start >= head.size()) return std::nullopt;
-  std::size_t end = head.find('\n', start);
-  if (end == std::string_view::npos) end = head.size();
-  std::string line(head.substr(start, end - start));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kLayerLineLimit) line.resize(kLayerLineLimit);
-  return line;
+  return std::string(line.substr(0, kLayerLineLimit));
 }
 
 bool EndsWithTxt(const std::string& name) {

@@ -54,6 +54,14 @@ std::uint32_t DecodePixel(Format format, const std::uint8_t* p) {
       return static_cast<std::uint32_t>(p[0]) << 24;
     case Format::L8:
       return Pack(255, p[0], p[0], p[0]);
+    case Format::R8G8B8:
+      return Pack(255, p[2], p[1], p[0]);
+    case Format::A8B8G8R8:
+      return Pack(p[3], p[0], p[1], p[2]);
+    case Format::X8B8G8R8:
+      return Pack(255, p[0], p[1], p[2]);
+    case Format::A8L8:
+      return Pack(p[1], p[0], p[0], p[0]);
     case Format::DXT1:
     case Format::DXT3:
     case Format::DXT5:

@@ -7,8 +7,8 @@
 namespace image {
 
 // Decodes the texels of `rect` of a level in any format. Formats without alpha decode with alpha
-// 255; A8 decodes as black with the level's alpha, L8 as grey; 5- and 6-bit channels repeat their
-// top bits, 4-bit ones are multiplied by 17. `rect` must lie within the level.
+// 255; A8 decodes as black with the level's alpha, L8 and A8L8 as grey; 5- and 6-bit channels
+// repeat their top bits, 4-bit ones are multiplied by 17. `rect` must lie within the level.
 Bitmap DecodeRect(Format format, const Level& level, Rect rect);
 
 // Decodes a whole level.

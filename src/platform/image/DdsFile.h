@@ -17,12 +17,12 @@ inline constexpr std::size_t kDdsFlagsOffset = 8;
 inline constexpr std::size_t kDdsPitchOrLinearSizeOffset = 20;
 inline constexpr std::size_t kDdsHeaderBytes = 128;  // magic and header
 
-// Reads a DDS file held in memory: DXT1, DXT3, DXT5, A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5,
-// A1R5G5B5, A4R4G4B4, A8 and L8 (by bit masks, or by the numeric format codes some writers put
-// in the four-character code), with a full or partial mip chain (a mip count of 0 or 1, or no
-// mip-count flag, is one level). Refused with a reason: a short or truncated file, a header of
-// the wrong size, zero or huge sizes, more levels than the size allows, cube maps and volumes,
-// and any other pixel format. Bytes after the last level are ignored.
+// Reads a DDS file held in memory: DXT1, DXT3, DXT5, A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8,
+// R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, L8 and A8L8 (by bit masks, or by the numeric
+// format codes some writers put in the four-character code), with a full or partial mip chain (a
+// mip count of 0 or 1, or no mip-count flag, is one level). Refused with a reason: a short or
+// truncated file, a header of the wrong size, zero or huge sizes, more levels than the size allows,
+// cube maps and volumes, and any other pixel format. Bytes after the last level are ignored.
 sys::Result<Image> ReadDds(std::span<const std::uint8_t> bytes);
 
 // Writes an image as a DDS file with all its levels. The header holds: size 124; flags CAPS,

@@ -12,7 +12,12 @@ int BytesPerUnit(Format format) {
   switch (format) {
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
+    case Format::A8B8G8R8:
+    case Format::X8B8G8R8:
       return 4;
+    case Format::R8G8B8:
+      return 3;
+    case Format::A8L8:
     case Format::R5G6B5:
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:

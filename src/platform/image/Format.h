@@ -6,8 +6,9 @@
 
 namespace image {
 
-// Pixel formats of textures and DDS files. 32-bit formats are stored as little-endian words,
-// so A8R8G8B8 holds 0xAARRGGBB with the blue byte first in memory.
+// Pixel formats of textures and DDS files. Formats are stored as little-endian words, so A8R8G8B8
+// holds 0xAARRGGBB with the blue byte first in memory, R8G8B8 the bytes blue, green, red,
+// A8B8G8R8 red first and A8L8 the luminance, then the alpha.
 enum class Format : std::uint8_t {
   A8R8G8B8,
   X8R8G8B8,
@@ -20,6 +21,10 @@ enum class Format : std::uint8_t {
   DXT1,
   DXT3,
   DXT5,
+  R8G8B8,
+  A8B8G8R8,
+  X8B8G8R8,
+  A8L8,
 };
 
 bool IsBlockCompressed(Format format);

@@ -33,6 +33,7 @@ void* ZeroedRealloc(void* pointer, std::size_t oldSize, std::size_t size) {
 #include <vector>
 
 #include "platform/image/BmpPalette.h"
+#include "platform/image/BmpRle.h"
 #include "platform/image/Convert.h"
 #include "platform/image/DdsFile.h"
 #include "platform/image/JpegTables.h"
@@ -57,6 +58,11 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
     return sys::Fail("image of " + std::to_string(size->width) + " x " +
                      std::to_string(size->height) + " pixels is larger than the " +
                      std::to_string(kMaxImagePixels) + " pixels an image file may have");
+  }
+  if (IsRleBmp(bytes)) {
+    sys::Result<Bitmap> decoded = DecodeRleBmp(bytes);
+    if (!decoded) return sys::Fail("unreadable image (" + decoded.reason() + ")");
+    return decoded;
   }
   const std::vector<std::uint8_t> withoutEmptyData = PngWithoutEmptyDataChunks(bytes);
   if (!withoutEmptyData.empty()) bytes = withoutEmptyData;
@@ -86,6 +92,12 @@ sys::Result<Bitmap> DecodeOther(std::span<const std::uint8_t> bytes) {
 
 sys::Result<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return sys::Fail("image file too large");
+  // The decoder refuses run-length encoded BMP files; they have a decoder of their own.
+  if (IsRleBmp(bytes)) {
+    const sys::Result<RleBmpSize> size = ReadRleBmpSize(bytes);
+    if (!size) return sys::Fail("unreadable image (" + size.reason() + ")");
+    return ImageSize{size->width, size->height};
+  }
   // The decoder reads the Huffman tables while it looks for the size.
   if (!JpegHuffmanTablesFit(bytes)) {
     return sys::Fail("unreadable image (a JPEG Huffman table has more than 256 symbols)");

@@ -7,7 +7,7 @@
 #include "platform/image/Format.h"
 #include "platform/system/Result.h"
 
-// Image files: BMP, GIF (its first frame), JPG, TGA and PNG, and DDS.
+// Image files: BMP (run-length encoded ones too), GIF (its first frame), JPG, TGA and PNG, and DDS.
 namespace image {
 
 // The largest image file read: at most this many pixels (8192 x 8192), and at most 16384 on a

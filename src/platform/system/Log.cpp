@@ -1,14 +1,26 @@
 #include "platform/system/Log.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include "platform/system/Path.h"
+
 namespace sys {
 
-bool Log::Open(const std::filesystem::path& path) {
+Status Log::Open(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (file_.is_open()) file_.close();
   file_.clear();
+  errno = 0;
   file_.open(path, std::ios::binary | std::ios::trunc);
+  const int error = errno;
   UpdateListening();
-  return file_.is_open();
+  if (file_.is_open()) return {};
+  std::error_code ec;
+  const std::filesystem::path shown = std::filesystem::absolute(path, ec);
+  return Fail("cannot create " + Quoted((ec ? path : shown).string()) +
+              (error != 0 ? ": " + std::error_code(error, std::generic_category()).message()
+                          : std::string()));
 }
 
 void Log::Close() {

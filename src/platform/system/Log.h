@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/system/Numbers.h"
+#include "platform/system/Result.h"
 
 namespace sys {
 
@@ -21,8 +22,9 @@ namespace sys {
 // Before Open, and after a failed open or write, lines go nowhere and nothing is reported.
 class Log {
  public:
-  // Opens `path` fresh (truncating it). False when it cannot be created.
-  bool Open(const std::filesystem::path& path);
+  // Opens `path` fresh (truncating it). Refused, with a reason that names the file, when it
+  // cannot be created.
+  Status Open(const std::filesystem::path& path);
   void Close();
 
   template <class... Parts>

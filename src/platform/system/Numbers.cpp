@@ -58,6 +58,11 @@ double Atof(std::string_view text) {
   return strtod_l(number.c_str(), nullptr, CLocale());
 }
 
+float AtofFloat(std::string_view text) {
+  const auto value = static_cast<float>(Atof(text));
+  return std::isfinite(value) ? value : 0.0f;
+}
+
 std::int32_t Atol(std::string_view text) {
   std::size_t i = SkipSpace(text);
   bool negative = false;
@@ -81,6 +86,7 @@ std::int32_t TruncateToInt32(double value) {
 }
 
 std::string FormatNumber(double value) {
+  if (!std::isfinite(value)) return "0";
   char buffer[32];
   auto [end, error] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);

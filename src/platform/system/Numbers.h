@@ -18,6 +18,11 @@ namespace sys {
 // Too large gives +-HUGE_VAL, too small +-0 or a denormal, as the C runtime does.
 double Atof(std::string_view text);
 
+// Reads a number of a file into a float: Atof, and a value beyond the range of a float reads as
+// 0, like text that is not a number, since it would be infinite, which no file the editor writes
+// holds (FormatNumber). Every reader of a float in the level's scripts reads by this rule.
+float AtofFloat(std::string_view text);
+
 // Reads an integer the way the C runtime's atol/atoi do: whitespace, [sign] digits, the rest
 // ignored, no digits gives 0. The result saturates at the 32-bit limits (2147483647,
 // -2147483648) rather than wrapping: the files were written by a program whose long is 32 bits.
@@ -30,7 +35,9 @@ inline int Atoi(std::string_view text) { return Atol(text); }
 std::int32_t TruncateToInt32(double value);
 
 // Writes a floating-point value as a C++ stream does by default: printf's %g with 6
-// significant digits ("0.5", "1e-07", "100000", "1e+06", "-0"; "inf", "-inf", "nan").
+// significant digits ("0.5", "1e-07", "100000", "1e+06", "-0"). A value that is not finite is
+// written as "0", as AtofFloat reads one beyond a float's range: no file the editor writes holds
+// "inf" or "nan", which no reader of the game's scripts takes for a number.
 std::string FormatNumber(double value);
 
 // Writes an integer in plain decimal, no grouping.

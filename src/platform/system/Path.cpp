@@ -11,12 +11,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system/Ascii.h"
 #include "platform/system/FolderCache.h"
 #include "platform/system/FolderEntries.h"
+#include "platform/system/Log.h"
 #include "platform/system/Numbers.h"
 #include "platform/system/OpenFile.h"
 
@@ -171,6 +173,13 @@ std::string ToSlashes(std::string_view path) {
   std::string result(path);
   std::replace(result.begin(), result.end(), '\\', '/');
   return result;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!folder.empty() && !name.empty() && !folder.ends_with('/')) joined += '/';
+  joined += name;
+  return joined;
 }
 
 namespace {
@@ -470,12 +479,28 @@ void AppendNumber(std::string& text, Number number) {
   text.append(digits, end);
 }
 
-// `bytes` written whole into a new hidden file beside `target`, with the permissions of an
-// existing target; the temporary file's path, or the reason (and no file left behind).
-Result<std::string> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  if (HoldsNul(target)) {
-    return Fail("cannot write " + Quoted(target.string()) + ": the name holds a NUL character");
-  }
+// Whether the regular file `path`, described by `info`, is one the user may not write. The
+// system lets a privileged user write any file, so a file that no one may write counts as
+// protected for every user: what its owner protected is not replaced behind their back.
+bool WriteProtected(const fs::path& path, const struct stat& info) {
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// A temporary file written whole beside its target, and the folder they share.
+struct Temporary {
+  std::string path;
+  std::string folder;
+};
+
+// `bytes` written whole into a new hidden file beside `target` and flushed to the disk, with the
+// permissions of an existing target; the temporary file, or the reason, which names the target
+// (and no file left behind).
+Result<Temporary> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  auto cannotWrite = [&target](const std::string& reason) {
+    return Fail("cannot write " + Quoted(target.string()) + ": " + reason);
+  };
+  if (HoldsNul(target)) return cannotWrite("the name holds a NUL character");
   // The folder and the name are cut from the target's own text rather than taken apart into
   // paths: the folder as parent_path gives it (without the '/' run before the name, "/" for a
   // name at the root, "." for a bare name), the name as filename gives it.
@@ -489,6 +514,10 @@ Result<std::string> WriteTemporary(const fs::path& target, std::span<const std::
     while (end > 0 && spelled[end - 1] == '/') --end;
     folder = end == 0 ? std::string_view("/") : std::string_view(spelled).substr(0, end);
   }
+
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (replacing && WriteProtected(target, old)) return cannotWrite("the file is write-protected");
 
   // A hidden name unique to this process and call, created exclusively so that nothing
   // else's file is ever opened or replaced by mistake.
@@ -515,13 +544,13 @@ Result<std::string> WriteTemporary(const fs::path& target, std::span<const std::
   }
   if (fd < 0) {
     const std::string why = ErrnoText(errno);
-    return Fail("cannot create a temporary file in " + Quoted(folder) + ": " + why);
+    return cannotWrite("cannot create a temporary file in " + Quoted(folder) + ": " + why);
   }
 
   auto abandon = [&](const std::string& reason) {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
-    return Fail("cannot write " + Quoted(target.string()) + ": " + reason);
+    return cannotWrite(reason);
   };
 
   const std::uint8_t* data = bytes.data();
@@ -535,17 +564,122 @@ Result<std::string> WriteTemporary(const fs::path& target, std::span<const std::
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ::fchmod(fd, old.st_mode & 07777);
+  if (replacing) ::fchmod(fd, old.st_mode & 07777);
+  // On the disk before it takes the target's name: a rename that outlives a power cut must not
+  // bring an empty file with it. A disk that fills only now says so here, with the old file whole.
+  int synced;
+  while ((synced = ::fdatasync(fd)) != 0 && errno == EINTR) {
   }
+  if (synced != 0) return abandon(ErrnoText(errno));
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return abandon(ErrnoText(errno));
-  return temp;
+  return Temporary{std::move(temp), std::string(folder)};
+}
+
+// The process id in a temporary file's name, or nothing when `fileName` is none.
+std::optional<long> TemporaryOwner(std::string_view fileName) {
+  // "." stem "." pid "-" number ".tmp", read from the end: the stem may hold dots itself.
+  constexpr std::string_view kSuffix = ".tmp";
+  if (fileName.size() < 2 || fileName.front() != '.' || !fileName.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  std::string_view rest = fileName.substr(1, fileName.size() - 1 - kSuffix.size());
+  auto takeNumber = [&rest](char before) -> std::optional<long> {
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' &&
+           rest[rest.size() - 1 - digits] <= '9') {
+      ++digits;
+    }
+    if (digits == 0 || digits > 10 || digits == rest.size() ||
+        rest[rest.size() - 1 - digits] != before) {
+      return std::nullopt;
+    }
+    long value = 0;
+    std::from_chars(rest.data() + rest.size() - digits, rest.data() + rest.size(), value);
+    rest.remove_suffix(digits + 1);
+    return value;
+  };
+  if (!takeNumber('-')) return std::nullopt;
+  std::optional<long> pid = takeNumber('.');
+  if (!pid || rest.empty()) return std::nullopt;
+  return pid;
+}
+
+// Whether the temporary files of process `pid` may still be written: that process runs the
+// same program as this one (and is not this one). A process of another user, which cannot be
+// asked what it runs, is taken to be writing.
+bool MayBeWriting(long pid) {
+  if (pid <= 0 || pid == static_cast<long>(getpid())) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  auto program = [](const std::string& link) -> std::optional<std::string> {
+    char target[4096];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length < 0) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(length));
+  };
+  const std::optional<std::string> theirs = program("/proc/" + std::to_string(pid) + "/exe");
+  const std::optional<std::string> ours = program("/proc/self/exe");
+  if (!theirs || !ours) return true;
+  return *theirs == *ours;
+}
+
+// Renames the temporary file written for `target` over it; the folder is flushed when asked.
+Status Replace(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder) {
+  auto temp = WriteTemporary(target, bytes);
+  if (!temp) return temp.error();
+  if (::rename(temp->path.c_str(), target.c_str()) != 0) {
+    const std::string why = ErrnoText(errno);
+    ::unlink(temp->path.c_str());
+    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
+  }
+  if (syncFolder) SyncFolder(temp->folder);
+  return {};
 }
 
 }  // namespace
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+bool IsTemporaryFileName(std::string_view fileName) { return TemporaryOwner(fileName).has_value(); }
+
+int RemoveStaleTemporaries(const fs::path& folder) {
+  auto found = ResolveExisting(folder);
+  if (!found) return 0;
+  const std::string listed = found->empty() ? std::string(".") : found->string();
+  std::vector<std::string> stale;
+  {
+    FolderEntries entries(listed.c_str());
+    if (!entries.ok()) return 0;
+    std::string_view name;
+    unsigned char type = DT_UNKNOWN;
+    while (entries.Next(name, type)) {
+      if (type != DT_REG && type != DT_UNKNOWN) continue;
+      const std::optional<long> owner = TemporaryOwner(name);
+      if (owner && !MayBeWriting(*owner)) stale.emplace_back(name);
+    }
+  }
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const fs::path path = *found / name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(path.c_str()) != 0) {
+      GetLog().Line("Error : stale temporary file not removed : ", path.string(), " : ",
+                    ErrnoText(errno));
+      continue;
+    }
+    GetLog().Line("Stale temporary file removed : ", path.string());
+    ++removed;
+  }
+  return removed;
+}
 
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const fs::path target = ResolveForWrite(path);
@@ -556,21 +690,20 @@ Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes
 
 Status WriteResolvedFileAtomic(const fs::path& target, std::string_view text) {
   if (!target.has_filename()) return Fail(Quoted(target.string()) + " names no file");
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  auto temp = WriteTemporary(target, bytes);
-  if (!temp) return temp.error();
-  if (::rename(temp->c_str(), target.c_str()) != 0) {
-    const std::string why = ErrnoText(errno);
-    ::unlink(temp->c_str());
-    return Fail("cannot write " + Quoted(target.string()) + ": " + why);
-  }
-  return {};
+  return Replace(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                 true);
+}
+
+Status WriteFileAtomicFolderUnsynced(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  const fs::path target = ResolveForWrite(path);
+  if (!target.has_filename()) return Fail(Quoted(path.string()) + " names no file");
+  return Replace(target, bytes, false);
 }
 
 Status WriteFilesAtomic(std::span<const FileContent> files) {
-  std::vector<std::pair<fs::path, fs::path>> written;  // target, temporary
+  std::vector<std::pair<fs::path, Temporary>> written;  // target, temporary
   auto removeTemporaries = [&] {
-    for (const auto& [target, temp] : written) ::unlink(temp.c_str());
+    for (const auto& [target, temp] : written) ::unlink(temp.path.c_str());
   };
   for (const FileContent& file : files) {
     const fs::path target = ResolveForWrite(file.path);
@@ -585,17 +718,21 @@ Status WriteFilesAtomic(std::span<const FileContent> files) {
       removeTemporaries();
       return temp.error();
     }
-    written.emplace_back(target, *temp);
+    written.emplace_back(target, std::move(temp).value());
   }
   std::string failures;
+  std::vector<std::string> folders;
   for (const auto& [target, temp] : written) {
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
       const std::string why = ErrnoText(errno);
-      ::unlink(temp.c_str());
+      ::unlink(temp.path.c_str());
       if (!failures.empty()) failures += '\n';
       failures += "cannot write " + Quoted(target.string()) + ": " + why;
+    } else if (std::find(folders.begin(), folders.end(), temp.folder) == folders.end()) {
+      folders.push_back(temp.folder);
     }
   }
+  for (const std::string& folder : folders) SyncFolder(folder);
   if (!failures.empty()) return Fail(failures);
   return {};
 }

@@ -26,6 +26,11 @@ class FolderCache;
 // Turns every '\' into '/'; for paths read from files written on Windows.
 std::string ToSlashes(std::string_view path);
 
+// `name` inside `folder`, with one '/' between them whether or not the folder ends with one, as
+// folder settings are written both ways. An empty folder is the current one and gives `name` as
+// it stands; an empty name gives the folder as it stands.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
 // `text` in double quotes, for messages that name a file or a value.
 std::string Quoted(std::string_view text);
 
@@ -103,11 +108,18 @@ Result<std::vector<std::uint8_t>> ReadFoundRegularFileBytes(const fs::path& foun
                                                             std::size_t maxBytes);
 
 // Replaces the file at ResolveForWrite(path) with `bytes`: they go to a temporary file in
-// the same folder, which is renamed over the target. On any failure the old file is left
-// whole, the temporary file is removed, and the reason is returned. An existing target keeps
-// its permissions. The folder must exist.
+// the same folder, flushed to the disk, which is renamed over the target; the folder is flushed
+// after the rename, so that a power cut leaves the old file or the new one, never an empty one.
+// On any failure the old file is left whole, the temporary file is removed, and the reason,
+// which names the target, is returned. An existing target keeps its permissions. A target that
+// the user may not write is not replaced: one without write permission for the user, or one
+// that no one may write (which the system would let a privileged user replace). The folder must
+// exist.
 Status WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes);
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes);
+// As WriteFileAtomic, leaving the folder's flush to the caller: a writer of many files into one
+// folder flushes it once, with SyncFolder, after the last rename.
+Status WriteFileAtomicFolderUnsynced(const fs::path& path, std::span<const std::uint8_t> bytes);
 // As WriteFileAtomic, for a `target` that ResolveForWrite gave: it is not resolved again.
 Status WriteResolvedFileAtomic(const fs::path& target, std::string_view bytes);
 
@@ -128,6 +140,23 @@ Status WriteFilesAtomic(std::span<const FileContent> files);
 // Returning false from `write` abandons the file (the old one stays) with a generic reason;
 // a stream that failed does the same.
 Status WriteFileAtomic(const fs::path& path, const std::function<bool(std::ostream&)>& write);
+
+// Whether `fileName` is the name of a temporary file that the writers above make beside their
+// target: "." + the target's name + "." + the process id + "-" + a number + ".tmp".
+bool IsTemporaryFileName(std::string_view fileName);
+
+// Removes from `folder` (found without regard to case) the temporary files that writes cut
+// short left there (the editor killed during a save): those of a process that has ended, of
+// another program now running under the same process id, and of this process itself, so call it
+// only when no write of this process into `folder` is under way. A temporary file of another
+// running editor is left alone. Each file removed is logged. A folder that is missing or cannot
+// be listed removes nothing. Returns how many files were removed.
+int RemoveStaleTemporaries(const fs::path& folder);
+
+// Flushes the entries of `folder` to the disk, so that the renames made in it outlive a power
+// cut. A folder that cannot be opened or flushed (some file systems do not flush folders) is no
+// failure: the files are in place whatever happens here.
+void SyncFolder(const fs::path& folder);
 
 // Creates the folder `path` and any missing parents; existing parts are found without
 // regard to case. Returns the folder as it now exists on disk.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <unistd.h>
@@ -90,11 +91,29 @@ bool LineReader::Fill() {
 bool LineReader::ReadLine(std::string& line) {
   std::size_t searched = start_;
   for (;;) {
-    const std::size_t end = buffer_.find('\n', searched);
+    const std::size_t end = FindLineEnd(buffer_, searched);
     if (end != std::string::npos) {
+      const bool cr = buffer_[end] == '\r';
+      if (cr && end + 1 == buffer_.size() && fd_ >= 0) {
+        // Whether a '\n' follows (CR LF is one line end) shows only in the next part of the
+        // file: the search goes on from the CR once that is read.
+        searched = end - start_;  // where the CR is once Fill moved the text
+        if (Fill()) continue;
+        if (failed_) {
+          buffer_.clear();
+          start_ = 0;
+          line.clear();
+          return false;
+        }
+        // The file ends with this CR.
+        line.assign(buffer_, start_, buffer_.size() - 1 - start_);
+        start_ = buffer_.size();
+        return true;
+      }
       line.assign(buffer_, start_, end - start_);
       start_ = end + 1;
-      break;
+      if (cr && start_ < buffer_.size() && buffer_[start_] == '\n') ++start_;
+      return true;
     }
     searched = buffer_.size() - start_;  // where the new text starts once Fill moved it
     if (!Fill()) {
@@ -111,11 +130,9 @@ bool LineReader::ReadLine(std::string& line) {
       }
       line.assign(buffer_, start_);
       start_ = buffer_.size();
-      break;
+      return true;
     }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
 }
 
 Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
@@ -126,6 +143,37 @@ Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
   while (reader->ReadLine(line)) lines.push_back(std::move(line));
   if (reader->Failed()) return Fail("cannot read " + Quoted(path.string()));
   return lines;
+}
+
+Status CheckScriptText(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return Fail(
+        "it is UTF-16 text (it begins with a UTF-16 byte order mark), which the game does "
+        "not read");
+  }
+  if (bytes.find('\0') != std::string_view::npos) {
+    return Fail("it holds NUL bytes (it may be UTF-16 text, which the game does not read)");
+  }
+  // Looked for a block at a time without a branch per byte, which the compiler turns into
+  // vector compares: a level's objects file runs to megabytes.
+  auto isControl = [](unsigned char c) -> unsigned char {
+    return (c < 0x09) | ((static_cast<unsigned char>(c - 0x0E) < 0x12) & (c != 0x1A));
+  };
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t start = 0; start < bytes.size(); start += kBlock) {
+    const std::size_t end = std::min(bytes.size(), start + kBlock);
+    unsigned char found = 0;
+    for (std::size_t at = start; at < end; ++at) found |= isControl(data[at]);
+    if (found == 0) continue;
+    std::size_t at = start;
+    while (isControl(data[at]) == 0) ++at;
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", data[at]);
+    return Fail(std::string("it is not a text file: it holds the control byte ") + code +
+                " at byte " + std::to_string(at) + ", which no text holds");
+  }
+  return {};
 }
 
 LineWriter::LineWriter(std::ostream& out) : out_(out) { UseClassicLocale(out_); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -13,9 +14,8 @@
 namespace sys {
 
 // Reads text one whole line at a time, of any length; callers that keep a limit apply it.
-// A line ends at '\n'; one '\r' before it (or at the end of a last line without '\n') is
-// dropped, so CR LF and LF files read alike. A lone '\r' elsewhere is ordinary text.
-// A last line without a final '\n' is still returned; an empty file has no lines.
+// A line ends at CR LF, at LF or at a lone CR, so files of Windows, Unix and the old Mac read
+// alike. A last line without a line end is still returned; an empty file has no lines.
 class LineReader {
  public:
   // Opens a file for reading, found without regard to case (see ResolveExisting).
@@ -55,18 +55,58 @@ class LineReader {
   bool failed_ = false;
 };
 
-// Takes the next line of `text` (from `at`) without its '\n' and one '\r' before it, as
-// LineReader reads it, for text already in memory: the line is a view of `text`. False at the
-// end.
+// Where the first line end of `text` at or after `from` is: its first '\n' or '\r'; npos
+// without one. (Two searches that run at the speed of memchr, where a search for either byte
+// would look at each byte in turn.)
+inline std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const char* begin = text.data() + from;
+  const std::size_t left = text.size() - from;
+  const void* lf = std::memchr(begin, '\n', left);
+  const std::size_t upTo =
+      lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+  if (const void* cr = std::memchr(begin, '\r', upTo)) {
+    return from + static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+  }
+  return lf != nullptr ? from + upTo : std::string_view::npos;
+}
+
+// Takes the next line of `text` (from `at`) without its line end, as LineReader reads it, for
+// text already in memory: the line is a view of `text`. False at the end.
 inline bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
   if (at >= text.size()) return false;
-  std::size_t end = text.find('\n', at);
-  if (end == std::string_view::npos) end = text.size();
+  const std::size_t end = FindLineEnd(text, at);
+  if (end == std::string_view::npos) {
+    line = text.substr(at);
+    at = text.size();
+    return true;
+  }
   line = text.substr(at, end - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   at = end + 1;
+  if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
   return true;
 }
+
+// How many lines NextLine takes from `text`.
+inline std::size_t CountLines(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    const std::size_t end = FindLineEnd(text, at);
+    if (end == std::string_view::npos) return count + 1;
+    at = end + 1;
+    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+  }
+  return count;
+}
+
+// Whether `bytes` can be read as a script: 8-bit text, as the game reads it. Refused, with the
+// reason, are bytes that show they are something else: a UTF-16 or UTF-32 byte order mark, a
+// NUL byte (UTF-16 text holds one in every other byte of its plain letters), or a control byte
+// that no text holds (those of a binary file, or of random bytes). Tab, the line ends, vertical
+// tab, form feed and Ctrl+Z (an old end-of-file mark) are text. Text without a single script
+// line (an empty file, comments only) is text. The readers of the files the editor rewrites in
+// place refuse what this refuses, and leave such a file as it is.
+Status CheckScriptText(std::string_view bytes);
 
 // Every line of a file, read as LineReader reads them.
 Result<std::vector<std::string>> ReadLines(const std::filesystem::path& path);

@@ -157,11 +157,13 @@ inline void StartEditor(std::optional<Child>& editor, const std::string& program
 }
 
 // The id of the editor's frame window once it is shown maximised within `timeout`; empty if not.
+// Its title is "<level> - Morvanta" once a level is up.
 inline std::string WaitForMaximisedFrame(std::chrono::milliseconds timeout) {
   std::string window;
   const bool shown = WaitFor(
       [&] {
-        window = Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$' | head -n 1"));
+        window =
+            Trimmed(Output("xdotool search --onlyvisible --name '^(.* - )?Morvanta$' | head -n 1"));
         return !window.empty() &&
                Output("xprop -id " + window + " _NET_WM_STATE")
                        .find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;

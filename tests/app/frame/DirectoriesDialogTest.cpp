@@ -188,16 +188,66 @@ TEST(DirectoriesDialogFixtureTest, OkOnTheFixtureSettingsLackingOneKeyWritesThem
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(ui.shown.empty());
 
-  // As the settings are saved without a change, but the objects line added at the end.
+  // As the settings are saved without a change (trimmed, every folder as written), but the
+  // objects line added at the end.
   std::string expected = TempDir::Read(fixtures / "init.saved.con");
   const std::string savedBase = "editor.path.base $gamePath/Other";
-  expected.replace(expected.find(savedBase), savedBase.size(), "editor.path.base $gamePath/Mods");
-  const std::string savedObject = "editor.path.object $basePath/objects\r\n";
+  expected.replace(expected.find(savedBase), savedBase.size(),
+                   "Editor.Path.Base   $gamePath\\Mods");
+  const std::string savedObject = "EDITOR.path.object $basePath\\objects\r\n";
   expected.erase(expected.find(savedObject), savedObject.size());
-  expected += savedObject;
+  expected += "editor.path.object $basePath/objects\r\n";
   EXPECT_EQ(TempDir::Read(folder.path() / "init.con"), expected);
   EXPECT_EQ(TempDir::Read(folder.path() / "EXTRA.con"), TempDir::Read(fixtures / "EXTRA.con"));
   EXPECT_EQ(config.objectPath, "D:/KX/Mods/objects");
+}
+
+// Folders kept in a script that the settings run: OK writes each where it stands, and OK
+// without a change writes every folder as it was written.
+TEST_F(DirectoriesDialogTest, OkWritesEachFolderWhereItStandsInTheScriptTheSettingsRun) {
+  const std::string top = "rem the editor's settings\r\nrun folders\r\neditor.openLevel Abc\r\n";
+  const std::string folders =
+      "editor.path.game /games/Korrandal\r\n"
+      "editor.path.base $gamePath\\Mods\r\n"
+      "editor.path.level $basePath\\levels\\\r\n"
+      "editor.path.texture $levelPath\\textures\r\n"
+      "editor.path.standardMesh $basePath\\standardMeshes\r\n"
+      "editor.path.object $basePath\\objects\r\n"
+      "editor.path.tool $editorPath\\tools\r\n";
+  folder.Write("Editor/init.con", top);
+  folder.Write("Editor/folders.con", folders);
+  EditorConfig settings;
+  settings.levelName = "Abc";
+  settings.LoadFrom(editor, "init.con");
+  ASSERT_EQ(settings.levelsRoot, "/games/Korrandal/Mods/levels/");
+
+  DirectoriesDialog unchanged(settings, nullptr);
+  unchanged.findChild<QPushButton*>("ok")->click();
+  ASSERT_EQ(unchanged.result(), QDialog::Accepted);
+  EXPECT_EQ(Settings(), top);
+  EXPECT_EQ(TempDir::Read(editor / "folders.con"), folders);
+
+  DirectoriesDialog changed(settings, nullptr);
+  changed.Edit(Folder::Levels)->setText("/data/levels");
+  changed.findChild<QPushButton*>("ok")->click();
+  ASSERT_EQ(changed.result(), QDialog::Accepted);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(Settings(), top);
+  std::string expected = folders;
+  const std::string level = "editor.path.level $basePath\\levels\\";
+  expected.replace(expected.find(level), level.size(), "editor.path.level /data/levels/");
+  EXPECT_EQ(TempDir::Read(editor / "folders.con"), expected);
+
+  // The next reading takes the new folder, and a later edit of the script by hand.
+  EditorConfig next;
+  next.levelName = "Abc";
+  next.LoadFrom(editor, "init.con");
+  EXPECT_EQ(next.levelsRoot, "/data/levels/");
+  folder.Write("Editor/folders.con", "editor.path.level /edited/\r\n");
+  EditorConfig edited;
+  edited.levelName = "Abc";
+  edited.LoadFrom(editor, "init.con");
+  EXPECT_EQ(edited.levelsRoot, "/edited/");
 }
 
 TEST_F(DirectoriesDialogTest, CancelAfterBrowsingLeavesSettingsAndFileAsTheyWere) {

@@ -99,6 +99,31 @@ TEST_F(EditorAppTest, LogIsWrittenFresh) {
   GetLog().Close();
 }
 
+TEST_F(EditorAppTest, ALogThatCannotBeCreatedIsSaidOnceAtStart) {
+  TempDir folder;
+  // A folder where the log should be: no user, however privileged, can create the file.
+  const std::filesystem::path log = folder.path() / "Morvanta-Log.txt";
+  std::filesystem::create_directories(log);
+  ScriptedUi ui;
+  ScopedUi scopedUi(ui);
+  {
+    EditorApp app(RecordingFactory(&recording), log);
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown[0].caption, "Warning");
+    EXPECT_EQ(ui.shown[0].icon, MessageIcon::Warning);
+    EXPECT_NE(ui.shown[0].text.find(sys::Quoted(log.string())), std::string::npos)
+        << ui.shown[0].text;
+    EXPECT_NE(ui.shown[0].text.find("runs without a log"), std::string::npos) << ui.shown[0].text;
+    int told = 0;
+    for (const Message& message : ui.shown) {
+      if (message.text.find("log") != std::string::npos) ++told;
+    }
+    EXPECT_EQ(told, 1);
+  }
+  GetLog().Close();
+}
+
 TEST_F(EditorAppTest, WithoutADeviceTheStartFailsAndTheLoopDoesNotRun) {
   ScriptedUi ui;
   ScopedUi scopedUi(ui);

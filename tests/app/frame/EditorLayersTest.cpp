@@ -2,7 +2,8 @@
 // E open the root's editor; its child button opens the layer selection, where a double-click on
 // "Noise selector" replaces the "(Default)" colour; Edit opens the noise layer's editor, whose
 // upper threshold goes to 0 (white everywhere); OK twice; a stroke on the 2D map and Ctrl+S save
-// a tile painted grey, not sand, where the brush went. Needs the display label (a virtual
+// a tile painted grey, not sand, where the brush went. And an editor moved by the user comes back
+// where it stood each time a window it opened closes. Needs the display label (a virtual
 // display).
 
 #include <gtest/gtest.h>
@@ -250,6 +251,73 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+}
+
+TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
+
+  TempDir root;
+  const fs::path work = root.path() / "run";
+  const fs::path config = root.path() / "config";
+  fs::create_directories(work);
+  fs::create_directories(config);
+
+  // Where the root's buttons lie, from the same window built here.
+  ModelHost host;
+  ShadowLayer modelRoot{TerrainLink{}};
+  auto sand = std::make_unique<PlainColorLayer>();
+  sand->name = "(Default)";
+  modelRoot.child1 = std::move(sand);
+  ShadowRootLayerDialog rootModel(modelRoot, host);
+  rootModel.SetLayer();
+
+  std::optional<Child> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
+  std::optional<Child> editor;
+  const std::string window = desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, work, config);
+  ASSERT_FALSE(window.empty())
+      << "no maximised editor window appeared, or the splash stayed over it";
+
+  // The root's editor on the blank level, moved off the middle as a person moves it away from
+  // what they look at.
+  HoldKeys("F2", 500ms);
+  HoldKeys("e", 400ms);
+  std::optional<OnScreen> rootEditor = Window("Shadow root layer");
+  ASSERT_TRUE(rootEditor.has_value()) << "E did not open the root's editor";
+  Output("xdotool windowmove --sync " + rootEditor->window + " 150 120");
+  rootEditor = Window("Shadow root layer");
+  ASSERT_TRUE(rootEditor.has_value());
+  const ScreenRect placed = rootEditor->rect;
+  ASSERT_LT(placed.x, 300) << "the window was not moved";
+  ASSERT_LT(placed.y, 300) << "the window was not moved";
+
+  // The editor hides while the layer selection (its child button) or the colour chooser of the
+  // "(Default)" colour (its Edit button) is open, and each time Esc closes that one it comes back
+  // where it stood.
+  for (int round = 0; round < 3; ++round) {
+    const bool chooser = round == 2;
+    const std::string title = chooser ? "Select Color" : "Layer selection";
+    SCOPED_TRACE(title + " " + std::to_string(round));
+    Click(*rootEditor, Centre(rootModel, chooser ? 1048 : 1046));
+    ASSERT_TRUE(Window(title).has_value()) << "the root's editor did not open it";
+    HoldKeys("Escape", 200ms);
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(title, 100ms).empty(); }, 10s))
+        << "Esc did not close it";
+    rootEditor = Window("Shadow root layer");
+    ASSERT_TRUE(rootEditor.has_value()) << "the root's editor did not come back";
+    EXPECT_EQ(rootEditor->rect.x, placed.x);
+    EXPECT_EQ(rootEditor->rect.y, placed.y);
+    EXPECT_EQ(rootEditor->rect.width, placed.width);
+    EXPECT_EQ(rootEditor->rect.height, placed.height);
+  }
+  Screenshot("4-back");
+
+  Click(*rootEditor, Centre(rootModel, 1));
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 10s))
+      << "OK did not close the root's editor";
+  const std::optional<int> code = desktop::CloseFrame(*editor, window);
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
 }
 
 }  // namespace

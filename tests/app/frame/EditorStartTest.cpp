@@ -178,7 +178,7 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
       [&] {
         if (desktop::SplashWindow().empty()) return true;
         frameUnderSplash =
-            !Trimmed(Output("xdotool search --onlyvisible --name '^Morvanta$'")).empty();
+            !Trimmed(Output("xdotool search --onlyvisible --name '^(.* - )?Morvanta$'")).empty();
         return frameUnderSplash;
       },
       30s);

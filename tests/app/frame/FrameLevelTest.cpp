@@ -54,15 +54,23 @@ TEST_F(FrameLevelTest, FirstLevelLoadsUnderTheProgressWindowBeforeTheEngineDrive
     QDialog* working = WorkingWindow();
     ASSERT_NE(working, nullptr);
     EXPECT_EQ(working->findChild<QLabel*>("line1")->text(), "Loading level (Missing):");
-    // The half-made level is neither driven nor drawn, not even by a repaint.
+    // The half-made level is neither driven nor drawn, not even by a repaint: the view is
+    // cleared, so that this box leaves no image on it once it closes.
     EXPECT_EQ(frame.engine.GetScene(), nullptr);
     ASSERT_NE(frame.scene, nullptr);
     EXPECT_EQ(frame.scene->loading, 1);
     frame.scene->modalDialogOpen = 1;
     const int presents = recording->PresentCount();
-    frame.OnPaint();
+    const std::size_t draws = recording->Draws().size();
     frame.scene->Render();
     EXPECT_EQ(recording->PresentCount(), presents);
+    frame.OnPaint();
+    EXPECT_EQ(recording->PresentCount(), presents + 1);
+    EXPECT_EQ(recording->Draws().size(), draws);
+    ASSERT_FALSE(recording->Clears().empty());
+    const gfx::RecordedClear& clear = recording->Clears().back();
+    EXPECT_EQ(clear.target, 0u) << "the view's back buffer";
+    EXPECT_EQ(clear.clear.color & 0x00FFFFFFu, 0u) << "black";
     frame.scene->modalDialogOpen = 0;
   };
   ASSERT_TRUE(frame.OnCreate());

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QTimer>
 
+#include "app/ProgressWindow.h"
 #include "app/frame/CommandIds.h"
 #include "layers/LayerUi.h"
 #include "platform/image/Dxt1.h"
@@ -51,6 +52,31 @@ TEST_F(FrameTextureTest, TextureEntireMapAsksFirstAndFillsOnYes) {
     EXPECT_NEAR(static_cast<int>((texel >> 8) & 0xFF), static_cast<int>((lit >> 8) & 0xFF), 4);
     EXPECT_NEAR(static_cast<int>(texel & 0xFF), static_cast<int>(lit & 0xFF), 4);
   }
+}
+
+// A progress window that shows nothing.
+class SilentProgress final : public ProgressWindow {
+ public:
+  void SetProgress(int) override {}
+  void SetLine1(const std::string&) override {}
+  void SetLine2(const std::string&) override {}
+};
+
+TEST_F(FrameTextureTest, TheViewIsDrawnOnceTheQuestionHasClosedBeforeTheFill) {
+  // The fill stops the loop for a while: the question, just closed over the view, would stay on
+  // it until the fill ends unless the view is drawn in between.
+  int presentsAtQuestion = -1;
+  ui.onShow = [&](const Message&) { presentsAtQuestion = recording->PresentCount(); };
+  int presentsAtFill = -1;
+  ScopedProgressWindowFactory progress{[&] {
+    presentsAtFill = recording->PresentCount();
+    return std::make_unique<SilentProgress>();
+  }};
+  ui.Answer(MessageAnswer::Yes);
+  frame->ToolButton(TextureEntireMap)->trigger();
+  ASSERT_GE(presentsAtQuestion, 0) << "the question was shown";
+  EXPECT_EQ(presentsAtFill, presentsAtQuestion + 1);
+  ui.onShow = nullptr;
 }
 
 TEST_F(FrameTextureTest, RoadButtonFollowsTheRoadTool) {

@@ -218,4 +218,52 @@ TEST_F(LevelDialogsTest, SaveAsChosenFromTheListAndWithAMissingRoot) {
   EXPECT_TRUE(dialog.levelName.empty());
 }
 
+TEST_F(LevelDialogsTest, AFolderNameThatIsNotUtf8IsListedReadablyAndGivenBackAsItsBytes) {
+  // "Café" and "Noël" from a Windows archive, their names in Latin-1, beside a UTF-8 name.
+  const std::string cafe = "Caf\xe9";
+  const std::string noel = "No\xebl";
+  for (const std::string& name : {cafe, noel,
+                                  std::string("Stra\xc3\x9f"
+                                              "e")}) {
+    fs::create_directories(root / name);
+  }
+  const QStringList shown{QString::fromUtf8("Café"), QString::fromUtf8("Noël"),
+                          QString::fromUtf8("Straße")};
+
+  OpenLevelDialog open(config, nullptr);
+  auto* list = open.findChild<QListWidget*>("levelList");
+  EXPECT_EQ(Entries(list), shown);
+  list->setCurrentRow(0);
+  Ok(open);
+  EXPECT_EQ(open.levelName, cafe) << "the folder's own bytes";
+
+  // Save As: chosen from the list, or typed as the list shows it, the name is the folder's.
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "chosen");
+    SaveAsDialog saveAs(config, nullptr);
+    auto* name = saveAs.findChild<QComboBox*>("levelName");
+    QStringList entries;
+    for (int i = 0; i < name->count(); ++i) entries << name->itemText(i);
+    EXPECT_EQ(entries, shown);
+    if (typed) {
+      name->lineEdit()->insert(QString::fromUtf8("Noël"));
+    } else {
+      name->setCurrentIndex(1);
+    }
+    Ok(saveAs);
+    EXPECT_EQ(saveAs.levelName, noel);
+  }
+
+  // A name typed that no folder has is taken as typed, in UTF-8; a name asked again shows as the
+  // list shows it.
+  SaveAsDialog fresh(config, nullptr, cafe);
+  auto* name = fresh.findChild<QComboBox*>("levelName");
+  EXPECT_EQ(name->currentText(), QString::fromUtf8("Café"));
+  name->lineEdit()->setText(QString::fromUtf8("Crème"));
+  Ok(fresh);
+  EXPECT_EQ(fresh.levelName, "Cr\xc3\xa8me");
+  EXPECT_EQ(NameText("Cr\xc3\xa8me"), QString::fromUtf8("Crème"));
+  EXPECT_EQ(NameText(cafe), QString::fromUtf8("Café"));
+}
+
 }  // namespace

@@ -3,19 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/ApplicationState.h"
+#include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/LevelDialogs.h"
+#include "app/frame/QtUi.h"
 #include "platform/gfx/RecordingBackend.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/app/frame/FrameFixture.h"
@@ -37,7 +45,7 @@ class LevelReplacementTest : public testing::Test {
     folder.Write("levels/Small/Heightmap.raw",
                  RawHeights(64, [](int x, int z) { return 15000 + x + z; }));
     folder.Write("levels/Small/Materialmap.raw", std::vector<std::uint8_t>(64 * 64, 3));
-    frame = std::make_unique<CMainFrame>(RecordingFactory(), [](int) {});
+    frame = std::make_unique<CMainFrame>(RecordingFactory(&recording), [](int) {});
     ASSERT_TRUE(frame->OnCreate());
     ASSERT_EQ(frame->scene->heightmap.Width(), 512) << "a new level at start-up";
   }
@@ -47,7 +55,16 @@ class LevelReplacementTest : public testing::Test {
   ScopedCurrentPath inFolder{folder.path()};
   ScriptedUi ui;
   ScopedUi scopedUi{ui};
+  gfx::RecordingBackend* recording = nullptr;
   std::unique_ptr<CMainFrame> frame;
+};
+
+// A progress window that shows nothing.
+class SilentProgress final : public ProgressWindow {
+ public:
+  void SetProgress(int) override {}
+  void SetLine1(const std::string&) override {}
+  void SetLine2(const std::string&) override {}
 };
 
 TEST_F(LevelReplacementTest, OpenReplacesTheSceneAndShowsHeightMode) {
@@ -77,6 +94,20 @@ TEST_F(LevelReplacementTest, OpenReplacesTheSceneAndShowsHeightMode) {
   // The old scene goes once the events after the replacement are handled.
   QCoreApplication::processEvents();
   scene.Render();
+}
+
+TEST_F(LevelReplacementTest, OpenFindsTheLevelInALevelsFolderWrittenWithoutASeparatorAtItsEnd) {
+  folder.Write("init.con", "editor.path.level $editorPath/levels\r\n");
+  ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+  frame->OnCommand(NewLevel);
+  ASSERT_EQ(frame->scene->editorConfig.levelsRoot, (fs::current_path() / "levels").string());
+
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(frame->scene->editorConfig.levelPath, (fs::current_path() / "levels/Small/").string());
+  EXPECT_EQ(frame->scene->isNewLevel, 0);
+  EXPECT_EQ(frame->scene->heightmap.Width(), 64);
 }
 
 TEST_F(LevelReplacementTest, NewMakesALevelOfTheChosenSizeAndTexture) {
@@ -206,6 +237,43 @@ TEST_F(LevelReplacementTest, CancelledDialogAsksNothingAndChangesNothing) {
   EXPECT_EQ(frame->scene->modalDialogOpen, 0);
 }
 
+TEST_F(LevelReplacementTest, TheViewIsDrawnOnceTheDialogsHaveClosedBeforeTheLoad) {
+  // The load stops the loop: the level dialog and the prompt, just closed over the view, would
+  // stay on it until the load ends unless the view is drawn in between.
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "Open" : "New");
+    frame->scene->dirty = 1;
+    if (open) {
+      ui.AnswerOpenLevel(std::string("Small"));
+    } else {
+      ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::Full});
+    }
+    ui.Answer(MessageAnswer::No);
+    int presentsAtPrompt = -1;
+    std::size_t drawsAtPrompt = 0;
+    ui.onShow = [&](const Message&) {
+      presentsAtPrompt = recording->PresentCount();
+      drawsAtPrompt = recording->Draws().size();
+    };
+    int presentsAtLoad = -1;
+    std::size_t drawsAtLoad = 0;
+    // The load opens its progress window first.
+    ScopedProgressWindowFactory progress{[&] {
+      presentsAtLoad = recording->PresentCount();
+      drawsAtLoad = recording->Draws().size();
+      return std::make_unique<SilentProgress>();
+    }};
+    const std::uint64_t before = Changes();
+    frame->OnCommand(open ? FileOpen : FileNew);
+    ASSERT_GT(Changes(), before);
+    ASSERT_GE(presentsAtPrompt, 0) << "the prompt was shown";
+    EXPECT_EQ(presentsAtLoad, presentsAtPrompt + 1) << "one frame between the prompt and the load";
+    EXPECT_GT(drawsAtLoad, drawsAtPrompt) << "of the level still open";
+    ui.onShow = nullptr;
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(LevelReplacementTest, OpenOfNoLevelIsRefusedBeforeAnythingGoes) {
   for (const char* name : {"", "Nowhere", "(No level found in directory)", "../levels"}) {
     ui.shown.clear();
@@ -253,6 +321,135 @@ TEST_F(LevelReplacementTest, CtrlOInTheViewOpensOnceAndTheUpdateEndsAtOnce) {
   EXPECT_EQ(ui.dialogs.size(), 1u);
   QCoreApplication::processEvents();
   ApplicationActive() = 0;
+}
+
+TEST_F(LevelReplacementTest, TheTitleNamesTheLevelBeingEdited) {
+  EXPECT_EQ(frame->windowTitle(), "Untitled - Morvanta") << "a new level has no folder yet";
+
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+  EXPECT_EQ(frame->windowTitle(), "Small - Morvanta");
+
+  // Save As to another name: the level is edited there from now on.
+  ui.AnswerSaveAs(std::string("Copy"));
+  frame->OnCommand(FileSaveAs);
+  ASSERT_TRUE(ui.shown.empty());
+  EXPECT_EQ(frame->windowTitle(), "Copy - Morvanta");
+
+  ui.AnswerNewLevel(NewLevelChoice{256, NewTextureMode::SmallIsland});
+  frame->OnCommand(NewLevel);
+  EXPECT_EQ(frame->windowTitle(), "Untitled - Morvanta");
+
+  // A Save As that fails half way leaves the level in its new folder: the title and the report
+  // say where further saves go.
+  std::filesystem::create_directories(folder.path() / "levels/Stuck/Heightmap.raw");
+  ui.AnswerSaveAs(std::string("Stuck"));
+  ui.Answer(MessageAnswer::Yes);
+  frame->OnCommand(FileSaveAs);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_NE(ui.shown[1].text.find("further saves go to its folder " +
+                                  sys::Quoted((folder.path() / "levels/Stuck").string())),
+            std::string::npos)
+      << ui.shown[1].text;
+  EXPECT_EQ(frame->windowTitle(), "Stuck - Morvanta");
+
+  // A level that did not load is not the level of its folder.
+  folder.Write("levels/Small/Heightmap.raw", "");
+  ui.AnswerOpenLevel(std::string("Small"));
+  frame->OnCommand(FileOpen);
+  EXPECT_EQ(frame->scene->heightmap.Width(), 512) << "the blank level";
+  EXPECT_EQ(frame->windowTitle(), "Untitled - Morvanta");
+  QCoreApplication::processEvents();
+}
+
+// The level dialogs as the editor shows them, each driven by the next scripted step once it is
+// up (a dialog without a step is cancelled); the messages scripted.
+class RealLevelDialogs final : public ScriptedUi {
+ public:
+  using Step = std::function<void(QDialog&)>;
+  explicit RealLevelDialogs(std::function<QWidget*()> frame) : real_(std::move(frame)) {}
+  void Then(Step step) { steps_.push_back(std::move(step)); }
+  std::optional<std::string> AskOpenLevel(const EditorConfig& config) override {
+    dialogs.emplace_back("open");
+    DriveNextDialog();
+    return real_.AskOpenLevel(config);
+  }
+  std::optional<std::string> AskSaveAsName(const EditorConfig& config,
+                                           const std::string& typed) override {
+    dialogs.emplace_back("saveAs");
+    DriveNextDialog();
+    return real_.AskSaveAsName(config, typed);
+  }
+
+ private:
+  void DriveNextDialog() {
+    Step step = [](QDialog& dialog) { dialog.reject(); };
+    if (!steps_.empty()) {
+      step = std::move(steps_.front());
+      steps_.pop_front();
+    }
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step = std::move(step)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      poll->stop();
+      poll->deleteLater();
+      step(*dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    poll->start(10);
+  }
+
+  QtUi real_;
+  std::deque<Step> steps_;
+};
+
+TEST_F(LevelReplacementTest, ALevelFolderNamedInLatin1IsListedOpenedAndSavedUnderItsOwnBytes) {
+  // "Café" from a Windows archive: its name's last byte is Latin-1 0xE9, not UTF-8.
+  const std::string cafe = "Caf\xe9";
+  const fs::path levels = folder.path() / "levels";
+  fs::rename(levels / "Small", levels / cafe);
+  RealLevelDialogs dialogs([this] { return frame.get(); });
+  ScopedUi real(dialogs);
+
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>("levelList");
+    const auto found = list->findItems(QString::fromUtf8("Café"), Qt::MatchExactly);
+    if (found.size() == 1) list->setCurrentItem(found[0]);
+    dialog.findChild<QPushButton*>("ok")->click();
+  });
+  frame->OnCommand(FileOpen);
+  ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+  EditorScene* scene = frame->scene.get();
+  EXPECT_EQ(scene->editorConfig.levelName, cafe);
+  ASSERT_EQ(scene->isNewLevel, 0) << "opened, not the blank fallback";
+  EXPECT_EQ(scene->heightmap.Sample(5, 7), 15012);
+  EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Café - Morvanta"));
+
+  // Saved, and saved again through Save As under the name the list shows: into its own folder,
+  // without a question, and no second folder appears.
+  scene->heightmap.RaiseLowerPoint(5, 7, 100);
+  scene->dirty = 1;
+  frame->OnCommand(FileSave);
+  dialogs.Then([](QDialog& dialog) {
+    auto* name = dialog.findChild<QComboBox*>("levelName");
+    name->setCurrentIndex(name->findText(QString::fromUtf8("Café")));
+    dialog.findChild<QPushButton*>("ok")->click();
+  });
+  frame->OnCommand(FileSaveAs);
+  EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+  EXPECT_EQ(dialogs.dialogs, (std::vector<std::string>{"open", "saveAs"}));
+  EXPECT_EQ(scene->dirty, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(levels)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{cafe});
+  const std::vector<std::uint8_t> saved = TempDir::ReadBytes(levels / cafe / "Heightmap.raw");
+  ASSERT_EQ(saved.size(), 64u * 64u * 2u);
+  const std::size_t at = (7u * 64u + 5u) * 2u;
+  EXPECT_EQ(saved[at] | (saved[at + 1] << 8), 15112);
+  QCoreApplication::processEvents();
 }
 
 TEST(EmptyLevelsRootTest, ALevelSavedWithoutFolderSettingsIsListedAndOpenedAgain) {

@@ -68,6 +68,13 @@ TEST_F(LoadingDialogTest, ControlsAreWrittenOnlyWhenAValueChanges) {
   EXPECT_EQ(dialog.ControlWrites(), start + 5) << "back and forth writes each time";
 }
 
+TEST_F(LoadingDialogTest, ALevelNameThatIsNoUtf8ShowsAsLatin1) {
+  dialog.SetLine1("Loading level (Ch\xE2teau):");  // a folder name from a Windows archive
+  dialog.SetLine2("Caf\xC3\xA9");
+  EXPECT_EQ(Line("line1")->text(), QString::fromUtf8("Loading level (Ch\u00E2teau):"));
+  EXPECT_EQ(Line("line2")->text(), QString::fromUtf8("Caf\u00E9"));
+}
+
 TEST_F(LoadingDialogTest, ValuesFromAnotherThreadShowAtTheNextPoll) {
   std::thread worker([this] {
     dialog.SetProgress(42);

@@ -406,7 +406,7 @@ TEST_F(MenuBarTest, BrushPopups) {
 using MainFrameTest = FrameFixture;
 
 TEST_F(MainFrameTest, EngineWithItsDevicesDrivesTheFramesScene) {
-  EXPECT_EQ(frame->windowTitle().toStdString(), "Morvanta");
+  EXPECT_EQ(frame->windowTitle().toStdString(), "Untitled - Morvanta") << "a new level";
   EXPECT_EQ(GetEngine(), &frame->engine);
   ASSERT_NE(GetDevices(), nullptr);
   EXPECT_NE(GetDevices()->device, nullptr);

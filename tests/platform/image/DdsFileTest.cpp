@@ -125,9 +125,9 @@ TEST_P(DdsRoundTrip, KeepsFormatLevelsAndBytes) {
 }
 
 const char* FormatName(Format format) {
-  static const char* const names[] = {"A8R8G8B8", "X8R8G8B8", "R5G6B5", "X1R5G5B5",
-                                      "A1R5G5B5", "A4R4G4B4", "A8",     "L8",
-                                      "DXT1",     "DXT3",     "DXT5"};
+  static const char* const names[] = {"A8R8G8B8", "X8R8G8B8", "R5G6B5",   "X1R5G5B5", "A1R5G5B5",
+                                      "A4R4G4B4", "A8",       "L8",       "DXT1",     "DXT3",
+                                      "DXT5",     "R8G8B8",   "A8B8G8R8", "X8B8G8R8", "A8L8"};
   return names[static_cast<int>(format)];
 }
 
@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, DdsRoundTrip,
                          ::testing::Values(Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5,
                                            Format::X1R5G5B5, Format::A1R5G5B5, Format::A4R4G4B4,
                                            Format::A8, Format::L8, Format::DXT1, Format::DXT3,
-                                           Format::DXT5),
+                                           Format::DXT5, Format::R8G8B8, Format::A8B8G8R8,
+                                           Format::X8B8G8R8, Format::A8L8),
                          [](const auto& info) { return std::string(FormatName(info.param)); });
 
 struct PixelCase {
@@ -156,6 +157,10 @@ TEST(DdsRead, PixelsOfEachFormatDecodeToArgb) {
       {Format::A4R4G4B4, {0x0A, 0x8F}, 0x88FF00AAu},
       {Format::A8, {0x40}, 0x40000000u},
       {Format::L8, {0x80}, 0xFF808080u},
+      {Format::R8G8B8, {0x11, 0x22, 0x33}, 0xFF332211u},
+      {Format::A8B8G8R8, {0x11, 0x22, 0x33, 0x44}, 0x44112233u},
+      {Format::X8B8G8R8, {0x11, 0x22, 0x33, 0x44}, 0xFF112233u},
+      {Format::A8L8, {0x80, 0x40}, 0x40808080u},
   };
   for (const PixelCase& c : cases) {
     Image image = MakeImage(c.format, 1, 1, 1);
@@ -225,10 +230,80 @@ TEST(DdsRead, HeadersOfOtherWriters) {
   EXPECT_TRUE(ReadDds(file).ok());
 }
 
+// Uncompressed files as other programs write them, the header written here from the format: the
+// format each is read as, and its pixels (3 x 2, row 1 the mirror of row 0) as 0xAARRGGBB.
+struct WrittenCase {
+  const char* name;
+  testing::DdsPixelFormat pixelFormat;
+  Format format;
+  std::vector<std::uint8_t> row;    // row 0; row 1 holds its pixels in the other order
+  std::vector<std::uint32_t> argb;  // of row 0
+};
+
+class DdsOfOtherWriters : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(DdsOfOtherWriters, AreReadInTheirOwnFormatAndDecode) {
+  const WrittenCase& c = GetParam();
+  const std::size_t unit = c.row.size() / 3;
+  std::vector<std::uint8_t> pixels = c.row;
+  for (int x = 2; x >= 0; --x) {
+    pixels.insert(pixels.end(), c.row.begin() + x * unit, c.row.begin() + (x + 1) * unit);
+  }
+  const sys::Result<Image> image = ReadDds(testing::HandWrittenDds(3, 2, c.pixelFormat, pixels));
+  ASSERT_TRUE(image.ok()) << image.reason();
+  EXPECT_EQ(image->format, c.format);
+  ASSERT_EQ(image->levels.size(), 1u);
+  const Bitmap texels = Decode(image->format, image->levels[0]);
+  ASSERT_EQ(texels.width, 3);
+  ASSERT_EQ(texels.height, 2);
+  for (int x = 0; x < 3; ++x) {
+    EXPECT_EQ(texels.At(x, 0), c.argb[x]) << x;
+    EXPECT_EQ(texels.At(2 - x, 1), c.argb[x]) << x;
+  }
+
+  // The same file naming its format by the numeric code in place of the masks.
+  testing::DdsPixelFormat coded;
+  coded.flags = 0x4;
+  coded.fourCC = c.pixelFormat.fourCC;
+  coded.bits = c.pixelFormat.bits;
+  if (coded.fourCC != 0) {
+    const sys::Result<Image> byCode = ReadDds(testing::HandWrittenDds(3, 2, coded, pixels));
+    ASSERT_TRUE(byCode.ok()) << byCode.reason();
+    EXPECT_EQ(byCode->format, c.format);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uncompressed, DdsOfOtherWriters,
+    ::testing::Values(
+        // What an image program writes for an image without alpha and without compression.
+        WrittenCase{"R8G8B8",
+                    {0x40, 20, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+                    Format::R8G8B8,
+                    {0x30, 0x20, 0x10, 0xFF, 0x00, 0x80, 0x01, 0x02, 0x03},
+                    {0xFF102030u, 0xFF8000FFu, 0xFF030201u}},
+        WrittenCase{"A8B8G8R8",
+                    {0x41, 32, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u},
+                    Format::A8B8G8R8,
+                    {0x10, 0x20, 0x30, 0x80, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00},
+                    {0x80102030u, 0xFFFF0000u, 0x000000FFu}},
+        WrittenCase{"X8B8G8R8",
+                    {0x40, 33, 32, 0xFF, 0xFF00, 0xFF0000, 0},
+                    Format::X8B8G8R8,
+                    {0x10, 0x20, 0x30, 0x00, 0xFF, 0x00, 0x00, 0x7F, 0x00, 0x00, 0xFF, 0x00},
+                    {0xFF102030u, 0xFFFF0000u, 0xFF0000FFu}},
+        WrittenCase{"A8L8",
+                    {0x20001, 51, 16, 0xFF, 0, 0, 0xFF00},
+                    Format::A8L8,
+                    {0x80, 0xFF, 0x20, 0x00, 0xFF, 0x40},
+                    {0xFF808080u, 0x00202020u, 0x40FFFFFFu}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DdsRead, EveryTruncatedPrefixIsRefused) {
-  const Image images[] = {Filled(Format::DXT1, 8, 8, 0), Filled(Format::DXT5, 8, 8, 0),
+  const Image images[] = {Filled(Format::DXT1, 8, 8, 0),     Filled(Format::DXT5, 8, 8, 0),
                           Filled(Format::A8R8G8B8, 8, 4, 0), Filled(Format::R5G6B5, 5, 3, 1),
-                          Filled(Format::L8, 3, 3, 2)};
+                          Filled(Format::L8, 3, 3, 2),       Filled(Format::R8G8B8, 5, 3, 2),
+                          Filled(Format::A8L8, 3, 5, 0)};
   for (const Image& image : images) {
     const std::vector<std::uint8_t> file = WriteDds(image);
     ASSERT_TRUE(ReadDds(file).ok());

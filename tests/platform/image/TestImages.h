@@ -84,6 +84,49 @@ inline std::vector<std::uint8_t> SolidTileFile(std::uint32_t color, int width) {
   return WriteDds(tile);
 }
 
+// The pixel format block of a DDS header as a writer fills it: its flags (0x40 RGB, 0x20000
+// luminance, 0x1 alpha pixels, 0x4 four-character code), the code, the bits of a pixel and the
+// red, green, blue and alpha masks.
+struct DdsPixelFormat {
+  std::uint32_t flags = 0;
+  std::uint32_t fourCC = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// A DDS file of one uncompressed level, written by hand from the file format as other programs
+// write one: "DDS ", a 124-byte header with the caps, height, width, pitch and pixel-format flags
+// (0x100F), the row pitch of `bits` a pixel, a mip count of 1 without its flag, `format` at byte
+// 76 and the texture cap; then `pixels`, rows packed tight.
+inline std::vector<std::uint8_t> HandWrittenDds(int width, int height, const DdsPixelFormat& format,
+                                                const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t> file(128 + pixels.size(), 0);
+  auto put = [&file](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'D';
+  file[1] = 'D';
+  file[2] = 'S';
+  file[3] = ' ';
+  put(4, 124);
+  put(8, 0x100F);
+  put(12, static_cast<std::uint32_t>(height));
+  put(16, static_cast<std::uint32_t>(width));
+  put(20, static_cast<std::uint32_t>(width) * format.bits / 8);
+  put(28, 1);
+  put(76, 32);
+  put(80, format.flags);
+  put(84, format.fourCC);
+  put(88, format.bits);
+  put(92, format.r);
+  put(96, format.g);
+  put(100, format.b);
+  put(104, format.a);
+  put(108, 0x1000);
+  std::copy(pixels.begin(), pixels.end(), file.begin() + 128);
+  return file;
+}
+
 // 5- and 6-bit channels as a decoder expands them: the colours a block reproduces exactly.
 inline int Expand5(int q) { return (q << 3) | (q >> 2); }
 inline int Expand6(int q) { return (q << 2) | (q >> 4); }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/Path.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -38,7 +39,11 @@ TEST(LogTest, EachLineIsWrittenAndFlushedAtOnce) {
 TEST(LogTest, ALogThatCannotBeCreatedSwallowsLines) {
   TempDir dir;
   sys::Log log;
-  EXPECT_FALSE(log.Open(dir.path() / "missing" / "Morvanta-Log.txt"));
+  const sys::Status opened = log.Open(dir.path() / "missing" / "Morvanta-Log.txt");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.reason(), "cannot create " +
+                                 sys::Quoted((dir.path() / "missing/Morvanta-Log.txt").string()) +
+                                 ": No such file or directory");
   log.Line("nowhere");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }

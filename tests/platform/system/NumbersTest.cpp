@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TempDir.h"
 #include "platform/system/Log.h"
 #include "platform/system/Path.h"
 #include "platform/system/TextFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -123,8 +123,7 @@ TEST(NumbersTest, FormatNumberWritesAsTheStreamDefault) {
       {0.1f, "0.1"},
       {57.295776, "57.2958"},
       {-2.5, "-2.5"},
-      {HUGE_VAL, "inf"},
-      {-HUGE_VAL, "-inf"},
+      {1e308, "1e+308"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sys::FormatNumber(c.value), c.text);
@@ -135,6 +134,28 @@ TEST(NumbersTest, FormatNumberWritesAsTheStreamDefault) {
   }
   EXPECT_EQ(sys::FormatNumber(-42), "-42");
   EXPECT_EQ(sys::FormatNumber(std::uint32_t{4000000000u}), "4000000000");
+}
+
+// No file holds "inf" or "nan": what is not finite is written as the readers read a number
+// beyond a float's range, and read back so.
+TEST(NumbersTest, WhatIsNotFiniteIsWrittenAndReadAsZero) {
+  for (const double value : {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(),
+                             static_cast<double>(std::numeric_limits<float>::infinity())}) {
+    EXPECT_EQ(sys::FormatNumber(value), "0") << value;
+  }
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {
+      {"1e308", 0.0f}, {"-1e40", 0.0f},    {"3.5e38", 0.0f}, {"inf", 0.0f},
+      {"nan", 0.0f},   {"-inf", 0.0f},     {"12.5", 12.5f},  {"3.4028e38", 3.4028e38f},
+      {"1e-50", 0.0f}, {"-7 rest", -7.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sys::AtofFloat(c.text), c.value) << c.text;
+    EXPECT_EQ(sys::AtofFloat(sys::FormatNumber(sys::AtofFloat(c.text))), c.value) << c.text;
+  }
 }
 
 // Runs each test under the comma-decimal German locale, as a user's desktop may set it.

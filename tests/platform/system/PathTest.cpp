@@ -7,10 +7,14 @@
 #include <utility>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/system/FolderCache.h"
 #include "platform/system/FolderEntries.h"
+#include "platform/system/Log.h"
 #include "platform/system/TextFile.h"
 #include "tests/support/TempDir.h"
 
@@ -31,6 +35,28 @@ TEST(PathTest, ToSlashes) {
   EXPECT_EQ(sys::ToSlashes("C:\\Games\\Korrandal\\"), "C:/Games/Korrandal/");
   EXPECT_EQ(sys::ToSlashes("textures/Tx00x00.dds"), "textures/Tx00x00.dds");
   EXPECT_EQ(sys::ToSlashes(""), "");
+}
+
+TEST(PathTest, JoinPathPutsOneSeparatorBetweenFolderAndName) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"/game/standardMesh", "objects/crate_box.sm", "/game/standardMesh/objects/crate_box.sm"},
+      {"/game/standardMesh/", "objects/crate_box.sm", "/game/standardMesh/objects/crate_box.sm"},
+      {"levels", "Abc", "levels/Abc"},
+      {"/", "init.con", "/init.con"},
+      {"", "init.con", "init.con"},
+      {"/game/textures", "", "/game/textures"},
+      {"/game/textures/", "", "/game/textures/"},
+      {"", "", ""},
+      // A doubled separator that the setting itself holds is the setting's.
+      {"/game//", "a.dds", "/game//a.dds"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sys::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  }
 }
 
 TEST(PathTest, FolderEntriesListWhatTheLibraryListsAcrossManyReads) {
@@ -517,7 +543,7 @@ TEST_F(WriteFileAtomicTest, FailureLeavesTheOldFileWholeAndNoTemporaryFile) {
 }
 
 // The temporary file goes beside the target however its folder is spelled, and a folder that is
-// not there is named as the target's parent path names it.
+// not there is named as the target's parent path names it, after the target itself.
 TEST_F(WriteFileAtomicTest, TargetsSpelledWithSlashRunsAndDotsAreWrittenBesideThemselves) {
   fs::create_directories(dir_.path() / "sub");
   const std::string base = dir_.path().string();
@@ -538,7 +564,8 @@ TEST_F(WriteFileAtomicTest, TargetsSpelledWithSlashRunsAndDotsAreWrittenBesideTh
     const fs::path target = base + spelled;
     auto status = sys::WriteResolvedFileAtomic(target, "data");
     ASSERT_FALSE(status) << spelled;
-    EXPECT_TRUE(status.reason().starts_with("cannot create a temporary file in " +
+    EXPECT_TRUE(status.reason().starts_with("cannot write " + sys::Quoted(target.string()) +
+                                            ": cannot create a temporary file in " +
                                             sys::Quoted(target.parent_path().string()) + ": "))
         << status.reason();
   }
@@ -560,6 +587,105 @@ TEST_F(WriteFileAtomicTest, AGroupReplacesItsFilesOnlyOnceAllAreWrittenWhole) {
   EXPECT_EQ(TempDir::Read(a), "new a") << "under its existing spelling";
   EXPECT_EQ(TempDir::Read(b), "");
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"A.con", "b.con"}));
+}
+
+// A file the user protected is left as it is, alone or in a group, and the refusal names it. The
+// mode bits decide, so that a privileged user (the system lets one write anything) is refused
+// the same way.
+TEST_F(WriteFileAtomicTest, AWriteProtectedFileIsNotReplaced) {
+  const fs::path locked = dir_.Write("Materialmap.raw", "painted");
+  const fs::path open = dir_.Write("Heightmap.raw", "old heights");
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+
+  const sys::Status alone = sys::WriteFileAtomic(dir_.path() / "MATERIALMAP.raw", "blank");
+  ASSERT_FALSE(alone);
+  EXPECT_EQ(alone.reason(),
+            "cannot write " + sys::Quoted(locked.string()) + ": the file is write-protected");
+  const sys::FileContent group[] = {{open, "new heights"}, {locked, "blank"}};
+  const sys::Status grouped = sys::WriteFilesAtomic(group);
+  ASSERT_FALSE(grouped);
+  EXPECT_NE(grouped.reason().find(sys::Quoted(locked.string())), std::string::npos)
+      << grouped.reason();
+  EXPECT_FALSE(sys::CopyFile(open, locked));
+  const std::vector<std::uint8_t> blank(4, 10);
+  EXPECT_FALSE(sys::WriteFileAtomicFolderUnsynced(locked, blank));
+  EXPECT_EQ(TempDir::Read(locked), "painted");
+  EXPECT_EQ(TempDir::Read(open), "old heights") << "no file of the group is replaced";
+  EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"Heightmap.raw", "Materialmap.raw"}));
+
+  // Any write permission at all lets the owner's own rules decide; a file only its owner may
+  // write is the owner's to replace.
+  ASSERT_EQ(::chmod(locked.c_str(), 0200), 0);
+  ASSERT_TRUE(sys::WriteFileAtomic(locked, "repainted"));
+  ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
+  EXPECT_EQ(TempDir::Read(locked), "repainted");
+  // A writer of many files that flushes their folder once replaces them the same way.
+  ASSERT_TRUE(sys::WriteFileAtomicFolderUnsynced(dir_.path() / "MATERIALMAP.RAW", blank));
+  sys::SyncFolder(dir_.path());
+  EXPECT_EQ(TempDir::Read(locked), std::string(4, '\n'));
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"Heightmap.raw", "Materialmap.raw"}));
+}
+
+TEST(TemporaryFilesTest, NamesOfTheWritersTemporaryFiles) {
+  for (const char* name : {".Heightmap.raw.123-0.tmp", ".init.con.backup.4567-89.tmp",
+                           ".Tx00x00.dds.1-2.tmp", ".a.b.c.4000000-1.tmp", "...1-2.tmp"}) {
+    EXPECT_TRUE(sys::IsTemporaryFileName(name)) << name;
+  }
+  for (const char* name : {"Heightmap.raw", ".hidden", "x.123-0.tmp", ".x.123-0.tmpx", ".x.123.tmp",
+                           ".x.-0.tmp", ".x.123-.tmp", ".123-0.tmp", ".x123-0.tmp", ".x.12a-0.tmp",
+                           ".x.12345678901-0.tmp", "..1-2.tmp", ".tmp", ""}) {
+    EXPECT_FALSE(sys::IsTemporaryFileName(name)) << name;
+  }
+}
+
+// What a save killed midway leaves is removed; what a running editor is writing stays, and so does
+// every file that is not a temporary file of the writers.
+TEST(TemporaryFilesTest, StaleTemporaryFilesAreRemovedAndLiveOnesKept) {
+  TempDir dir;
+  // A process that has ended.
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  // A process of this same program, running (as another editor saving the level would be).
+  const pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    for (;;) pause();
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{running};
+
+  auto temporary = [](const std::string& target, long pid) {
+    return "." + target + "." + std::to_string(pid) + "-7.tmp";
+  };
+  const std::string ofEnded = temporary("Heightmap.raw", ended);
+  const std::string ofThis = temporary("Materialmap.raw", getpid());
+  const std::string ofRunning = temporary("staticObjects.con", running);
+  for (const std::string& name : {ofEnded, ofThis, ofRunning, std::string("Heightmap.raw"),
+                                  std::string(".hidden.1-2.tmpx")}) {
+    dir.Write("Level/" + name, "bytes");
+  }
+  fs::create_directories(dir.path() / "Level" / temporary("folder", ended));
+
+  sys::LogCapture log;
+  EXPECT_EQ(sys::RemoveStaleTemporaries(dir.path() / "LEVEL"), 2);
+  EXPECT_EQ(Listing(dir.path() / "Level"),
+            (std::vector<std::string>{temporary("folder", ended), ".hidden.1-2.tmpx", ofRunning,
+                                      "Heightmap.raw"}));
+  EXPECT_NE(log.Text().find("Stale temporary file removed : " +
+                            (dir.path() / "Level" / ofEnded).string() + "\n"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(sys::RemoveStaleTemporaries(dir.path() / "Level"), 0);
+  EXPECT_EQ(sys::RemoveStaleTemporaries(dir.path() / "Missing"), 0);
 }
 
 }  // namespace

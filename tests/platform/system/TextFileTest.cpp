@@ -31,8 +31,11 @@ const LinesCase kLineCases[] = {
     {"CrLfNoFinalNewline", "a\r\nb", {"a", "b"}},
     {"LastLineEndsWithCr", "a\r\nb\r", {"a", "b"}},
     {"EmptyLines", "\n\r\n\n", {"", "", ""}},
-    {"OnlyOneCrStripped", "a\r\r\n", {"a\r"}},
-    {"CrOnlyIsNoLineBreak", "a\rb\rc\r", {"a\rb\rc"}},
+    {"CrBeforeCrLf", "a\r\r\n", {"a", ""}},
+    {"LoneCrEndsALine", "a\rb\rc\r", {"a", "b", "c"}},
+    {"LoneCrNoFinalEnd", "a\rb", {"a", "b"}},
+    {"EveryEndMixed", "a\r\nb\nc\rd\n\re\r\r", {"a", "b", "c", "d", "", "e", ""}},
+    {"OnlyCrs", "\r\r", {"", ""}},
     {"LongLinesWhole", kLong + "\r\n" + kLong + "y\nz", {kLong, kLong + "y", "z"}},
     {"NulKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     // Exactly one read's worth: the end shows only in the read after it.
@@ -40,6 +43,14 @@ const LinesCase kLineCases[] = {
     {"PastOneRead",
      kPastOneRead + "\r\nnext\n" + kPastOneRead + "y",
      {kPastOneRead, "next", kPastOneRead + "y"}},
+    // A CR that is the last byte of one read, its LF the first of the next (the line and its
+    // CR make exactly one read's worth), and then a lone CR there.
+    {"CrLfSplitAcrossReads",
+     std::string(65535, 'c') + "\r\nnext\r" + std::string(65534, 'd') + "\rx",
+     {std::string(65535, 'c'), "next", std::string(65534, 'd'), "x"}},
+    {"LoneCrAtTheEndOfARead",
+     std::string(65535, 'c') + "\rnext",
+     {std::string(65535, 'c'), "next"}},
 };
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
@@ -63,10 +74,50 @@ TEST_P(LineReaderTest, ReadsLinesFromStringAndFile) {
   auto fromFile = sys::LineReader::Open(dir.Write("script.con", c.text));
   ASSERT_TRUE(fromFile) << fromFile.reason();
   EXPECT_EQ(readAll(*fromFile), c.lines);
+
+  // Text in memory is split the same way.
+  Lines next;
+  std::string_view line;
+  for (std::size_t at = 0; sys::NextLine(c.text, at, line);) next.emplace_back(line);
+  EXPECT_EQ(next, c.lines);
+  EXPECT_EQ(sys::CountLines(c.text), c.lines.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LineReaderTest, testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the readers of the files the editor rewrites take for a script, and why they refuse the
+// rest.
+TEST(CheckScriptTextTest, RefusesBytesThatShowTheyAreNoScript) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // a part of the reason; nothing for text
+  };
+  const Case cases[] = {
+      {"empty", "", nullptr},
+      {"plain lines", "rem a\r\nObject.create b\n", nullptr},
+      {"tab, vertical tab, form feed, lone CR", "a\tb\vc\fd\re", nullptr},
+      {"Ctrl+Z at the end", "a\r\n\x1A", nullptr},
+      {"Latin-1 and UTF-8 letters, DEL", "ch\xE2teau \xC3\xA9t\xC3\xA9 \x7F", nullptr},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBFrem", nullptr},
+      {"UTF-16 little-endian", std::string("\xFF\xFEr\0", 4), "UTF-16"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0r", 4), "UTF-16"},
+      {"UTF-16 with letters beyond Latin-1 only", "\xFF\xFE\x34\x12", "UTF-16"},
+      {"UTF-16 without a byte order mark", std::string("r\0e\0m\0", 6), "NUL"},
+      {"one NUL at the end", std::string("rem\0", 4), "NUL"},
+      {"a control byte", "rem\r\n\x01", "control byte 0x01 at byte 5"},
+      {"escape", "a\x1B[0m", "0x1B"},
+      {"a unit separator", "a\x1F", "0x1F"},
+  };
+  for (const Case& c : cases) {
+    const sys::Status status = sys::CheckScriptText(c.bytes);
+    EXPECT_EQ(status.ok(), c.reason == nullptr) << c.what;
+    if (c.reason != nullptr) {
+      EXPECT_NE(status.reason().find(c.reason), std::string::npos) << status.reason();
+    }
+  }
+}
 
 TEST(LineReaderFileTest, FindsFileWithoutRegardToCase) {
   TempDir dir;

@@ -48,7 +48,8 @@ struct PixelFormat {
 };
 
 // How each pixel format lives in OpenGL. The 16- and 32-bit formats are little-endian words with
-// alpha (or the unused bits) highest, which the packed *_REV types read as they are.
+// alpha (or the unused bits) highest, which the packed *_REV types read as they are; the formats
+// whose bytes run in a plain order (R8G8B8, A8B8G8R8, A8L8) are read as bytes.
 PixelFormat FormatOf(image::Format format) {
   PixelFormat f;
   switch (format) {
@@ -79,6 +80,20 @@ PixelFormat FormatOf(image::Format format) {
     case image::Format::L8:
       f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
       f.swizzle = {GL_RED, GL_RED, GL_RED, GL_ONE};
+      break;
+    case image::Format::R8G8B8:
+      f = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE};
+      break;
+    case image::Format::A8B8G8R8:
+      f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+      break;
+    case image::Format::X8B8G8R8:
+      f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+      f.swizzle[3] = GL_ONE;
+      break;
+    case image::Format::A8L8:
+      f = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+      f.swizzle = {GL_RED, GL_RED, GL_RED, GL_GREEN};
       break;
     case image::Format::DXT1:
       f.internal = kCompressedDxt1;

@@ -159,6 +159,10 @@ TEST_F(GlTextureTest, EveryUncompressedFormatSamplesAsItsColour) {
       {image::Format::A4R4G4B4, {0x40, 0x8F}, 0x88FF4400u},
       {image::Format::A8, {0x80}, 0x80000000u},
       {image::Format::L8, {0x80}, 0xFF808080u},
+      {image::Format::R8G8B8, {0x20, 0x40, 0xFF}, 0xFFFF4020u},
+      {image::Format::A8B8G8R8, {0x20, 0x40, 0xFF, 0x80}, 0x802040FFu},
+      {image::Format::X8B8G8R8, {0x20, 0x40, 0xFF, 0x00}, 0xFF2040FFu},
+      {image::Format::A8L8, {0x80, 0x40}, 0x40808080u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format) * 1000 + c.texel[0]);
