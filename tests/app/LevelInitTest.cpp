@@ -509,17 +509,6 @@ enum class Broken {
   Utf16Include
 };
 
-// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
-// "Unicode" text.
-std::string Utf16(const std::string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char c : text) {
-    bytes += c;
-    bytes += '\0';
-  }
-  return bytes;
-}
-
 struct FallbackCase {
   Broken broken;
   bool atStartup;
