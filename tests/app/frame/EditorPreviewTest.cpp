@@ -165,15 +165,13 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
   ASSERT_TRUE(WaitFor([&] { return WaitForWindow("Noise generator", 100ms).empty(); }, 30s))
       << "Escape did not close the noise generator";
   desktop::MoveTo(sky);
-  std::printf("DEBUG active=%s frame=%s\n", Output("xdotool getactivewindow getwindowname").c_str(),
-              window.c_str());
-  std::printf("DEBUG focus=%s\n", Output("xdotool getwindowfocus getwindowname").c_str());
   ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys after the window went";
   const QImage after = Screenshot("3-closed");
   ASSERT_FALSE(after.isNull());
   EXPECT_EQ(MapProbes(after, *view), flat) << "the heightmap's map is shown again";
 
-  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
+  // A preview changes nothing of the level: the close asks nothing.
+  const std::optional<int> code = desktop::CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
