@@ -98,7 +98,11 @@ void Close(const std::string& frame, CloseBy by) {
   }
 }
 
-TEST(EditorCloseTest, EveryWayOfClosingEndsWithZeroTwentyTimes) {
+// Twenty runs in four cases of five, so that the cases can run side by side: run r closes by
+// way r % 3, after an edit when r % 6 is 3 or more.
+class EditorCloseTest : public testing::TestWithParam<int> {};
+
+TEST_P(EditorCloseTest, EveryWayOfClosingEndsWithZero) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
 
   // Declared before the programs, so they have ended when the folder is removed.
@@ -111,7 +115,7 @@ TEST(EditorCloseTest, EveryWayOfClosingEndsWithZeroTwentyTimes) {
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
-  for (int run = 0; run < 20; ++run) {
+  for (int run = GetParam(); run < GetParam() + 5; ++run) {
     const CloseBy by = static_cast<CloseBy>(run % 3);
     const bool edited = run % 6 >= 3;
     SCOPED_TRACE("run " + std::to_string(run) + ", closed by " + Name(by) +
@@ -139,5 +143,11 @@ TEST(EditorCloseTest, EveryWayOfClosingEndsWithZeroTwentyTimes) {
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TwentyTimes, EditorCloseTest, testing::Values(0, 5, 10, 15),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Runs" + std::to_string(info.param) + "To" +
+                                  std::to_string(info.param + 4);
+                         });
 
 }  // namespace

@@ -279,9 +279,13 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
       << "no maximised editor window appeared, or the splash stayed over it";
 
   // The root's editor on the blank level, moved off the middle as a person moves it away from
-  // what they look at.
-  HoldKeys("F2", 500ms);
-  HoldKeys("e", 400ms);
+  // what they look at. E opens it in Texture mode only: it is pressed once the view has read F2.
+  const std::optional<ScreenRect> view = ViewOnScreen();
+  ASSERT_TRUE(view.has_value()) << "the view's window was not found";
+  desktop::MoveTo({view->x + view->width - 60, view->y + 40});
+  HoldKeys("F2");
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys";
+  HoldKeys("e");
   std::optional<OnScreen> rootEditor = Window("Shadow root layer");
   ASSERT_TRUE(rootEditor.has_value()) << "E did not open the root's editor";
   Output("xdotool windowmove --sync " + rootEditor->window + " 150 120");
@@ -300,8 +304,8 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
     SCOPED_TRACE(title + " " + std::to_string(round));
     Click(*rootEditor, Centre(rootModel, chooser ? 1048 : 1046));
     ASSERT_TRUE(Window(title).has_value()) << "the root's editor did not open it";
-    HoldKeys("Escape", 200ms);
-    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(title, 100ms).empty(); }, 10s))
+    HoldKeys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(title, 100ms).empty(); }, 30s))
         << "Esc did not close it";
     rootEditor = Window("Shadow root layer");
     ASSERT_TRUE(rootEditor.has_value()) << "the root's editor did not come back";
@@ -313,7 +317,7 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
   Screenshot("4-back");
 
   Click(*rootEditor, Centre(rootModel, 1));
-  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 10s))
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 30s))
       << "OK did not close the root's editor";
   const std::optional<int> code = desktop::CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";

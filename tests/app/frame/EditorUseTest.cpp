@@ -73,6 +73,9 @@ class EditorSession {
     return {view_.left + left, view_.top + top, view_.left + right, view_.top + bottom};
   }
   const Area& View() const { return view_; }
+  // Reads the view's place again: the frame may still have been laying out its tool bars when
+  // the level was made, which moves the view's lower edge.
+  void UpdateView() { view_ = desktop::WindowArea(desktop::ViewWindow()); }
 
   // Closed as a person closes it; the exit code, or nothing when it did not end.
   std::optional<int> Close() { return CloseFrame(*editor_, frame_); }
@@ -149,14 +152,18 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   EXPECT_TRUE(arrowMoved(flown)) << "the arrow moved up the map";
 
   // Space: mouse look, with its banner in the view's lower right corner; Space again leaves it.
-  const Area banner = editor.InView((view.right - view.left) - 320, (view.bottom - view.top) - 30,
-                                    view.right - view.left, view.bottom - view.top);
+  editor.UpdateView();
+  const Area now = editor.View();
+  const Area banner =
+      editor.InView(now.Width() - 320, now.Height() - 30, now.Width(), now.Height());
   const auto bannerOn = [&](const QImage& image) {
     return FindPixels(image, banner, BannerBlue).count > 20;
   };
   EXPECT_FALSE(bannerOn(flown));
   editor.Key("space");
-  EXPECT_TRUE(bannerOn(editor.ScreenShowing("3-mouse-look", bannerOn))) << "Camera mode banner";
+  EXPECT_TRUE(bannerOn(editor.ScreenShowing("3-mouse-look", bannerOn)))
+      << "Camera mode banner in " << banner.left << "," << banner.top << " to " << banner.right
+      << "," << banner.bottom;
   editor.Key("space");
   EXPECT_FALSE(bannerOn(editor.ScreenShowing(
       "4-mouse-look-off", [&](const QImage& image) { return !bannerOn(image); })));
@@ -165,7 +172,7 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   // bar replaces the Height one below the view.
   const auto toolBarChanged = [&](const QImage& image) {
     int changed = 0;
-    for (int y = view.bottom; y < image.height(); ++y) {
+    for (int y = now.bottom; y < image.height(); ++y) {
       for (int x = 0; x < 400; ++x) changed += image.pixel(x, y) != before.pixel(x, y);
     }
     return changed > 50;
