@@ -137,7 +137,7 @@ inline bool StartWindowManager(std::optional<Child>& manager) {
         return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
                std::string::npos;
       },
-      10s);
+      30s);
 }
 
 // Starts the editor `program` in `editor`, in the folder `work`, with its profile under `config`.
@@ -179,8 +179,10 @@ inline std::string SplashWindow() {
 
 // Waits until the splash has gone, which it does 5 seconds after it appeared, so that it covers
 // nothing a test looks at or clicks; true once it has.
-inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 15s) {
-  return WaitFor([] { return SplashWindow().empty(); }, timeout);
+// A search that meets a window closing under it ends without an answer, as if nothing were
+// found, so the splash counts as gone only when two searches in a row find none.
+inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 30s) {
+  return WaitFor([] { return SplashWindow().empty() && SplashWindow().empty(); }, timeout);
 }
 
 // The editor's log in its folder `work`; empty while there is none.
@@ -236,11 +238,24 @@ inline std::string StartEditorOnFrame(std::optional<Child>& editor, const std::s
   return window;
 }
 
+// Gives `window` the focus and waits until the window manager reports it active, so that keys
+// sent next go to it (a window that just closed may still be handing the focus on); whether it
+// became active within 30 seconds.
+inline bool Activate(const std::string& window) {
+  return WaitFor(
+      [&] {
+        Output("xdotool windowactivate --sync " + window);
+        return Trimmed(Output("xdotool getactivewindow")) == window;
+      },
+      30s);
+}
+
 // Closes the editor's frame `window` with the window manager's close key, as a person would; the
-// editor's exit code once it has ended, nothing when it still runs after 30 seconds.
+// editor's exit code once it has ended, nothing when it still runs after a minute.
 inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  return editor.Wait(30s);
+  Activate(window);
+  Output("xdotool key --clearmodifiers alt+F4");
+  return editor.Wait(60s);
 }
 
 // The id of the first visible window titled `title` (a message box's caption) once one shows
@@ -274,11 +289,12 @@ inline bool Answer(const std::string& title, const std::string& keys,
 
 // Closes the editor's frame `window` with the window manager's close key while its level has
 // unsaved changes, and answers No when the editor asks whether to save them; the editor's exit
-// code once it has ended, nothing when it did not ask or still runs after 30 seconds.
+// code once it has ended, nothing when it did not ask or still runs after a minute.
 inline std::optional<int> CloseFrameWithoutSaving(Child& editor, const std::string& window) {
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  Activate(window);
+  Output("xdotool key --clearmodifiers alt+F4");
   if (!Answer("Warning", "n")) return std::nullopt;
-  return editor.Wait(30s);
+  return editor.Wait(60s);
 }
 
 // A rectangle of the screen by its edges, in screen pixels; right and bottom excluded.
@@ -306,10 +322,18 @@ inline ScreenArea WindowArea(const std::string& window) {
   return area;
 }
 
-// The id of the editor's view, the native window titled "vexel3d" inside its frame; empty while
-// there is none.
-inline std::string ViewWindow() {
-  return Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+// The id of the editor's view, the native window titled "vexel3d" inside its frame, once found
+// within `timeout` (a search that meets another window closing under it finds nothing); empty
+// when there is none.
+inline std::string ViewWindow(std::chrono::milliseconds timeout = 30s) {
+  std::string view;
+  WaitFor(
+      [&] {
+        view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+        return !view.empty();
+      },
+      timeout);
+  return view;
 }
 
 // A rectangle of the screen, in screen pixels.

@@ -18,10 +18,15 @@
 namespace desktop {
 
 // The whole screen now, also kept as the file `path` (a PNG in the build folder, to be looked
-// at); a null image when it could not be taken.
+// at); a null image when it could not be taken. A window that closes while the screen is read
+// fails that reading, so a failed one is tried again.
 inline QImage TakeScreenshot(const std::string& path) {
-  if (std::system(("import -window root '" + path + "'").c_str()) != 0) return QImage();
-  return QImage(QString::fromStdString(path));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0) {
+      return QImage(QString::fromStdString(path));
+    }
+  }
+  return QImage();
 }
 
 // Screenshots, kept as `path`, until one shows what `seen` looks for; the last one taken, which

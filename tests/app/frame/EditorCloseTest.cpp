@@ -129,6 +129,8 @@ TEST_P(EditorCloseTest, EveryWayOfClosingEndsWithZero) {
     ASSERT_FALSE(frame.empty()) << "no maximised editor window appeared";
     if (edited) {
       ASSERT_TRUE(WaitForLog(work, "Initialization complete.")) << "the level was not made";
+      // The splash takes the focus while it stands, and with it the click of the edit.
+      ASSERT_TRUE(WaitForSplashGone()) << "the splash did not go";
       Edit(frame);
     }
     Close(frame, by);
