@@ -297,6 +297,30 @@ inline std::optional<int> CloseFrameWithoutSaving(Child& editor, const std::stri
   return editor.Wait(60s);
 }
 
+// Closes the editor's frame `window` with the window manager's close key and answers No if the
+// editor asks whether to save: for tests that tap K to see the view's passes, where the first tap
+// after the frame is activated may still take the ground under an earlier pointer position and
+// set the water's level. The editor's exit code once it has ended, nothing when it still runs
+// after a minute.
+inline std::optional<int> CloseFrameDiscarding(Child& editor, const std::string& window) {
+  Activate(window);
+  Output("xdotool key --clearmodifiers alt+F4");
+  std::optional<int> code;
+  std::string prompt;
+  WaitFor(
+      [&] {
+        code = editor.Wait(0ms);
+        if (code) return true;
+        prompt = WaitForWindow("Warning", 0ms);
+        return !prompt.empty();
+      },
+      60s);
+  if (code) return code;
+  if (prompt.empty()) return std::nullopt;
+  Output("xdotool windowactivate --sync " + prompt + " key --clearmodifiers n");
+  return editor.Wait(60s);
+}
+
 // A rectangle of the screen by its edges, in screen pixels; right and bottom excluded.
 struct ScreenArea {
   int left = 0, top = 0, right = 0, bottom = 0;

@@ -319,8 +319,10 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
   Click(*rootEditor, Centre(rootModel, 1));
   ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 30s))
       << "OK did not close the root's editor";
-  const std::optional<int> code = desktop::CloseFrame(*editor, window);
-  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  const std::optional<int> code = desktop::CloseFrameDiscarding(*editor, window);
+  if (!code) Screenshot("5-not-ended");
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed; its log:\n"
+                                << TempDir::Read(work / "Morvanta-Log.txt");
   EXPECT_EQ(*code, 0);
 }
 

@@ -170,8 +170,7 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
   ASSERT_FALSE(after.isNull());
   EXPECT_EQ(MapProbes(after, *view), flat) << "the heightmap's map is shown again";
 
-  // A preview changes nothing of the level: the close asks nothing.
-  const std::optional<int> code = desktop::CloseFrame(*editor, window);
+  const std::optional<int> code = desktop::CloseFrameDiscarding(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");
