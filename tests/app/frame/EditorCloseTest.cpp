@@ -48,7 +48,8 @@ std::set<std::string> EditorWindows() {
 
 // Raises the terrain under a click on the 2D map, so that the level has unsaved changes.
 void Edit(const std::string& frame) {
-  Output("xdotool windowactivate --sync " + frame);
+  // Keys and clicks reach the view once the window manager has made the frame active.
+  ASSERT_TRUE(Activate(frame)) << "the frame did not become active";
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
   const ScreenPoint at{view->x + 200, view->y + 300};
