@@ -47,13 +47,15 @@ std::set<std::string> EditorWindows() {
 }
 
 // Raises the terrain under a click on the 2D map, so that the level has unsaved changes.
-void Edit(const std::string& frame) {
+// `run` names its screenshots: the cases run side by side, each on a display of its own.
+void Edit(const std::string& frame, int run) {
   // Keys and clicks reach the view once the window manager has made the frame active.
   ASSERT_TRUE(Activate(frame)) << "the frame did not become active";
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
   const ScreenPoint at{view->x + 200, view->y + 300};
-  const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-close-map.png";
+  const std::string shot =
+      std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-close-map-" + std::to_string(run) + ".png";
   // The pointer first: the map shows its cross from its first frame on.
   MoveTo(at);
   HoldKeys("Tab");
@@ -132,7 +134,7 @@ TEST_P(EditorCloseTest, EveryWayOfClosingEndsWithZero) {
       ASSERT_TRUE(WaitForLog(work, "Initialization complete.")) << "the level was not made";
       // The splash takes the focus while it stands, and with it the click of the edit.
       ASSERT_TRUE(WaitForSplashGone()) << "the splash did not go";
-      Edit(frame);
+      Edit(frame, run);
     }
     Close(frame, by);
     if (edited) {
