@@ -34,11 +34,26 @@ include(GoogleTest)
 
 # morvanta_add_test(<name> SOURCES ... LIBS ... [DISPLAY] [QT_MAIN])
 #   One GoogleTest executable, each case registered with CTest. DISPLAY labels the cases
-#   "display": they need an X server and run under xvfb-run. Without QT_MAIN the test
-#   links gtest_main; with it the sources bring their own main (to create a QApplication).
+#   "display": they need an X server, and CTest runs each of them on a virtual display of its
+#   own (tests/support/virtual-display), so that they can run side by side. Without QT_MAIN the
+#   test links gtest_main; with it the sources bring their own main (to create a QApplication).
+#
+# A test program is built as a unity build: its sources are compiled a few at a time as one
+# file, so GoogleTest, Qt and our headers are read and their templates made once per batch
+# instead of once per test file (the test programs are most of what a build compiles). The
+# sources of one program must therefore not define the same name twice, even in an anonymous
+# namespace: a helper that two files need goes in a shared header, one that differs gets a name
+# of its own.
 function(morvanta_add_test name)
   cmake_parse_arguments(T "DISPLAY;QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${MORVANTA_UNITY_TESTS})
+  # GCC 12 warns of overlapping copies inside std::string's own assignment when it inlines the
+  # standard library's code deeply enough, which a batch of test files makes it do (GCC bug
+  # 105329); the warning stays on for the editor's code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-restrict)
+  endif()
   target_link_libraries(${name} PRIVATE morvanta_flags ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_QT_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
@@ -48,9 +63,14 @@ function(morvanta_add_test name)
   set(labels headless)
   if(T_DISPLAY)
     set(labels display)
+    # CTest starts the program, to list its cases and to run each one, through the launcher.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/virtual-display)
   endif()
-  # Discovery runs at test time, in the environment ctest runs in (a virtual display for
-  # the display label), so listing the cases never needs a display at build time.
+  # Listed for tests/support/run-suites, which runs whole suites (see CMakeLists.txt at the top).
+  set_property(GLOBAL APPEND PROPERTY MORVANTA_TEST_PROGRAMS "${labels}\t$<TARGET_FILE:${name}>")
+  # Discovery runs at test time (for the display label through the launcher, on a virtual
+  # display), so listing the cases never needs a display at build time.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kQuarterTurn = 1.5707964f;
 constexpr char kBlankAtStartup[] =
     "Could not load level in config.\n\nMorvanta will load a blank level instead.";
 constexpr char kBlankAtOpen[] =
@@ -151,7 +151,7 @@ TEST_P(NewLevelTest, ConfigurationTilesImagesCameraAndFlags) {
   EXPECT_FLOAT_EQ(scene->cameraPos.x, c.size * 2.0f);
   EXPECT_FLOAT_EQ(scene->cameraPos.z, c.size * 2.0f);
   EXPECT_NEAR(scene->cameraPos.y, 14000.0f * 0.6f / 256.0f + 20.0f, 1e-4);
-  EXPECT_FLOAT_EQ(scene->yaw, kHalfPi);
+  EXPECT_FLOAT_EQ(scene->yaw, kQuarterTurn);
   EXPECT_FLOAT_EQ(scene->pitch, 0.0f);
   EXPECT_FLOAT_EQ(scene->fieldOfView, 90.0f * 0.017453292f);
   EXPECT_EQ(scene->cursorX, 400);
@@ -508,17 +508,6 @@ enum class Broken {
   Utf16Config,
   Utf16Include
 };
-
-// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
-// "Unicode" text.
-std::string Utf16(const std::string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char c : text) {
-    bytes += c;
-    bytes += '\0';
-  }
-  return bytes;
-}
 
 struct FallbackCase {
   Broken broken;

@@ -17,6 +17,17 @@
 #include "tests/render/FakeRenderWindow.h"
 #include "tests/terrain/TerrainTestSupport.h"
 
+// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
+// "Unicode" text.
+inline std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
 // A progress window that notes every value it is given ("progress 70", "line1 Creating level:",
 // "line2 Loading terrain...") and its closing ("closed"), in order.
 class RecordedProgress final : public ProgressWindow {

@@ -28,7 +28,7 @@ namespace {
 namespace key = input::key;
 
 // A ramp, so that heights above the ground are tested where the ground is not flat.
-int RampSample(int x, int z) { return 8000 + 40 * x + 10 * z; }
+int SlopeSample(int x, int z) { return 8000 + 40 * x + 10 * z; }
 
 // A 64-cell level of 256 world units (4 units a cell) on a ramp, the fixture game's templates in
 // objects of the test's own, and the frame a recorder. Passes call the mode directly, with a ray
@@ -37,7 +37,7 @@ class ObjectModeTest : public SceneLevelFixture {
  public:
   void SetUp() override {
     MakeLevel(64);
-    const std::string file = folder.Write("ramp.raw", RawHeights(64, RampSample)).string();
+    const std::string file = folder.Write("ramp.raw", RawHeights(64, SlopeSample)).string();
     ASSERT_TRUE(scene->heightmap.LoadRaw(file).ok());
     scene->heightmap.SetWorldSize(256.0f);
     scene->heightmap.SetYScale(0.5f);

@@ -221,17 +221,6 @@ TEST_F(SceneObjectsTest, UnreadableObjectsFileIsKeptAndTheSaveSaysWhy) {
   EXPECT_TRUE(fs::is_symlink(LevelFolder("Village") / "staticObjects.con"));
 }
 
-// `text` as UTF-16 (little-endian, with its byte order mark), as a Windows editor saves
-// "Unicode" text.
-std::string Utf16(const std::string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char c : text) {
-    bytes += c;
-    bytes += '\0';
-  }
-  return bytes;
-}
-
 // 600 bytes that follow no format, the same in every run.
 std::string RandomBytes() {
   std::string bytes;

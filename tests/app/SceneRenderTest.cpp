@@ -50,7 +50,7 @@ class NotingScene : public EditorScene {
 };
 
 constexpr gfx::TextFormat kNoClip = gfx::TextFormat::NoClip;
-constexpr gfx::TextFormat kRight = gfx::TextFormat::Right | gfx::TextFormat::NoClip;
+constexpr gfx::TextFormat kRightAligned = gfx::TextFormat::Right | gfx::TextFormat::NoClip;
 constexpr gfx::TextFormat kCenter = gfx::TextFormat::Center | gfx::TextFormat::NoClip;
 
 class SceneRenderTest : public SceneFixture {
@@ -110,10 +110,12 @@ TEST_F(SceneRenderTest, BannersOfTheCameraModes) {
   scene->mouseLook = 1;
   std::vector<DrawnText> texts = FrameTexts();
   ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(texts[0],
-            (DrawnText{"Camera mode - SPACE to exit", {501, 576, 786, 601}, kRight, 0xFF000000}));
-  EXPECT_EQ(texts[1],
-            (DrawnText{"Camera mode - SPACE to exit", {500, 575, 785, 600}, kRight, 0xFF0077FF}));
+  EXPECT_EQ(
+      texts[0],
+      (DrawnText{"Camera mode - SPACE to exit", {501, 576, 786, 601}, kRightAligned, 0xFF000000}));
+  EXPECT_EQ(
+      texts[1],
+      (DrawnText{"Camera mode - SPACE to exit", {500, 575, 785, 600}, kRightAligned, 0xFF0077FF}));
 
   scene->roadTool = 1;
   texts = FrameTexts();

@@ -16,7 +16,7 @@ namespace {
 
 namespace key = input::key;
 
-constexpr int kLeft = 0;
+constexpr int kLeftButton = 0;
 
 std::vector<sys::BulkBytes> Bytes(const gfx::Texture& tile) {
   std::vector<sys::BulkBytes> levels;
@@ -46,7 +46,7 @@ class TextureModeTest : public SceneLevelFixture {
     scene->keys.fill(0);
     for (std::uint8_t code : keys) scene->keys[code] = 1;
     scene->mouseButtonsPrev = scene->mouseButtons;
-    scene->mouseButtons[kLeft] = left ? 1 : 0;
+    scene->mouseButtons[kLeftButton] = left ? 1 : 0;
     scene->mouseWheel = wheel;
     scene->UpdateTextureMode(pick);
   }

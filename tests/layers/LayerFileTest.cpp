@@ -12,6 +12,7 @@
 #include "layers/ShadowLayer.h"
 #include "platform/system/TextFile.h"
 #include "terrain/Heightmap.h"
+#include "tests/layers/PlainLayers.h"
 #include "tests/layers/ScriptedLayerUi.h"
 #include "tests/layers/SelectorGrid.h"
 #include "tests/support/TempDir.h"
@@ -19,9 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::uint32_t kBlack = 0xFF000000u;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -35,12 +33,6 @@ std::string Written(const Layer& layer) {
   writer.Line(kLayerFileTag);
   layer.Write(writer);
   return out.str();
-}
-
-std::unique_ptr<Layer> Plain(std::uint32_t color) {
-  auto layer = std::make_unique<PlainColorLayer>();
-  layer->color = color;
-  return layer;
 }
 
 template <class Kind>

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kSide = LayerProof::kSide;
 
-std::unique_ptr<PlainColorLayer> Plain(std::uint32_t color) {
+std::unique_ptr<PlainColorLayer> PlainLayer(std::uint32_t color) {
   auto layer = std::make_unique<PlainColorLayer>();
   layer->color = color;
   return layer;
@@ -36,7 +36,7 @@ class LayerProofTest : public ::testing::Test {
  protected:
   void SetUp() override {
     device = gfx::Device::Create(std::make_unique<gfx::RecordingBackend>(640, 480), {}).value();
-    root.child1 = Plain(0x80123456u);
+    root.child1 = PlainLayer(0x80123456u);
     ASSERT_TRUE(proof.Create(device.get()).ok());
     proof.SetRoot(&root);
   }
@@ -81,13 +81,13 @@ TEST_F(LayerProofTest, ImageOfHalfTheSideShowsTwoByTwoAndSurvivesAReset) {
 
 TEST_F(LayerProofTest, ReplacedChildIsFollowedAndTheOldOneNeverTouched) {
   proof.Render();
-  root.child1 = Plain(0xFF00FF00u);  // destroys the layer shown so far
+  root.child1 = PlainLayer(0xFF00FF00u);  // destroys the layer shown so far
   proof.OnLostDevice();
   ASSERT_TRUE(proof.OnResetDevice().ok());
   EXPECT_EQ(PixelsOf(proof.Texture()).front(), 0xFF00FF00u);
 
   // A fixed layer stays until the tree is asked for again; ProofColorTree asks for it.
-  auto fixed = Plain(0xFF0000FFu);
+  auto fixed = PlainLayer(0xFF0000FFu);
   proof.ShowLayer(fixed.get());
   proof.Render();
   EXPECT_EQ(PixelsOf(proof.Texture()).back(), 0xFF0000FFu);

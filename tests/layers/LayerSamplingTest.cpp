@@ -16,14 +16,13 @@
 #include "layers/ShadowLayer.h"
 #include "platform/system/Parallel.h"
 #include "terrain/Heightmap.h"
+#include "tests/layers/PlainLayers.h"
 #include "tests/layers/ScriptedLayerUi.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0xFF000000u;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kGrey = 0xFF808080u;  // black and white mixed half and half
 constexpr float kHalfPi = 1.5707964f;
 
@@ -40,12 +39,6 @@ class WhereLayer final : public Layer {
   std::string_view Keyword() const override { return "where"; }
   static std::uint32_t At(int x, int y) { return WhereLayer().Sample(x, y); }
 };
-
-std::unique_ptr<Layer> Plain(std::uint32_t color) {
-  auto layer = std::make_unique<PlainColorLayer>();
-  layer->color = color;
-  return layer;
-}
 
 // A 512 grid with every value `v`.
 void FlatNoise(PerlinNoise& noise, float v) {

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Object templates ----
 
-struct ObjectExpected {
+struct TemplateExpected {
   const char* name;
   const char* type;
   const char* geometry;
@@ -175,7 +175,7 @@ struct ObjectExpected {
 struct ObjectCase {
   const char* title;
   std::vector<std::string> lines;
-  std::vector<ObjectExpected> templates;
+  std::vector<TemplateExpected> templates;
   std::vector<std::string> log;  // the "template<-" lines
 };
 
@@ -197,7 +197,7 @@ TEST_P(ObjectLinesTest, MakeTheTemplates) {
   auto lines = LinesOf(GetParam().lines);
   fresh.objects.ReadTemplateLines(lines);
   EXPECT_EQ(fresh.objects.TemplateCount(), GetParam().templates.size());
-  for (const ObjectExpected& want : GetParam().templates) {
+  for (const TemplateExpected& want : GetParam().templates) {
     const ObjectTemplate* found = fresh.objects.LookupByName(want.name);
     ASSERT_NE(found, nullptr) << want.name;
     EXPECT_EQ(found->name, want.name);

@@ -30,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSide = 64;         // cells of the test level
-constexpr int kWorldSize = 256;   // world units
-constexpr float kYScale = 0.25f;  // a sample of 1024 is one world unit
+constexpr int kSide = 64;            // cells of the test level
+constexpr int kWorldSize = 256;      // world units
+constexpr float kMapYScale = 0.25f;  // a sample of 1024 is one world unit
 
 // High ground (20 units) with a basin (2 units) over the north-west quarter.
 int Ground(int x, int z) { return x < 32 && z >= 32 ? 2048 : 20480; }
@@ -46,7 +46,7 @@ class MinimapGeneratorTest : public RecordingEngineTest {
   void SetUp() override {
     RecordingEngineTest::SetUp();
     ASSERT_TRUE(heightmap.LoadRaw(folder.Write("Heightmap.raw", RawHeights(kSide, Ground))).ok());
-    heightmap.SetYScale(kYScale);
+    heightmap.SetYScale(kMapYScale);
     ASSERT_TRUE(heightmap.CreateResources(device).ok());
     ASSERT_TRUE(materialMap.CreateFlat(folder.File("Materialmap.raw"), kSide).ok());
     ASSERT_TRUE(materialMap.CreateResources(device).ok());
@@ -58,7 +58,7 @@ class MinimapGeneratorTest : public RecordingEngineTest {
     terrain.colorTexture = &colorTexture;
     terrain.rows = terrain.columns = kSide;
     terrain.worldSize = kWorldSize;
-    terrain.heightScale = kYScale;
+    terrain.heightScale = kMapYScale;
     terrain.Init();
     terrain.UseDefaultTextures();
 

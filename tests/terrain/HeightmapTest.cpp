@@ -30,17 +30,18 @@ class HeightmapTest : public testing::Test {
 
 // ---- Files ----
 
-struct LoadCase {
+struct HeightmapLoadCase {
   const char* what;
   std::size_t bytes;        // file size; SIZE_MAX: no file at all
   int side;                 // 0: refused
   std::size_t ignored = 0;  // bytes beyond the square
 };
 
-class HeightmapLoadTest : public HeightmapTest, public testing::WithParamInterface<LoadCase> {};
+class HeightmapLoadTest : public HeightmapTest,
+                          public testing::WithParamInterface<HeightmapLoadCase> {};
 
 TEST_P(HeightmapLoadTest, TakesTheSideFromTheFileSize) {
-  const LoadCase& c = GetParam();
+  const HeightmapLoadCase& c = GetParam();
   std::string path = folder.File("Heightmap.raw");
   if (c.bytes != SIZE_MAX)
     path = folder.Write("Heightmap.raw", std::vector<std::uint8_t>(c.bytes, 7));
@@ -64,18 +65,19 @@ TEST_P(HeightmapLoadTest, TakesTheSideFromTheFileSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HeightmapLoadTest,
-                         testing::Values(LoadCase{"Missing", SIZE_MAX, 0}, LoadCase{"Empty", 0, 0},
-                                         LoadCase{"TwoBytes", 2, 0},
-                                         LoadCase{"OddByte", 2 * 64 * 64 + 1, 64, 1},
-                                         LoadCase{"NotASquare", 2'100'000, 1024, 2848},
-                                         LoadCase{"TwoBytesMore", 2 * 1024 * 1024 + 2, 1024, 2},
-                                         LoadCase{"SideNotAMultipleOf64", 2 * 1000 * 1000, 0},
-                                         LoadCase{"Side64", 2 * 64 * 64, 64},
-                                         LoadCase{"Side1024", 2 * 1024 * 1024, 1024}),
-                         [](const testing::TestParamInfo<LoadCase>& info) {
-                           return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HeightmapLoadTest,
+    testing::Values(HeightmapLoadCase{"Missing", SIZE_MAX, 0}, HeightmapLoadCase{"Empty", 0, 0},
+                    HeightmapLoadCase{"TwoBytes", 2, 0},
+                    HeightmapLoadCase{"OddByte", 2 * 64 * 64 + 1, 64, 1},
+                    HeightmapLoadCase{"NotASquare", 2'100'000, 1024, 2848},
+                    HeightmapLoadCase{"TwoBytesMore", 2 * 1024 * 1024 + 2, 1024, 2},
+                    HeightmapLoadCase{"SideNotAMultipleOf64", 2 * 1000 * 1000, 0},
+                    HeightmapLoadCase{"Side64", 2 * 64 * 64, 64},
+                    HeightmapLoadCase{"Side1024", 2 * 1024 * 1024, 1024}),
+    [](const testing::TestParamInfo<HeightmapLoadCase>& info) {
+      return std::string(info.param.what);
+    });
 
 TEST_F(HeightmapTest, SamplesAreLittleEndianAndRoundTripByteForByte) {
   std::mt19937 random(7);

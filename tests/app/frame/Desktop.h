@@ -2,11 +2,19 @@
 
 // Helpers for tests that drive the editor as a person would, on an X display: programs started
 // and ended by the test, commands' output, waiting for a condition.
+//
+// The editor draws at its own pace, which a loaded machine slows to a few frames a second, so a
+// test never waits for a time: after each step it waits for what the step does to show (a window,
+// a line in the log, a file written, pixels on the screen), with a timeout that only a fault
+// reaches. The view reads its keys and buttons once a pass, and a press that begins and ends
+// between two reads still reads as a press, so a tap or a click needs no holding.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,13 +103,22 @@ inline bool WaitFor(Check check, std::chrono::milliseconds timeout) {
   return check();
 }
 
-// Keys as xdotool names them ("Tab", "ctrl+s") held down for `hold`, then let go, with a pause
-// after: the view polls its keys once a pass, so a shorter press might go unseen.
-inline void HoldKeys(const std::string& keys, std::chrono::milliseconds hold = 300ms) {
+// Keys as xdotool names them ("Tab", "ctrl+s") held down for `hold`, then let go. What they do
+// shows in a later pass of the view: the caller waits for it.
+inline void HoldKeys(const std::string& keys, std::chrono::milliseconds hold = 100ms) {
   Output("xdotool keydown " + keys);
   std::this_thread::sleep_for(hold);
   Output("xdotool keyup " + keys);
-  std::this_thread::sleep_for(300ms);
+}
+
+// Keys held down until `done` holds (at most `timeout`), then let go; whether it held.
+template <class Done>
+inline bool HoldKeysUntil(const std::string& keys, Done done,
+                          std::chrono::milliseconds timeout = 30s) {
+  Output("xdotool keydown " + keys);
+  const bool held = WaitFor(done, timeout);
+  Output("xdotool keyup " + keys);
+  return held;
 }
 
 // `text` without the line ends and spaces a command leaves at its end.
@@ -120,7 +137,7 @@ inline bool StartWindowManager(std::optional<Child>& manager) {
         return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
                std::string::npos;
       },
-      10s);
+      30s);
 }
 
 // Starts the editor `program` in `editor`, in the folder `work`, with its profile under `config`.
@@ -162,40 +179,146 @@ inline std::string SplashWindow() {
 
 // Waits until the splash has gone, which it does 5 seconds after it appeared, so that it covers
 // nothing a test looks at or clicks; true once it has.
-inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 15s) {
-  return WaitFor([] { return SplashWindow().empty(); }, timeout);
+// A search that meets a window closing under it ends without an answer, as if nothing were
+// found, so the splash counts as gone only when two searches in a row find none.
+inline bool WaitForSplashGone(std::chrono::milliseconds timeout = 30s) {
+  return WaitFor([] { return SplashWindow().empty() && SplashWindow().empty(); }, timeout);
 }
 
-// Starts the editor as StartEditor does and waits up to a minute for its frame to show maximised;
-// then lets the level be made and a few frames be drawn, waits for the splash to go (it stands
-// over the middle of the screen, where the editor's dialogs open, and would take their clicks),
-// and activates the frame. The frame's id; empty when it did not show or the splash stayed.
+// The editor's log in its folder `work`; empty while there is none.
+inline std::string EditorLog(const fs::path& work) {
+  std::ifstream in(work / "Morvanta-Log.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// How often `text` occurs in `log`.
+inline int Occurrences(const std::string& log, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits until the editor's log in `work` holds `text` at least `count` times; whether it did
+// within `timeout`. Every level the editor makes or opens ends its initialisation with the line
+// "Initialization complete.", after which the view draws it and reads the input.
+inline bool WaitForLog(const fs::path& work, const std::string& text, int count = 1,
+                       std::chrono::milliseconds timeout = 60s) {
+  return WaitFor([&] { return Occurrences(EditorLog(work), text) >= count; }, timeout);
+}
+
+// Taps K `taps` times and waits until the editor's log in `work` shows each tap: the view logs
+// the ground under the pointer ("fkx=") in every pass that reads K down, and it reads each tap
+// down in a pass of its own, so the last line means that the view has run two passes after
+// everything sent to it before the taps (K taps are the view's passes made visible). The pointer
+// must rest in the view over the sky, where K finds no ground to set the water's level to.
+// Whether every tap showed within `timeout`.
+inline bool WaitForViewPasses(const fs::path& work, int taps = 2,
+                              std::chrono::milliseconds timeout = 60s) {
+  const int before = Occurrences(EditorLog(work), "fkx=");
+  std::string keys;
+  for (int i = 0; i < taps; ++i) keys += " k";
+  Output("xdotool key" + keys);
+  return WaitForLog(work, "fkx=", before + taps, timeout);
+}
+
+// Starts the editor as StartEditor does and waits up to a minute for its frame to show maximised
+// and its level to be made; then waits for the splash to go (it stands over the middle of the
+// screen, where the editor's dialogs open, and would take their clicks), and activates the frame.
+// The frame's id; empty when it did not show, no level was made or the splash stayed.
 inline std::string StartEditorOnFrame(std::optional<Child>& editor, const std::string& program,
                                       const fs::path& work, const fs::path& config) {
   StartEditor(editor, program, work, config);
   const std::string window = WaitForMaximisedFrame(60s);
   if (window.empty()) return window;
-  std::this_thread::sleep_for(1500ms);
+  if (!WaitForLog(work, "Initialization complete.")) return std::string();
   if (!WaitForSplashGone()) return std::string();
   Output("xdotool windowactivate --sync " + window);
   return window;
 }
 
+// Gives `window` the focus and waits until the window manager reports it active, so that keys
+// sent next go to it (a window that just closed may still be handing the focus on); whether it
+// became active within 30 seconds.
+inline bool Activate(const std::string& window) {
+  return WaitFor(
+      [&] {
+        Output("xdotool windowactivate --sync " + window);
+        return Trimmed(Output("xdotool getactivewindow")) == window;
+      },
+      30s);
+}
+
 // Closes the editor's frame `window` with the window manager's close key, as a person would; the
-// editor's exit code once it has ended, nothing when it still runs after 20 seconds.
+// editor's exit code once it has ended, nothing when it still runs after a minute.
 inline std::optional<int> CloseFrame(Child& editor, const std::string& window) {
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  return editor.Wait(20s);
+  Activate(window);
+  Output("xdotool key --clearmodifiers alt+F4");
+  return editor.Wait(60s);
+}
+
+// The id of the first visible window titled `title` (a message box's caption) once one shows
+// within `timeout`; empty if none does.
+inline std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  std::string window;
+  WaitFor(
+      [&] {
+        window =
+            Trimmed(Output("xdotool search --onlyvisible --name '^" + title + "$' | head -n 1"));
+        return !window.empty();
+      },
+      timeout);
+  return window;
+}
+
+// Whether no visible window is titled `title` within `timeout`.
+inline bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout = 30s) {
+  return WaitFor([&] { return WaitForWindow(title, 0ms).empty(); }, timeout);
+}
+
+// Waits for a window titled `title` (a message box), gives it the focus and types `keys` into it
+// (its answer); whether the window showed within `timeout`.
+inline bool Answer(const std::string& title, const std::string& keys,
+                   std::chrono::milliseconds timeout = 30s) {
+  const std::string window = WaitForWindow(title, timeout);
+  if (window.empty()) return false;
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers " + keys);
+  return true;
 }
 
 // Closes the editor's frame `window` with the window manager's close key while its level has
 // unsaved changes, and answers No when the editor asks whether to save them; the editor's exit
-// code once it has ended, nothing when it still runs after 20 seconds.
+// code once it has ended, nothing when it did not ask or still runs after a minute.
 inline std::optional<int> CloseFrameWithoutSaving(Child& editor, const std::string& window) {
-  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
-  std::this_thread::sleep_for(1000ms);
-  Output("xdotool key n");
-  return editor.Wait(20s);
+  Activate(window);
+  Output("xdotool key --clearmodifiers alt+F4");
+  if (!Answer("Warning", "n")) return std::nullopt;
+  return editor.Wait(60s);
+}
+
+// Closes the editor's frame `window` with the window manager's close key and answers No if the
+// editor asks whether to save: for tests that tap K to see the view's passes, where the first tap
+// after the frame is activated may still take the ground under an earlier pointer position and
+// set the water's level. The editor's exit code once it has ended, nothing when it still runs
+// after a minute.
+inline std::optional<int> CloseFrameDiscarding(Child& editor, const std::string& window) {
+  Activate(window);
+  Output("xdotool key --clearmodifiers alt+F4");
+  std::optional<int> code;
+  std::string prompt;
+  WaitFor(
+      [&] {
+        code = editor.Wait(0ms);
+        if (code) return true;
+        prompt = WaitForWindow("Warning", 0ms);
+        return !prompt.empty();
+      },
+      60s);
+  if (code) return code;
+  if (prompt.empty()) return std::nullopt;
+  Output("xdotool windowactivate --sync " + prompt + " key --clearmodifiers n");
+  return editor.Wait(60s);
 }
 
 // A rectangle of the screen by its edges, in screen pixels; right and bottom excluded.
@@ -223,10 +346,18 @@ inline ScreenArea WindowArea(const std::string& window) {
   return area;
 }
 
-// The id of the editor's view, the native window titled "vexel3d" inside its frame; empty while
-// there is none.
-inline std::string ViewWindow() {
-  return Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+// The id of the editor's view, the native window titled "vexel3d" inside its frame, once found
+// within `timeout` (a search that meets another window closing under it finds nothing); empty
+// when there is none.
+inline std::string ViewWindow(std::chrono::milliseconds timeout = 30s) {
+  std::string view;
+  WaitFor(
+      [&] {
+        view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
+        return !view.empty();
+      },
+      timeout);
+  return view;
 }
 
 // A rectangle of the screen, in screen pixels.
@@ -258,20 +389,6 @@ inline std::optional<ScreenRect> WindowOnScreen(const std::string& window) {
 // The editor's view (the native window titled "vexel3d" inside its frame) on the screen.
 inline std::optional<ScreenRect> ViewOnScreen() { return WindowOnScreen(ViewWindow()); }
 
-// The id of the first visible window titled `title` (a message box's caption) once one shows
-// within `timeout`; empty if none does.
-inline std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
-  std::string window;
-  WaitFor(
-      [&] {
-        window =
-            Trimmed(Output("xdotool search --onlyvisible --name '^" + title + "$' | head -n 1"));
-        return !window.empty();
-      },
-      timeout);
-  return window;
-}
-
 // Clicks the left button at a screen point: moved there first, the button held `hold`.
 inline void ClickAt(int x, int y, std::chrono::milliseconds hold = 100ms) {
   // A move to where the pointer already is would wait for ever for the pointer to move.
@@ -295,32 +412,30 @@ inline ScreenPoint OnMap(int viewX, int viewY, int mapX, int mapY) {
   return {viewX + 10 + mapX, viewY + 522 - mapY};
 }
 
-// Moves the pointer to `at` and waits for it to rest there.
+// Moves the pointer to `at`, once the X server has it there.
 inline void MoveTo(ScreenPoint at) {
+  const std::string where = "x:" + std::to_string(at.x) + " y:" + std::to_string(at.y) + " ";
+  // A move to where the pointer already is would wait for ever for the pointer to move.
+  if (Output("xdotool getmouselocation").starts_with(where)) return;
   Output("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y));
-  std::this_thread::sleep_for(300ms);
 }
 
-// Presses the left button at `at` and lets it go, held long enough for the view, which polls its
-// buttons once a pass, to see it; then waits `after`.
-inline void PressAt(ScreenPoint at, std::chrono::milliseconds after = 300ms) {
-  MoveTo(at);
-  Output("xdotool mousedown 1");
-  std::this_thread::sleep_for(400ms);
-  Output("xdotool mouseup 1");
-  std::this_thread::sleep_for(after);
-}
+// Clicks the left button at `at`; what the click does shows in a later pass of the view.
+inline void PressAt(ScreenPoint at) { ClickAt(at.x, at.y); }
 
-// Drags with the left button from `from` to `to`, slowly enough for the view to see the button
-// down at both ends.
-inline void DragAt(ScreenPoint from, ScreenPoint to) {
+// Drags with the left button from `from` to `to`: the button goes down at `from` and is held
+// there until `atStart` holds, then at `to` until `atEnd` holds (what the view makes of the button
+// at each end, such as paint under it), then let go; whether both held within `timeout` each.
+template <class AtStart, class AtEnd>
+inline bool DragAt(ScreenPoint from, ScreenPoint to, AtStart atStart, AtEnd atEnd,
+                   std::chrono::milliseconds timeout = 30s) {
   MoveTo(from);
   Output("xdotool mousedown 1");
-  std::this_thread::sleep_for(400ms);
+  const bool started = WaitFor(atStart, timeout);
   Output("xdotool mousemove --sync " + std::to_string(to.x) + " " + std::to_string(to.y));
-  std::this_thread::sleep_for(400ms);
+  const bool ended = started && WaitFor(atEnd, timeout);
   Output("xdotool mouseup 1");
-  std::this_thread::sleep_for(300ms);
+  return started && ended;
 }
 
 }  // namespace desktop

@@ -7,10 +7,15 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+
+#include <QImage>
 
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -33,17 +38,34 @@ const char* Name(CloseBy by) {
   return "";
 }
 
+// The editor's visible windows.
+std::set<std::string> EditorWindows() {
+  std::istringstream ids(Output("xdotool search --onlyvisible --class morvanta"));
+  std::set<std::string> windows;
+  for (std::string id; std::getline(ids, id);) windows.insert(id);
+  return windows;
+}
+
 // Raises the terrain under a click on the 2D map, so that the level has unsaved changes.
-void Edit(const std::string& frame) {
-  Output("xdotool windowactivate --sync " + frame);
-  HoldKeys("Tab", 100ms);
+// `run` names its screenshots: the cases run side by side, each on a display of its own.
+void Edit(const std::string& frame, int run) {
+  // Keys and clicks reach the view once the window manager has made the frame active.
+  ASSERT_TRUE(Activate(frame)) << "the frame did not become active";
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
-  ClickAt(view->x + 200, view->y + 300);
-  // The view takes the click in at its next frame; events that come before it (a close) are
-  // handled first, as with any program that draws in its idle time. A loaded machine can take
-  // more than a second for a frame, so the close waits well past that.
-  std::this_thread::sleep_for(3000ms);
+  const ScreenPoint at{view->x + 200, view->y + 300};
+  const std::string shot =
+      std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-close-map-" + std::to_string(run) + ".png";
+  // The pointer first: the map shows its cross from its first frame on.
+  MoveTo(at);
+  HoldKeys("Tab");
+  ASSERT_TRUE(MapShownAround(
+      WaitForScreen(shot, [&](const QImage& image) { return MapShownAround(image, at); }), at))
+      << "Tab did not show the map";
+  // The view takes the click in at a later pass; events that come before it (a close) are
+  // handled first, as with any program that draws in its idle time. So the close waits until the
+  // map shows the raised ground.
+  ASSERT_TRUE(ClickAndSeeChange(at, shot)) << "the click raised no ground on the map";
 }
 
 void Close(const std::string& frame, CloseBy by) {
@@ -59,16 +81,31 @@ void Close(const std::string& frame, CloseBy by) {
       ClickAt(rect->x + rect->width - 11, rect->y / 2, 50ms);
       break;
     }
-    case CloseBy::FileExit:
-      // The File menu by its mnemonic, then its Exit item by its own.
+    case CloseBy::FileExit: {
+      // The File menu by its mnemonic, then, once it is open (a window of the editor's that was
+      // not there before), its Exit item by its own.
+      const std::set<std::string> before = EditorWindows();
       Output("xdotool windowactivate --sync " + frame + " key --clearmodifiers alt+f");
-      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            for (const std::string& window : EditorWindows()) {
+              if (!before.contains(window)) return true;
+            }
+            return false;
+          },
+          30s))
+          << "the File menu did not open";
       Output("xdotool key x");
       break;
+    }
   }
 }
 
-TEST(EditorCloseTest, EveryWayOfClosingEndsWithZeroTwentyTimes) {
+// Twenty runs in four cases of five, so that the cases can run side by side: run r closes by
+// way r % 3, after an edit when r % 6 is 3 or more.
+class EditorCloseTest : public testing::TestWithParam<int> {};
+
+TEST_P(EditorCloseTest, EveryWayOfClosingEndsWithZero) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
 
   // Declared before the programs, so they have ended when the folder is removed.
@@ -81,23 +118,28 @@ TEST(EditorCloseTest, EveryWayOfClosingEndsWithZeroTwentyTimes) {
   std::optional<Child> windowManager;
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
 
-  for (int run = 0; run < 20; ++run) {
+  for (int run = GetParam(); run < GetParam() + 5; ++run) {
     const CloseBy by = static_cast<CloseBy>(run % 3);
     const bool edited = run % 6 >= 3;
     SCOPED_TRACE("run " + std::to_string(run) + ", closed by " + Name(by) +
                  (edited ? " after an edit" : " without an edit"));
 
+    // The last run's log goes, so that this run's is the one waited on.
+    fs::remove(work / "Morvanta-Log.txt");
     std::optional<Child> editor;
     StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
     const std::string frame = WaitForMaximisedFrame(60s);
     ASSERT_FALSE(frame.empty()) << "no maximised editor window appeared";
-    if (edited) Edit(frame);
+    if (edited) {
+      ASSERT_TRUE(WaitForLog(work, "Initialization complete.")) << "the level was not made";
+      // The splash takes the focus while it stands, and with it the click of the edit.
+      ASSERT_TRUE(WaitForSplashGone()) << "the splash did not go";
+      Edit(frame, run);
+    }
     Close(frame, by);
     if (edited) {
       // The edit left the level unsaved: the editor asks, and No closes it.
-      const std::string prompt = WaitForWindow("Warning", 10s);
-      ASSERT_FALSE(prompt.empty()) << "no unsaved-level question after the edit";
-      Output("xdotool windowactivate --sync " + prompt + " key n");
+      ASSERT_TRUE(Answer("Warning", "n")) << "no unsaved-level question after the edit";
     }
     const std::optional<int> code = editor->Wait(30s);
     ASSERT_TRUE(code.has_value()) << "the editor did not end";
@@ -106,5 +148,11 @@ TEST(EditorCloseTest, EveryWayOfClosingEndsWithZeroTwentyTimes) {
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TwentyTimes, EditorCloseTest, testing::Values(0, 5, 10, 15),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Runs" + std::to_string(info.param) + "To" +
+                                  std::to_string(info.param + 4);
+                         });
 
 }  // namespace

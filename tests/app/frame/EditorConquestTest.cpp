@@ -18,6 +18,7 @@
 
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -69,15 +70,18 @@ class EditorConquestTest : public testing::Test {
   }
 
   QImage Screenshot(const std::string& name) {
-    const std::string shot =
-        std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-conquest-" + name + ".png";
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return QImage();
-    return QImage(QString::fromStdString(shot));
+    return desktop::TakeScreenshot(std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-conquest-" +
+                                   name + ".png");
   }
-  void ClickAt(int x, int y) { desktop::PressAt({x, y}, 500ms); }
   // Waits for the dialog of `caption` to open (true) or, with `open` false, to close.
   static bool Await(const std::string& caption, bool open) {
-    return desktop::WaitFor([&] { return DialogShown(caption) == open; }, 10s);
+    return desktop::WaitFor([&] { return DialogShown(caption) == open; }, 30s);
+  }
+  // Waits until the window titled `caption` has the focus again, as after a dialog it opened
+  // closes, so that keys go to it.
+  static bool AwaitFocus(const std::string& caption) {
+    return desktop::WaitFor(
+        [&] { return Trimmed(Output("xdotool getactivewindow getwindowname")) == caption; }, 30s);
   }
 
   TempDir root;
@@ -85,53 +89,70 @@ class EditorConquestTest : public testing::Test {
   std::optional<Child> editor;
 };
 
-TEST_F(EditorConquestTest, PlaceAControlPointAndASpawnerEditSaveAndFindThemBound) {
-  desktop::StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
-  const std::string frame = desktop::WaitForMaximisedFrame(60s);
-  ASSERT_FALSE(frame.empty()) << "no maximised editor window";
-  ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
-  const std::optional<ScreenRect> view = desktop::ViewOnScreen();
-  const std::optional<ScreenRect> whole = desktop::WindowOnScreen(frame);
-  ASSERT_TRUE(view && whole);
-  Output("xdotool windowactivate --sync " + frame);
-  std::this_thread::sleep_for(1s);
-  HoldKeys("F4", 500ms);
-  std::this_thread::sleep_for(500ms);
-
-  // The object tool bar: Create static object (an orange cube with a green plus), then Create
-  // control point (a flag with the same plus), Create object spawner, one button width apart.
-  const QImage bars = Screenshot("tool-bar");
-  ASSERT_FALSE(bars.isNull());
-  int staticX = -1, plusY = -1;
-  for (int x = whole->x; x < whole->x + whole->width && staticX < 0; ++x) {
-    for (int y = view->y + view->height; y < whole->y + whole->height && staticX < 0; ++y) {
+// Where the object tool bar's Create static object button has its green plus, and the next
+// plus to its right (Create control point); nothing while the tool bar is not shown.
+struct ObjectBar {
+  int staticX = -1, plusY = -1, pointX = -1;
+};
+std::optional<ObjectBar> FindObjectBar(const QImage& bars, const ScreenRect& view,
+                                       const ScreenRect& whole) {
+  ObjectBar bar;
+  for (int x = whole.x; x < whole.x + whole.width && bar.staticX < 0; ++x) {
+    for (int y = view.y + view.height; y < whole.y + whole.height && bar.staticX < 0; ++y) {
       if (PlusGreen(bars.pixelColor(x, y)) &&
           CountPixels(bars, x - 14, y - 14, x, y + 1, CubeOrange) > 4) {
-        staticX = x;
-        plusY = y;
+        bar.staticX = x;
+        bar.plusY = y;
       }
     }
   }
-  ASSERT_GE(staticX, 0) << "the Create static object button was not found";
-  int pointX = -1;
-  for (int x = staticX + 10; x < staticX + 80 && pointX < 0; ++x) {
-    if (PlusGreen(bars.pixelColor(x, plusY))) pointX = x;
+  if (bar.staticX < 0) return std::nullopt;
+  for (int x = bar.staticX + 10; x < bar.staticX + 80 && bar.pointX < 0; ++x) {
+    if (PlusGreen(bars.pixelColor(x, bar.plusY))) bar.pointX = x;
   }
-  ASSERT_GE(pointX, 0) << "the Create control point button was not found";
-  const int step = pointX - staticX;
-  const int buttonY = plusY - 5;
+  if (bar.pointX < 0) return std::nullopt;
+  return bar;
+}
+
+TEST_F(EditorConquestTest, PlaceAControlPointAndASpawnerEditSaveAndFindThemBound) {
+  const fs::path work = root.path() / "run";
+  const std::string frame =
+      desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, work, root.path() / "config");
+  ASSERT_FALSE(frame.empty()) << "no maximised editor window, or the splash stayed over it";
+  const std::optional<ScreenRect> view = desktop::ViewOnScreen();
+  const std::optional<ScreenRect> whole = desktop::WindowOnScreen(frame);
+  ASSERT_TRUE(view && whole);
+  HoldKeys("F4");
+
+  // The object tool bar, once the view has read F4: Create static object (an orange cube with a
+  // green plus), then Create control point (a flag with the same plus), Create object spawner,
+  // one button width apart.
+  std::optional<ObjectBar> bar;
+  const QImage before = desktop::WaitForScreen(
+      std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-conquest-before.png",
+      [&](const QImage& image) { return (bar = FindObjectBar(image, *view, *whole)).has_value(); });
+  ASSERT_TRUE(bar.has_value()) << "the Create static object and control point buttons were not "
+                                  "found";
+  const int step = bar->pointX - bar->staticX;
+  const int buttonY = bar->plusY - 5;
+
+  // Does `act` (a click that places something) and waits until the status line in the view's
+  // lower left corner shows a change (from the placing hint to what is selected).
+  const auto places = [&](const std::string& name, int x, int y) {
+    return desktop::ChangesAfter(
+        std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-conquest-" + name + ".png",
+        desktop::ViewStatusLine(view->x, view->y + view->height), [&] { desktop::ClickAt(x, y); });
+  };
 
   // Create control point: its dialog's OK arms it, and a click places it on the ground.
-  const QImage before = Screenshot("before");
   const int ax = view->x + view->width / 2;
   const int ay = view->y + view->height * 3 / 4;
-  ClickAt(pointX - 5, buttonY);
+  desktop::ClickAt(bar->pointX - 5, buttonY);
   ASSERT_TRUE(Await("Control point", true)) << "Control point did not open";
   Screenshot("control-point");
   Output("xdotool key Return");
   ASSERT_TRUE(Await("Control point", false));
-  std::this_thread::sleep_for(500ms);
-  ClickAt(ax, ay);
+  ASSERT_TRUE(places("point", ax, ay)) << "the click placed no control point";
 
   // The new point is selected: Return opens its properties, where it is renamed.
   HoldKeys("Return");
@@ -140,37 +161,43 @@ TEST_F(EditorConquestTest, PlaceAControlPointAndASpawnerEditSaveAndFindThemBound
   Output("xdotool type --delay 60 Bridge");
   Output("xdotool key Return");
   ASSERT_TRUE(Await("Control point", false));
-  std::this_thread::sleep_for(500ms);
 
   // Create object spawner: Add... a template in the selection (its dialog's OK), choose it, OK
   // the instance dialog on "(Nearest)", and click beside the point.
-  ClickAt(staticX - 5 + 2 * step, buttonY);
+  desktop::ClickAt(bar->staticX - 5 + 2 * step, buttonY);
   ASSERT_TRUE(Await("Object spawner selection", true)) << "the selection did not open";
+  ASSERT_TRUE(AwaitFocus("Object spawner selection"));
   Output("xdotool key Tab space");
   ASSERT_TRUE(Await("Object spawner template", true)) << "Add... opened nothing";
   Screenshot("spawner-template");
   Output("xdotool key Return");
   ASSERT_TRUE(Await("Object spawner template", false));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(AwaitFocus("Object spawner selection")) << "the selection did not get the focus back";
   Output("xdotool key shift+Tab Down space");
-  std::this_thread::sleep_for(300ms);
   Screenshot("selection");
   Output("xdotool key Return");
   ASSERT_TRUE(Await("Object Spawner Instance", true)) << "the instance dialog did not open";
   Screenshot("instance");
   Output("xdotool key Return");
   ASSERT_TRUE(Await("Object Spawner Instance", false));
-  std::this_thread::sleep_for(500ms);
   const int bx = ax + view->width / 10;
-  ClickAt(bx, ay);
-  std::this_thread::sleep_for(500ms);
-  const QImage placed = Screenshot("placed");
+  ASSERT_TRUE(places("spawner", bx, ay)) << "the click placed no spawner";
+  // The markers' region once the view has drawn both.
+  const int left = ax - view->width / 8, right = bx + view->width / 8;
+  const int top = ay - view->height / 6, bottom = ay + view->height / 12;
+  const QImage placed = desktop::WaitForStillScreen(
+      std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-conquest-placed.png",
+      {left, top, right, bottom});
+  ASSERT_FALSE(placed.isNull()) << "the view kept changing";
 
+  // Ctrl+S writes the Conquest files; held until the last of them is there.
   const fs::path conquest = root.path() / "levels/Field/conquest";
-  HoldKeys("ctrl+s");
-  ASSERT_TRUE(desktop::WaitFor([&] { return fs::exists(conquest / "ObjectSpawns.con"); }, 10s))
-      << "Ctrl+S wrote no Conquest files";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(desktop::HoldKeysUntil("ctrl+s", [&] {
+    return fs::exists(conquest / "ObjectSpawns.con") &&
+           fs::exists(conquest / "ControlPoints.con") &&
+           fs::exists(conquest / "ControlPointTemplates.con") &&
+           fs::exists(conquest / "ObjectSpawnTemplates.con");
+  })) << "Ctrl+S wrote no Conquest files";
   const std::string templates = TempDir::Read(conquest / "ControlPointTemplates.con");
   EXPECT_NE(templates.find("ObjectTemplate.create ControlPoint UnnamedControlTemplate\r\n"),
             std::string::npos)
@@ -190,8 +217,6 @@ TEST_F(EditorConquestTest, PlaceAControlPointAndASpawnerEditSaveAndFindThemBound
   EXPECT_NE(points.find("Object.create UnnamedControlTemplate\r\n"), std::string::npos) << points;
 
   // Both markers are drawn where they were placed.
-  const int left = ax - view->width / 8, right = bx + view->width / 8;
-  const int top = ay - view->height / 6, bottom = ay + view->height / 12;
   EXPECT_GT(CountPixels(placed, left, top, right, bottom, MarkerGreen),
             CountPixels(before, left, top, right, bottom, MarkerGreen) + 50)
       << "the markers' green";

@@ -16,6 +16,7 @@
 
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -77,19 +78,28 @@ TEST(EditorEditTest, RaiseTerrainWithTheMouseSaveWithCtrlSAndClose) {
   StartEditor(editor, MORVANTA_EXECUTABLE, work, config);
   const std::string window = WaitForMaximisedFrame(60s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
+  ASSERT_TRUE(desktop::WaitForLog(work, "Initialization complete.")) << "the level was not made";
   ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
-  std::this_thread::sleep_for(1500ms);
   Output("xdotool windowactivate --sync " + window);
   const std::optional<Rect> view = LargestChild(window);
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
-  // The 2D map (Tab) shows the 64 cells over 512 pixels from (10, 10) of the view, z upward.
-  HoldKeys("Tab");
+  // The 2D map (Tab) shows the 64 cells over 512 pixels from (10, 10) of the view, z upward; the
+  // pointer rests over the cell to be raised before it shows.
   const int cellX = 20;
   const int cellZ = 41;
-  desktop::PressAt(desktop::OnMap(view->x, view->y, cellX * 8 + 4, cellZ * 8 + 4));
-  HoldKeys("ctrl+s");
-  ASSERT_TRUE(WaitFor([&] { return ReadHeights(heightmap) != original; }, 10s))
+  const desktop::ScreenPoint cell = desktop::OnMap(view->x, view->y, cellX * 8 + 4, cellZ * 8 + 4);
+  desktop::MoveTo(cell);
+  HoldKeys("Tab");
+  const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-edit-map.png";
+  ASSERT_TRUE(desktop::MapShownAround(
+      desktop::WaitForScreen(
+          shot, [&](const QImage& image) { return desktop::MapShownAround(image, cell); }),
+      cell))
+      << "Tab did not show the map";
+  ASSERT_TRUE(desktop::ClickAndSeeChange(cell, shot)) << "the click raised nothing on the map";
+  // Ctrl+S held until the heightmap is written.
+  ASSERT_TRUE(desktop::HoldKeysUntil("ctrl+s", [&] { return ReadHeights(heightmap) != original; }))
       << "Ctrl+S wrote no changed heightmap";
 
   // Closed with the window manager's close key; the part save leaves the level unsaved, so the

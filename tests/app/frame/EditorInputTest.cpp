@@ -16,6 +16,7 @@
 
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -44,17 +45,21 @@ class EditorSession {
     if (!StartWindowManager(windowManager_)) return false;
     StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
     frame_ = WaitForMaximisedFrame(60s);
+    if (frame_.empty() || !WaitForLog(Work(), "Initialization complete.")) return false;
     // The splash stands over the middle of the screen, where the message boxes open.
-    if (frame_.empty() || !WaitForSplashGone()) return false;
-    std::this_thread::sleep_for(1000ms);  // a few frames drawn
+    if (!WaitForSplashGone()) return false;
     Output("xdotool windowactivate --sync " + frame_);
     const auto frame = WindowOnScreen(frame_);
     const auto view = ViewOnScreen();
     if (!frame || !view) return false;
     frameRect_ = *frame;
     view_ = *view;
+    RestPointer();
     return true;
   }
+
+  // The pointer rests in the view's upper right corner, over the sky, off the map.
+  void RestPointer() { MoveTo({view_.x + view_.width - 60, view_.y + 40}); }
 
   // Opens a menu of the menu bar by a click on its title, `titleX` pixels from the frame's left
   // edge; the menu's place on the screen once it shows.
@@ -69,27 +74,27 @@ class EditorSession {
           }
           return menu.has_value();
         },
-        5s);
+        30s);
     return menu;
   }
-  // Chooses item `index` (0 first) of an open menu whose items are 22 pixels high.
-  void ChooseItem(const ScreenRect& menu, int index) {
+  // Chooses item `index` (0 first) of an open menu whose items are 22 pixels high; whether the
+  // menu closed, the item's command done (the frame runs it as the menu closes).
+  bool ChooseItem(const ScreenRect& menu, int index) {
+    const std::set<std::string> open = EditorWindows();
     ClickAt(menu.x + 40, menu.y + 10 + 22 * index);
-    std::this_thread::sleep_for(500ms);
+    return WaitFor([&] { return EditorWindows().size() < open.size(); }, 30s);
   }
 
-  // Clicks a cell of the 2D map: 512 pixels from (10, 10) of the view, z upward.
-  void ClickMapCell(int side, int x, int z) {
+  // A cell of the 2D map: 512 pixels from (10, 10) of the view, z upward.
+  ScreenPoint MapCell(int side, int x, int z) const {
     const int cell = 512 / side;
-    ClickAt(view_.x + 10 + x * cell + cell / 2, view_.y + 522 - (z * cell + cell / 2), 200ms);
-    std::this_thread::sleep_for(300ms);
+    return {view_.x + 10 + x * cell + cell / 2, view_.y + 522 - (z * cell + cell / 2)};
   }
 
-  QImage Screenshot(const std::string& name) {
-    const std::string shot = fs::path(MORVANTA_SCREENSHOT_DIR) / ("editor-input-" + name + ".png");
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
-    return QImage(QString::fromStdString(shot));
+  std::string ShotPath(const std::string& name) const {
+    return fs::path(MORVANTA_SCREENSHOT_DIR) / ("editor-input-" + name + ".png");
   }
+  QImage Screenshot(const std::string& name) { return TakeScreenshot(ShotPath(name)); }
   // Whether the 2D map shows: its colours are vivid, while the view behind it (black sky, white
   // ground) has none.
   bool MapShown(const QImage& image) const {
@@ -109,6 +114,7 @@ class EditorSession {
   const fs::path& HeightmapFile() const { return heightmap_; }
   const std::string& Frame() const { return frame_; }
   std::string Log() const { return TempDir::Read(root_.path() / "run" / "Morvanta-Log.txt"); }
+  fs::path Work() const { return root_.path() / "run"; }
 
  private:
   // Declared before the programs, so they have ended when the folder is removed.
@@ -130,41 +136,45 @@ TEST(EditorInputTest, ClicksOnMenusAndMessageBoxesLeaveTheTerrainAndRedoRedoes) 
   const std::vector<std::uint16_t> original = ReadHeights(editor.HeightmapFile());
 
   // The map shown, one edit far from where menus and boxes open: cell (56, 6), low on the right.
-  HoldKeys("Tab");
+  // The pointer rests over the cell before the map shows (the map draws a cross there).
   constexpr int kCellX = 56;
   constexpr int kCellZ = 6;
-  editor.ClickMapCell(kSide, kCellX, kCellZ);
+  const ScreenPoint cell = editor.MapCell(kSide, kCellX, kCellZ);
+  MoveTo(cell);
+  HoldKeys("Tab");
+  const auto shown = [&](const QImage& image) { return editor.MapShown(image); };
+  ASSERT_TRUE(shown(WaitForScreen(editor.ShotPath("0-map"), shown))) << "Tab showed no map";
+  ASSERT_TRUE(ClickAndSeeChange(cell, editor.ShotPath("0-edit")))
+      << "the click on the map edited nothing";
 
   // Edit > Undo and Edit > Redo with the mouse, the menu opening over the map.
   constexpr int kEditTitle = 55;
   std::optional<ScreenRect> menu = editor.OpenMenu(kEditTitle);
   ASSERT_TRUE(menu.has_value()) << "the Edit menu did not open";
-  editor.ChooseItem(*menu, 0);
+  ASSERT_TRUE(editor.ChooseItem(*menu, 0)) << "the Edit menu did not close";
   menu = editor.OpenMenu(kEditTitle);
   ASSERT_TRUE(menu.has_value()) << "the Edit menu did not open again";
-  editor.ChooseItem(*menu, 1);
+  ASSERT_TRUE(editor.ChooseItem(*menu, 1)) << "the Edit menu did not close again";
 
   // New, OK, and Cancel in the unsaved-level question, its buttons over the terrain ahead.
   HoldKeys("ctrl+n");
-  const std::string newLevel = WaitForWindow("New level", 10s);
+  const std::string newLevel = WaitForWindow("New level", 30s);
   ASSERT_FALSE(newLevel.empty()) << "the New level dialog did not open";
   Output("xdotool windowactivate --sync " + newLevel + " key Return");
-  const std::string question = WaitForWindow("Warning", 10s);
+  const std::string question = WaitForWindow("Warning", 30s);
   ASSERT_FALSE(question.empty()) << "the redone edit left the level unsaved: the editor asks";
   const std::optional<ScreenRect> box = WindowOnScreen(question);
   ASSERT_TRUE(box.has_value());
   editor.Screenshot("1-question");
   // Cancel is the last of the buttons at the bottom of the box.
   ClickAt(box->x + box->width - 50, box->y + box->height - 22, 150ms);
-  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Warning", 0ms).empty(); }, 5s))
-      << "Cancel did not close the question";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitForWindowGone("Warning")) << "Cancel did not close the question";
 
   // The whole level saved; only the edit, redone, is in it.
   Output("xdotool windowactivate --sync " + editor.Frame());
-  HoldKeys("ctrl+shift+s");
-  ASSERT_TRUE(WaitFor([&] { return ReadHeights(editor.HeightmapFile()) != original; }, 10s))
-      << "Redo did not redo the edit, or the level was not saved";
+  ASSERT_TRUE(HoldKeysUntil("ctrl+shift+s", [&] {
+    return ReadHeights(editor.HeightmapFile()) != original;
+  })) << "Redo did not redo the edit, or the level was not saved";
   const std::vector<std::uint16_t> saved = ReadHeights(editor.HeightmapFile());
   ASSERT_EQ(saved.size(), original.size());
   int changed = 0;
@@ -196,12 +206,17 @@ TEST(EditorInputTest, EveryQuickTapOfAKeyIsSeen) {
   ASSERT_FALSE(shown(editor.Screenshot("0-start")));
 
   // xdotool's own pace: a press and its release at once, 12 ms to the next key. Each tap of Tab
-  // toggles the map once. The view takes two frames a tap, so the taps are given time to pass.
+  // toggles the map once; the view reads each tap down in one pass and up in the next, so a burst
+  // takes two passes a tap. A K follows each Tab: the view reads K's taps at the same pace and
+  // logs each one (the pointer rests over the sky, where K sets nothing), so once the log shows
+  // the K after the last Tab the view has read every Tab of the burst.
   const auto taps = [&](int count, const std::string& name) {
+    const int logged = Occurrences(editor.Log(), "fkx=");
     std::string keys;
-    for (int i = 0; i < count; ++i) keys += " Tab";
-    Output("xdotool key" + keys);
-    std::this_thread::sleep_for(2500ms);
+    for (int i = 0; i < count; ++i) keys += " Tab k";
+    Output("xdotool key" + keys + " k");
+    EXPECT_TRUE(WaitForLog(editor.Work(), "fkx=", logged + count + 1))
+        << "the view did not see every tap of K";
     return shown(editor.Screenshot(name));
   };
   EXPECT_FALSE(taps(4, "1-four-taps")) << "four toggles leave the map hidden";

@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLayout>
 #include <QListWidget>
 
@@ -28,6 +30,7 @@
 #include "platform/image/Dxt1.h"
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -96,7 +99,7 @@ struct OnScreen {
 // the active one, where a click would land on the frame instead. Its place is read once it has
 // stopped moving.
 std::optional<OnScreen> Window(const std::string& title) {
-  const std::string window = WaitForWindow(title, 10s);
+  const std::string window = WaitForWindow(title, 30s);
   if (window.empty()) return std::nullopt;
   Output("xdotool windowactivate --sync " + window);
   std::optional<ScreenRect> rect;
@@ -109,20 +112,27 @@ std::optional<OnScreen> Window(const std::string& title) {
         rect = now;
         return settled;
       },
-      5s);
+      30s);
   if (!rect) return std::nullopt;
   return OnScreen{window, *rect};
 }
 
-void Click(const OnScreen& on, const QPoint& p) {
-  ClickAt(on.X(p), on.Y(p));
-  std::this_thread::sleep_for(400ms);
-}
+// What a click does shows as a window opening or closing, which the caller waits for.
+void Click(const OnScreen& on, const QPoint& p) { ClickAt(on.X(p), on.Y(p)); }
 
 // A screenshot kept in the build folder, to be looked at.
-void Screenshot(const std::string& name) {
-  const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-layers-" + name + ".png";
-  Output("import -window root '" + shot + "'");
+QImage Screenshot(const std::string& name) {
+  return desktop::TakeScreenshot(std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-layers-" + name +
+                                 ".png");
+}
+
+// Whether the map shows the grey of the noise selector's white child, lit, around `at` on the
+// blank tile's black (the red of the pointer's cross has no green).
+bool GreyAround(const QImage& image, desktop::ScreenPoint at) {
+  return desktop::PixelsIn(image, {at.x - 4, at.y - 4, at.x + 5, at.y + 5}, [](const QColor& c) {
+           return c.green() > 20 && std::abs(c.red() - c.green()) <= 24 &&
+                  std::abs(c.blue() - c.green()) <= 24;
+         }) >= 3;
 }
 
 using desktop::TileTexels;
@@ -160,8 +170,10 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
   // Texture mode, then E: the root's editor.
-  HoldKeys("F2", 500ms);
-  HoldKeys("e", 400ms);
+  desktop::MoveTo({view->x + view->width - 60, view->y + 40});
+  HoldKeys("F2");
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys";
+  HoldKeys("e");
   std::optional<OnScreen> rootEditor = Window("Shadow root layer");
   ASSERT_TRUE(rootEditor.has_value()) << "E did not open the root's editor";
   Screenshot("0-root");
@@ -174,7 +186,7 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   const QPoint noiseRow = RowCentre(selectionModel, 1038, 2);
   Output("xdotool mousemove --sync " + std::to_string(selection->X(noiseRow)) + " " +
          std::to_string(selection->Y(noiseRow)) + " click --repeat 2 --delay 120 1");
-  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Layer selection", 100ms).empty(); }, 10s))
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Layer selection", 100ms).empty(); }, 30s))
       << "the double-click did not choose";
 
   // Edit: the noise layer's editor; its upper threshold to 0.
@@ -184,7 +196,7 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   const std::optional<OnScreen> noiseEditor = Window("Noise layer");
   ASSERT_TRUE(noiseEditor.has_value()) << "Edit did not open the noise layer's editor";
   Click(*noiseEditor, Centre(noiseModel, 1059));
-  HoldKeys("Home", 200ms);
+  HoldKeys("Home");
   Screenshot("2-noise");
 
   // OK twice: the noise layer's editor, then the root's.
@@ -192,18 +204,26 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
   rootEditor = Window("Shadow root layer");
   ASSERT_TRUE(rootEditor.has_value()) << "OK did not bring the root's editor back";
   Click(*rootEditor, Centre(rootModel, 1));
-  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 10s))
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 30s))
       << "OK did not close the root's editor";
 
   // A stroke on the 2D map of the colour tiles, then Ctrl+S: map pixels (100, 200) to (110, 200)
   // are texels (200, 400) to (220, 400).
+  // The map shows once the view has read Tab; the pointer rests over the sky, off the map. The
+  // button is held at each end of the stroke until the paint shows there.
   Output("xdotool windowactivate --sync " + window);
-  HoldKeys("Tab", 500ms);
-  desktop::DragAt(desktop::OnMap(view->x, view->y, 100, 200),
-                  desktop::OnMap(view->x, view->y, 110, 200));
-  HoldKeys("ctrl+s", 500ms);
-  ASSERT_TRUE(WaitFor([&] { return desktop::RewrittenDifferently(tile, blank); }, 15s))
-      << "Ctrl+S wrote no painted tile";
+  desktop::MoveTo({view->x + view->width - 60, view->y + 40});
+  HoldKeys("Tab");
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys";
+  const desktop::ScreenPoint from = desktop::OnMap(view->x, view->y, 100, 200);
+  const desktop::ScreenPoint to = desktop::OnMap(view->x, view->y, 110, 200);
+  ASSERT_TRUE(desktop::DragAt(
+      from, to, [&] { return GreyAround(Screenshot("3-stroke-start"), from); },
+      [&] { return GreyAround(Screenshot("3-stroke-end"), to); }))
+      << "the stroke painted nothing on the map";
+  ASSERT_TRUE(desktop::HoldKeysUntil("ctrl+s", [&] {
+    return desktop::RewrittenDifferently(tile, blank);
+  })) << "Ctrl+S wrote no painted tile";
 
   // The tile differs from black only where the brush went, and there in a grey (the white child
   // of the new noise selector, lit), not in the sand of the "(Default)" colour.
@@ -224,7 +244,7 @@ TEST(EditorLayersTest, ANoiseSelectorChosenInTheEditorsPaintsTheTerrain) {
     }
   }
   EXPECT_GT(painted, 100);
-  Screenshot("3-painted");
+  Screenshot("4-painted");
 
   const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
@@ -259,9 +279,13 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
       << "no maximised editor window appeared, or the splash stayed over it";
 
   // The root's editor on the blank level, moved off the middle as a person moves it away from
-  // what they look at.
-  HoldKeys("F2", 500ms);
-  HoldKeys("e", 400ms);
+  // what they look at. E opens it in Texture mode only: it is pressed once the view has read F2.
+  const std::optional<ScreenRect> view = ViewOnScreen();
+  ASSERT_TRUE(view.has_value()) << "the view's window was not found";
+  desktop::MoveTo({view->x + view->width - 60, view->y + 40});
+  HoldKeys("F2");
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys";
+  HoldKeys("e");
   std::optional<OnScreen> rootEditor = Window("Shadow root layer");
   ASSERT_TRUE(rootEditor.has_value()) << "E did not open the root's editor";
   Output("xdotool windowmove --sync " + rootEditor->window + " 150 120");
@@ -280,8 +304,8 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
     SCOPED_TRACE(title + " " + std::to_string(round));
     Click(*rootEditor, Centre(rootModel, chooser ? 1048 : 1046));
     ASSERT_TRUE(Window(title).has_value()) << "the root's editor did not open it";
-    HoldKeys("Escape", 200ms);
-    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(title, 100ms).empty(); }, 10s))
+    HoldKeys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(title, 100ms).empty(); }, 30s))
         << "Esc did not close it";
     rootEditor = Window("Shadow root layer");
     ASSERT_TRUE(rootEditor.has_value()) << "the root's editor did not come back";
@@ -293,10 +317,12 @@ TEST(EditorLayersTest, ALayerEditorComesBackWhereItWas) {
   Screenshot("4-back");
 
   Click(*rootEditor, Centre(rootModel, 1));
-  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 10s))
+  ASSERT_TRUE(WaitFor([] { return WaitForWindow("Shadow root layer", 100ms).empty(); }, 30s))
       << "OK did not close the root's editor";
-  const std::optional<int> code = desktop::CloseFrame(*editor, window);
-  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
+  const std::optional<int> code = desktop::CloseFrameDiscarding(*editor, window);
+  if (!code) Screenshot("5-not-ended");
+  ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed; its log:\n"
+                                << TempDir::Read(work / "Morvanta-Log.txt");
   EXPECT_EQ(*code, 0);
 }
 

@@ -20,6 +20,7 @@
 
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -96,7 +97,7 @@ TEST(EditorObjectsTest, LevelShowsItsObjectsCountsThemAndSavesThemUnchanged) {
 
   std::optional<Child> editor;
   StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
-  const std::string frame = WaitForMaximisedFrame(30s);
+  const std::string frame = WaitForMaximisedFrame(60s);
   ASSERT_FALSE(frame.empty()) << "no maximised editor window";
   const std::string view = desktop::ViewWindow();
   ASSERT_FALSE(view.empty());
@@ -107,18 +108,8 @@ TEST(EditorObjectsTest, LevelShowsItsObjectsCountsThemAndSavesThemUnchanged) {
          std::to_string(area.top + 5));
 
   const std::string shots = MORVANTA_SCREENSHOT_DIR;
-  auto screenshot = [&](const std::string& name) {
-    const std::string shot = shots + "/editor-objects-" + name + ".png";
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return QImage();
-    return QImage(QString::fromStdString(shot));
-  };
   auto showing = [&](const std::string& name, auto seen) {
-    QImage image = screenshot(name);
-    for (int tries = 0; tries < 30 && !image.isNull() && !seen(image); ++tries) {
-      std::this_thread::sleep_for(300ms);
-      image = screenshot(name);
-    }
-    return image;
+    return desktop::WaitForScreen(shots + "/editor-objects-" + name + ".png", seen);
   };
 
   const auto objectsShown = [&](const QImage& image) {
@@ -132,16 +123,19 @@ TEST(EditorObjectsTest, LevelShowsItsObjectsCountsThemAndSavesThemUnchanged) {
   // Object mode counts the static objects in the view's upper right corner.
   const Area corner{area.right - 300, area.top, area.right, area.top + 26};
   EXPECT_EQ(CountPixels(level, corner, CountGreen), 0);
-  HoldKeys("F4", 500ms);
+  HoldKeys("F4");
   const auto counted = [&](const QImage& image) {
     return CountPixels(image, corner, CountGreen) > 20;
   };
   EXPECT_TRUE(counted(showing("object-mode", counted))) << "Statics count shown";
 
-  // Save all: the objects are written back as they were read.
-  HoldKeys("ctrl+shift+s", 500ms);
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(TempDir::Read(root.path() / "levels/Objects/staticObjects.con"), CrLf(kObjects));
+  // Save all: the objects are written back as they were read (the file is replaced).
+  const fs::path objects = root.path() / "levels/Objects/staticObjects.con";
+  const auto written = fs::last_write_time(objects);
+  EXPECT_TRUE(desktop::HoldKeysUntil("ctrl+shift+s", [&] {
+    return fs::last_write_time(objects) != written;
+  })) << "Ctrl+Shift+S did not write the objects";
+  EXPECT_EQ(TempDir::Read(objects), CrLf(kObjects));
 
   const std::optional<int> code = desktop::CloseFrame(*editor, frame);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";

@@ -19,6 +19,7 @@
 #include "platform/image/Dxt1.h"
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -48,10 +49,17 @@ std::optional<Area> ViewArea() {
   return desktop::WindowArea(view);
 }
 
-QImage Screenshot(const std::string& name) {
-  const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-paint-" + name + ".png";
-  if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
-  return QImage(QString::fromStdString(shot));
+std::string ShotPath(const std::string& name) {
+  return std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-paint-" + name + ".png";
+}
+QImage Screenshot(const std::string& name) { return desktop::TakeScreenshot(ShotPath(name)); }
+
+// Whether the map shows paint around `at`: the sand of the "(Default)" colour on the blank
+// tile's black, dim at the bell's edge (the red of the pointer's cross has no green).
+bool PaintAround(const QImage& image, desktop::ScreenPoint at) {
+  return desktop::PixelsIn(image, {at.x - 4, at.y - 4, at.x + 5, at.y + 5}, [](const QColor& c) {
+           return c.green() > 20 && 2 * c.green() >= c.red() && c.blue() < c.green();
+         }) >= 3;
 }
 
 // The centre of the last button of the tool bar below the view: the right-most run of columns,
@@ -123,15 +131,26 @@ TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
   const std::optional<Area> view = ViewArea();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
-  // Texture mode, the map of the colour tiles, and a stroke over it: map pixels (100, 200) to
-  // (110, 200) are texels (200, 400) to (220, 400), two texels of map a pixel, z upward.
-  HoldKeys("F2", 500ms);
-  HoldKeys("Tab", 500ms);
-  desktop::DragAt(desktop::OnMap(view->left, view->top, 100, 200),
-                  desktop::OnMap(view->left, view->top, 110, 200));
-  HoldKeys("ctrl+s", 500ms);
-  ASSERT_TRUE(WaitFor([&] { return desktop::RewrittenDifferently(tile, blank); }, 15s))
-      << "Ctrl+S wrote no painted tile";
+  // Texture mode and the map of the colour tiles (black as the tile, on the black of the empty
+  // view), which show once the view has read both keys; the pointer rests over the sky, off the
+  // map.
+  desktop::MoveTo({view->right - 60, view->top + 40});
+  HoldKeys("F2");
+  HoldKeys("Tab");
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys";
+
+  // A stroke over the map: map pixels (100, 200) to (110, 200) are texels (200, 400) to
+  // (220, 400), two texels of map a pixel, z upward. The button is held at each end until the
+  // paint shows there.
+  const desktop::ScreenPoint from = desktop::OnMap(view->left, view->top, 100, 200);
+  const desktop::ScreenPoint to = desktop::OnMap(view->left, view->top, 110, 200);
+  ASSERT_TRUE(desktop::DragAt(
+      from, to, [&] { return PaintAround(Screenshot("0-stroke-start"), from); },
+      [&] { return PaintAround(Screenshot("0-stroke-end"), to); }))
+      << "the stroke painted nothing on the map";
+  ASSERT_TRUE(desktop::HoldKeysUntil("ctrl+s", [&] {
+    return desktop::RewrittenDifferently(tile, blank);
+  })) << "Ctrl+S wrote no painted tile";
 
   // The default bell of 15 texels went at the stroke's texels: every texel that is no longer
   // black lies within 8 texels of the stroke, and it covers more than a few.
@@ -149,7 +168,9 @@ TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
 
   // Texture entire map, the last button of the Texture tool bar; Yes to its warning. The map goes
   // away first, so the terrain shows in the view.
-  HoldKeys("Tab", 500ms);
+  desktop::MoveTo({view->right - 60, view->top + 40});
+  HoldKeys("Tab");
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys";
   const QImage before = Screenshot("0-stroke");
   ASSERT_FALSE(before.isNull());
   EXPECT_LT(SandPixels(before, *view), 50) << "the terrain is still black";
@@ -157,12 +178,7 @@ TEST(EditorPaintTest, StrokeSaveAndTextureTheEntireMap) {
   ASSERT_TRUE(button.has_value()) << "no tool bar below the view";
   Output("xdotool mousemove --sync " + std::to_string(button->first) + " " +
          std::to_string(button->second) + " click 1");
-  ASSERT_TRUE(WaitFor(
-      [] { return !Trimmed(Output("xdotool search --onlyvisible --name '^Warning$'")).empty(); },
-      10s))
-      << "no question before the fill";
-  std::this_thread::sleep_for(500ms);
-  Output("xdotool key y");
+  ASSERT_TRUE(desktop::Answer("Warning", "y")) << "no question before the fill";
   QImage filled;
   const bool sand = WaitFor(
       [&] {

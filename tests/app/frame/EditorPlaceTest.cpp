@@ -21,6 +21,7 @@
 
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/objects/GameFixture.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -104,36 +105,30 @@ class EditorPlaceTest : public testing::Test {
     fs::create_directories(root.path() / "config");
   }
 
-  // Starts the editor on the level; its frame and view once shown and the splash has gone.
+  // Starts the editor on the level; its frame and view once the level is made and the splash
+  // has gone.
   void Start() {
-    desktop::StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
-    frame = desktop::WaitForMaximisedFrame(60s);
-    ASSERT_FALSE(frame.empty()) << "no maximised editor window";
-    ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
+    // The last run's log goes, so that this run's is the one waited on.
+    fs::remove(root.path() / "run/Morvanta-Log.txt");
+    frame = desktop::StartEditorOnFrame(editor, MORVANTA_EXECUTABLE, root.path() / "run",
+                                        root.path() / "config");
+    ASSERT_FALSE(frame.empty()) << "no maximised editor window, or the splash stayed over it";
     const std::string viewWindow = desktop::ViewWindow();
     ASSERT_FALSE(viewWindow.empty());
     view = WindowArea(viewWindow);
     whole = WindowArea(frame);
-    Output("xdotool windowactivate --sync " + frame);
-    std::this_thread::sleep_for(1s);
   }
 
-  void MoveTo(int x, int y) {
-    Output("xdotool mousemove --sync " + std::to_string(view.left + x) + " " +
-           std::to_string(view.top + y));
-    std::this_thread::sleep_for(300ms);
+  void MoveTo(int x, int y) { desktop::MoveTo({view.left + x, view.top + y}); }
+  std::string ShotPath(const std::string& name) const {
+    return std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-place-" + name + ".png";
   }
-  void Press(int button, std::chrono::milliseconds hold = 400ms) {
-    Output("xdotool mousedown " + std::to_string(button));
-    std::this_thread::sleep_for(hold);
-    Output("xdotool mouseup " + std::to_string(button));
-    std::this_thread::sleep_for(400ms);
-  }
-  QImage Screenshot(const std::string& name) {
-    const std::string shot =
-        std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-place-" + name + ".png";
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return QImage();
-    return QImage(QString::fromStdString(shot));
+  QImage Screenshot(const std::string& name) { return desktop::TakeScreenshot(ShotPath(name)); }
+  // Does `act` and waits until the status line in the view's lower left corner shows a change.
+  template <class Act>
+  bool StatusChangesAfter(const std::string& name, Act act) {
+    return desktop::ChangesAfter(ShotPath(name), desktop::ViewStatusLine(view.left, view.bottom),
+                                 act);
   }
 
   // Declared first, so that the programs have ended when the folder goes.
@@ -145,79 +140,96 @@ class EditorPlaceTest : public testing::Test {
   Area whole;
 };
 
-TEST_F(EditorPlaceTest, PlaceAHouseDragItElsewhereSaveAndFindItThereAgain) {
-  Start();
-  HoldKeys("F4", 500ms);
-
-  // The Create static object button: the orange cube with a green plus, in the tool bars under
-  // the view (the scale button's square has the same orange, but no plus).
-  std::this_thread::sleep_for(500ms);
-  const QImage bars = Screenshot("tool-bar");
-  ASSERT_FALSE(bars.isNull());
-  int buttonX = -1, buttonY = -1;
-  for (int x = whole.left; x < whole.right && buttonX < 0; ++x) {
-    for (int y = view.bottom; y < whole.bottom && buttonX < 0; ++y) {
+// The Create static object button: the orange cube with a green plus, in the tool bars under the
+// view (the scale button's square has the same orange, but no plus); nothing while not shown.
+std::optional<desktop::ScreenPoint> FindCreateButton(const QImage& bars, const Area& view,
+                                                     const Area& whole) {
+  for (int x = whole.left; x < whole.right; ++x) {
+    for (int y = view.bottom; y < whole.bottom; ++y) {
       if (!PlusGreen(bars.pixelColor(x, y))) continue;
       const Area left{x - 14, y - 14, x, y + 1};
-      if (CountPixels(bars, left, CubeOrange) > 4) {
-        buttonX = x - 5;
-        buttonY = y - 5;
-      }
+      if (CountPixels(bars, left, CubeOrange) > 4) return desktop::ScreenPoint{x - 5, y - 5};
     }
   }
-  ASSERT_GE(buttonX, 0) << "the Create static object button was not found";
-  Output("xdotool mousemove --sync " + std::to_string(buttonX) + " " + std::to_string(buttonY));
-  Output("xdotool click 1");
-  ASSERT_TRUE(desktop::WaitFor(
-      [] { return !Trimmed(Output("xdotool search --onlyvisible --name '^Add object$'")).empty(); },
-      10s))
-      << "Add object did not open";
-  std::this_thread::sleep_for(500ms);
+  return std::nullopt;
+}
 
-  // Search, wait for the list to follow, then take its first entry with the keyboard.
+TEST_F(EditorPlaceTest, PlaceAHouseDragItElsewhereSaveAndFindItThereAgain) {
+  Start();
+  HoldKeys("F4");
+
+  // The button shows once the view has read F4.
+  std::optional<desktop::ScreenPoint> button;
+  desktop::WaitForScreen(ShotPath("tool-bar"), [&](const QImage& image) {
+    return (button = FindCreateButton(image, view, whole)).has_value();
+  });
+  ASSERT_TRUE(button.has_value()) << "the Create static object button was not found";
+  desktop::ClickAt(button->x, button->y);
+  const std::string addObject = desktop::WaitForWindow("Add object", 30s);
+  ASSERT_FALSE(addObject.empty()) << "Add object did not open";
+  Output("xdotool windowactivate --sync " + addObject);
+
+  // Search, wait for the list to follow (it is refilled once the keys stop for a moment: its
+  // rows change and then keep still), then take its first entry with the keyboard.
+  std::optional<desktop::ScreenRect> dialog;
+  ASSERT_TRUE(desktop::WaitFor(
+      [&] { return (dialog = desktop::WindowOnScreen(addObject)).has_value(); }, 30s));
+  const Area list{dialog->x, dialog->y + dialog->height / 2, dialog->x + dialog->width,
+                  dialog->y + dialog->height - 50};
+  const QImage unfiltered = desktop::WaitForStillScreen(ShotPath("add-object"), list);
+  ASSERT_FALSE(unfiltered.isNull());
   Output("xdotool type --delay 60 hous");
-  std::this_thread::sleep_for(1500ms);
-  Screenshot("add-object");
-  Output("xdotool key Tab Tab Tab Tab");
-  std::this_thread::sleep_for(200ms);
-  Output("xdotool key space");
-  std::this_thread::sleep_for(200ms);
-  Output("xdotool key Return");
-  ASSERT_TRUE(desktop::WaitFor(
-      [] { return Trimmed(Output("xdotool search --onlyvisible --name '^Add object$'")).empty(); },
-      10s))
-      << "Add object did not close";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(desktop::ChangedPixels(unfiltered,
+                                     desktop::WaitForScreen(ShotPath("add-object"),
+                                                            [&](const QImage& image) {
+                                                              return desktop::ChangedPixels(
+                                                                         unfiltered, image, list) >
+                                                                     50;
+                                                            }),
+                                     list) > 50)
+      << "the search did not refill the list";
+  ASSERT_FALSE(desktop::WaitForStillScreen(ShotPath("add-object"), list).isNull());
+  Output("xdotool key Tab Tab Tab Tab space Return");
+  ASSERT_TRUE(desktop::WaitForWindowGone("Add object")) << "Add object did not close";
 
-  // One click on the ground in front of the camera places the house; Escape ends placing.
+  // One click on the ground in front of the camera places the house, selected (under the yellow
+  // veil); Escape ends placing, which the status line shows.
   const int ax = view.Width() / 2;
   const int ay = view.Height() * 3 / 4;
+  const Area atA{view.left + ax - 25, view.top + ay - 40, view.left + ax + 25, view.top + ay + 5};
   MoveTo(ax, ay);
-  Press(1);
-  HoldKeys("Escape");
+  desktop::ClickAt(view.left + ax, view.top + ay);
+  desktop::WaitForScreen(ShotPath("placed"), [&](const QImage& image) {
+    return CountPixels(image, atA, VeiledWall) > 300;
+  });
+  ASSERT_GT(CountPixels(Screenshot("placed"), atA, VeiledWall), 300) << "no house placed at A";
+  ASSERT_TRUE(StatusChangesAfter("escape", [] { HoldKeys("Escape"); }))
+      << "Escape did not end placing";
 
-  // A click on the house selects it; a right-drag carries it to the ground under B.
-  MoveTo(ax, ay);
-  Press(1);
+  // A click on the house selects it; a right-drag carries it to the ground under B. The drag
+  // starts where the view sees the button go down, which the status line shows.
+  desktop::ClickAt(view.left + ax, view.top + ay);
   const int bx = view.Width() * 3 / 4;
   const int by = view.Height() * 7 / 10;
-  Output("xdotool mousedown 3");
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(StatusChangesAfter("drag", [] { Output("xdotool mousedown 3"); }))
+      << "the view did not start the drag";
   for (int step = 1; step <= 10; ++step) {
     MoveTo(ax + (bx - ax) * step / 10, ay + (by - ay) * step / 10);
   }
-  std::this_thread::sleep_for(400ms);
+  const Area atB{view.left + bx - 70, view.top + by - 90, view.left + bx + 70, view.top + by + 20};
+  // Dropped once the house stands at B and keeps still there.
+  desktop::WaitForScreen(ShotPath("dropped"), [&](const QImage& image) {
+    return CountPixels(image, atB, VeiledWall) > 300;
+  });
+  const QImage dropped = desktop::WaitForStillScreen(ShotPath("dropped"), atB);
   Output("xdotool mouseup 3");
-  std::this_thread::sleep_for(500ms);
-  const QImage dropped = Screenshot("dropped");
 
   const fs::path objects = root.path() / "levels/Field/staticObjects.con";
-  HoldKeys("ctrl+s");
-  ASSERT_TRUE(desktop::WaitFor([&] { return fs::exists(objects); }, 10s)) << "Ctrl+S wrote nothing";
-  std::this_thread::sleep_for(500ms);
-  const Ground b = GroundUnder(view, bx, by);
   float x = 0, y = 0, z = 0;
-  ASSERT_TRUE(PositionOf(TempDir::Read(objects), "house", x, y, z)) << TempDir::Read(objects);
+  ASSERT_TRUE(desktop::HoldKeysUntil("ctrl+s", [&] {
+    return fs::exists(objects) && PositionOf(TempDir::Read(objects), "house", x, y, z);
+  })) << "Ctrl+S wrote no house";
+  const Ground b = GroundUnder(view, bx, by);
   EXPECT_NEAR(x, b.x, 1.0f) << "dropped under B";
   EXPECT_NEAR(z, b.z, 1.0f);
   EXPECT_NEAR(y, kGround, 0.01f) << "on the ground";
@@ -229,13 +241,9 @@ TEST_F(EditorPlaceTest, PlaceAHouseDragItElsewhereSaveAndFindItThereAgain) {
 
   // Opened again, the level shows the house at B and nothing at A.
   Start();
-  const Area atB{view.left + bx - 70, view.top + by - 90, view.left + bx + 70, view.top + by + 20};
-  const Area atA{view.left + ax - 25, view.top + ay - 40, view.left + ax + 25, view.top + ay + 5};
-  QImage again = Screenshot("again");
-  for (int tries = 0; tries < 30 && CountPixels(again, atB, WallBlue) < 300; ++tries) {
-    std::this_thread::sleep_for(300ms);
-    again = Screenshot("again");
-  }
+  const QImage again = desktop::WaitForScreen(ShotPath("again"), [&](const QImage& image) {
+    return CountPixels(image, atB, WallBlue) > 300;
+  });
   EXPECT_GT(CountPixels(again, atB, WallBlue), 300) << "the house's walls at B";
   EXPECT_LT(CountPixels(again, atA, WallBlue), 20) << "nothing left at A";
   EXPECT_GT(CountPixels(dropped, atB, VeiledWall), 300) << "where it was dropped, selected";

@@ -19,6 +19,7 @@
 #include "platform/image/DdsFile.h"
 #include "tests/app/frame/Desktop.h"
 #include "tests/app/frame/DesktopLevel.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
 
@@ -29,6 +30,7 @@ using namespace std::chrono_literals;
 using desktop::Child;
 using desktop::ClickAt;
 using desktop::HoldKeys;
+using desktop::MapShownAround;
 using desktop::Output;
 using desktop::ScreenRect;
 using desktop::StartEditor;
@@ -39,12 +41,10 @@ using desktop::WaitForMaximisedFrame;
 using desktop::WaitForWindow;
 using desktop::WindowOnScreen;
 
-QImage Screenshot(const std::string& name) {
-  const std::string shot =
-      std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-preview-" + name + ".png";
-  if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
-  return QImage(QString::fromStdString(shot));
+std::string ShotPath(const std::string& name) {
+  return std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-preview-" + name + ".png";
 }
+QImage Screenshot(const std::string& name) { return desktop::TakeScreenshot(ShotPath(name)); }
 
 // The colours at a grid of points over the 2D map's square (512 pixels at (10, 10) in the view).
 std::vector<QRgb> MapProbes(const QImage& image, const ScreenRect& view) {
@@ -113,12 +113,16 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
   const std::optional<ScreenRect> view = ViewOnScreen();
   ASSERT_TRUE(view.has_value()) << "the view's window was not found";
 
-  // Height mode shows the flat heightmap as one colour on the 2D map.
-  HoldKeys("F1", 400ms);
-  HoldKeys("Tab", 400ms);
-  std::this_thread::sleep_for(500ms);
-  const QImage map = Screenshot("0-map");
-  ASSERT_FALSE(map.isNull());
+  // Height mode shows the flat heightmap as one colour on the 2D map. The pointer rests over the
+  // sky, off the map.
+  const desktop::ScreenPoint sky{view->x + view->width - 60, view->y + 40};
+  desktop::MoveTo(sky);
+  HoldKeys("F1");
+  HoldKeys("Tab");
+  const desktop::ScreenPoint middle = desktop::OnMap(view->x, view->y, 256, 256);
+  const QImage map = desktop::WaitForScreen(
+      ShotPath("0-map"), [&](const QImage& image) { return MapShownAround(image, middle, 240); });
+  ASSERT_TRUE(MapShownAround(map, middle, 240)) << "Tab showed no map";
   const std::vector<QRgb> flat = MapProbes(map, *view);
   EXPECT_LE(DistinctColours(flat), 2) << "a flat heightmap";
 
@@ -127,7 +131,7 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
   ASSERT_GE(buttons.size(), 2u) << "no Height tool bar below the view";
   const auto [bx, by] = buttons[buttons.size() - 2];
   ClickAt(bx, by);
-  const std::string dialog = WaitForWindow("Noise generator", 10s);
+  const std::string dialog = WaitForWindow("Noise generator", 30s);
   ASSERT_FALSE(dialog.empty()) << "the noise generator did not open";
   QImage noise;
   ASSERT_TRUE(WaitFor(
@@ -135,7 +139,7 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
         noise = Screenshot("1-noise");
         return !noise.isNull() && DistinctColours(MapProbes(noise, *view)) > 20;
       },
-      10s))
+      30s))
       << "the preview shows no noise over the map";
   const std::vector<QRgb> first = MapProbes(noise, *view);
 
@@ -152,19 +156,21 @@ TEST(EditorPreviewTest, NoiseGeneratorPreviewsOverTheMapAndEscapeLeavesTheMap) {
         proofed = Screenshot("2-proof");
         return !proofed.isNull() && MapProbes(proofed, *view) != first;
       },
-      10s))
+      30s))
       << "Proof did not change the preview";
 
-  // Escape closes the window; the key does not act again in the view, so the map stays.
-  HoldKeys("Escape", 300ms);
-  ASSERT_TRUE(WaitFor([&] { return WaitForWindow("Noise generator", 100ms).empty(); }, 10s))
+  // Escape closes the window; the key does not act again in the view, so the map stays: looked
+  // at once the view has run on after the window went.
+  HoldKeys("Escape");
+  ASSERT_TRUE(WaitFor([&] { return WaitForWindow("Noise generator", 100ms).empty(); }, 30s))
       << "Escape did not close the noise generator";
-  std::this_thread::sleep_for(800ms);
+  desktop::MoveTo(sky);
+  ASSERT_TRUE(desktop::WaitForViewPasses(work)) << "the view read no keys after the window went";
   const QImage after = Screenshot("3-closed");
   ASSERT_FALSE(after.isNull());
   EXPECT_EQ(MapProbes(after, *view), flat) << "the heightmap's map is shown again";
 
-  const std::optional<int> code = desktop::CloseFrameWithoutSaving(*editor, window);
+  const std::optional<int> code = desktop::CloseFrameDiscarding(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";
   EXPECT_EQ(*code, 0);
   const std::string log = TempDir::Read(work / "Morvanta-Log.txt");

@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/platform/image/TestImages.h"
 #include "tests/support/RawHeights.h"
 #include "tests/support/TempDir.h"
@@ -33,6 +34,90 @@ using desktop::StartWindowManager;
 using desktop::Trimmed;
 using desktop::WaitFor;
 using desktop::WaitForMaximisedFrame;
+using desktop::WaitForScreen;
+
+// The screenshot file of `name`, beside the one the build names.
+std::string Shot(const std::string& name) {
+  std::string shot = MORVANTA_SCREENSHOT;
+  shot.replace(shot.rfind(".png"), 4, "-" + name + ".png");
+  return shot;
+}
+
+// What the screen shows of the editor started on the blank level, down the middle and along the
+// rows above and below the view.
+struct StartScreen {
+  int viewTop = 0, viewBottom = 0;
+  int lightAbove = 0, lightBelow = 0;
+  bool skyBlack = true;
+  std::string notSky;  // where the sky was not black
+  int gridLines = 0, ground = 0;
+  int mainBar = 0, modeBar = 0;
+
+  // Everything the editor shows once it has drawn its first frames.
+  bool Complete(const QImage& screen) const {
+    return lightAbove >= 40 && lightBelow >= 20 && viewBottom - viewTop > screen.height() * 3 / 4 &&
+           skyBlack && gridLines > 20 && ground > screen.width() / 2 && mainBar > 20 &&
+           modeBar > 20;
+  }
+};
+
+StartScreen LookAt(const QImage& screen) {
+  StartScreen seen;
+  auto light = [&](int x, int y) {
+    const QColor c = screen.pixelColor(x, y);
+    return c.red() > 180 && c.green() > 180 && c.blue() > 180;
+  };
+  auto black = [&](int x, int y) { return screen.pixelColor(x, y) == QColor(0, 0, 0); };
+  auto blue = [&](int x, int y) {
+    const QColor c = screen.pixelColor(x, y);
+    return c.blue() - c.red() > 60 && c.blue() - c.green() > 60;
+  };
+  // Down the middle: the window manager's title, then the menu bar and the main tool bar (light),
+  // the view down to the mode tool bar (light) at the bottom. The view shows the blank level the
+  // editor starts on: black sky above the horizon, below it black ground under the blue lines
+  // of its grid.
+  const int x = screen.width() / 2;
+  int& viewTop = seen.viewTop;
+  while (viewTop < screen.height() && !black(x, viewTop)) ++viewTop;
+  int& viewBottom = seen.viewBottom;
+  viewBottom = screen.height() - 1;
+  while (viewBottom > viewTop && !black(x, viewBottom) && !blue(x, viewBottom)) --viewBottom;
+  for (int y = 0; y < viewTop; ++y) seen.lightAbove += light(x, y);
+  for (int y = viewBottom + 1; y < screen.height(); ++y) seen.lightBelow += light(x, y);
+  // The sky, away from the frame-rate line in the view's upper left corner (as long as a third
+  // of the narrowest screen), and below it across the whole width.
+  const auto sky = [&](int column, int y) {
+    if (black(column, y)) return;
+    seen.skyBlack = false;
+    seen.notSky += " " + std::to_string(column) + "," + std::to_string(y);
+  };
+  for (int column : {screen.width() / 2, screen.width() * 3 / 4, screen.width() - 10}) {
+    sky(column, viewTop + 10);
+  }
+  for (int column : {screen.width() / 4, screen.width() / 2, screen.width() - 10}) {
+    sky(column, viewTop + (viewBottom - viewTop) / 4);
+  }
+  for (int column = 0; column < screen.width(); ++column) {
+    seen.gridLines += blue(column, viewBottom - 10);
+    seen.ground += black(column, viewBottom - 10);
+  }
+  // Tool-bar buttons: coloured pictures in the rows just above and below the view.
+  auto colours = [&](int y) {
+    int count = 0;
+    for (int column = 0; column < 400; ++column) {
+      const QColor c = screen.pixelColor(column, y);
+      count += std::abs(c.red() - c.blue()) > 60 || std::abs(c.green() - c.blue()) > 60;
+    }
+    return count;
+  };
+  for (int y = std::max(viewTop - 30, 0); y < viewTop; ++y) {
+    seen.mainBar = std::max(seen.mainBar, colours(y));
+  }
+  for (int y = viewBottom + 1; y < screen.height(); ++y) {
+    seen.modeBar = std::max(seen.modeBar, colours(y));
+  }
+  return seen;
+}
 
 TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the display label)";
@@ -62,15 +147,15 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   }
   EXPECT_EQ(splashWidth, 400);
   EXPECT_EQ(splashHeight, 275);
-  // Its picture on the screen: the sky at the top, the editor's name in light letters.
-  auto showsPicture = [&](const std::string& name) {
-    std::string shot = MORVANTA_SCREENSHOT;
-    shot.replace(shot.rfind(".png"), 4, "-" + name + ".png");
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return false;
-    const QImage screen(QString::fromStdString(shot));
-    if (screen.isNull()) return false;
-    EXPECT_NEAR(splashX + splashWidth / 2, screen.width() / 2, 2);
-    EXPECT_NEAR(splashY + splashHeight / 2, screen.height() / 2, 40);
+  // Centred on the screen.
+  const std::string screenSize = Output("xdotool getdisplaygeometry");
+  int screenWidth = 0, screenHeight = 0;
+  ASSERT_EQ(std::sscanf(screenSize.c_str(), "%d %d", &screenWidth, &screenHeight), 2);
+  EXPECT_NEAR(splashX + splashWidth / 2, screenWidth / 2, 2);
+  EXPECT_NEAR(splashY + splashHeight / 2, screenHeight / 2, 40);
+  // Its picture on the screen, once it is painted: the sky at the top, the editor's name in light
+  // letters.
+  auto showsPicture = [&](const QImage& screen) {
     const QColor sky = screen.pixelColor(splashX + 200, splashY + 5);
     int letters = 0;
     for (int x = splashX + 100; x < splashX + 300; ++x) {
@@ -78,7 +163,14 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
     }
     return sky.blue() > sky.red() + 40 && letters > 20;
   };
-  EXPECT_TRUE(showsPicture("splash")) << "the splash's picture";
+  const QImage painted = WaitForScreen(Shot("splash"), [&](const QImage& screen) {
+    return showsPicture(screen) || desktop::SplashWindow().empty();
+  });
+  if (!desktop::SplashWindow().empty() || showsPicture(painted)) {
+    EXPECT_TRUE(showsPicture(painted)) << "the splash's picture";
+  } else {
+    std::printf("The splash had gone before a screenshot: its picture not looked at.\n");
+  }
   // Once the frame is on the screen the splash lies over it. (A machine that takes longer than
   // the splash's five seconds to make the frame never shows the two together.)
   bool frameUnderSplash = false;
@@ -91,12 +183,20 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
       },
       30s);
   if (frameUnderSplash) {
-    EXPECT_TRUE(showsPicture("splash-over-frame")) << "the splash over the frame";
+    // Looked at until the picture shows over the frame, while the splash is still up.
+    const QImage over = WaitForScreen(Shot("splash-over-frame"), [&](const QImage& screen) {
+      return showsPicture(screen) || desktop::SplashWindow().empty();
+    });
+    if (showsPicture(over) || !desktop::SplashWindow().empty()) {
+      EXPECT_TRUE(showsPicture(over)) << "the splash over the frame";
+    } else {
+      std::printf("The splash went before it was seen over the frame: not looked at together.\n");
+    }
   } else {
     std::printf("The frame appeared after the splash had gone: not looked at together.\n");
   }
 
-  const std::string window = WaitForMaximisedFrame(30s);
+  const std::string window = WaitForMaximisedFrame(60s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
 
   // Five seconds after it appeared it has gone, its window with it.
@@ -104,74 +204,27 @@ TEST(EditorStartTest, StartsMaximisedWithMenusToolBarsAndViewAndClosesWithZero) 
   EXPECT_TRUE(Trimmed(Output("xdotool search --name '^Morvanta splash$'")).empty());
   EXPECT_FALSE(editor->Wait(0ms).has_value()) << "the editor ended on its own";
 
-  // Let the view draw a few frames, then look at the screen as a person would.
-  std::this_thread::sleep_for(1500ms);
-  const std::string screenWidth = Trimmed(Output("xdotool getdisplaygeometry | cut -d' ' -f1"));
+  // The frame spans the screen.
   const std::string geometry = Output("xdotool getwindowgeometry " + window);
-  std::string spanning = "Geometry: ";
-  spanning.append(screenWidth).append("x");
+  const std::string spanning = "Geometry: " + std::to_string(screenWidth) + "x";
   EXPECT_NE(geometry.find(spanning), std::string::npos)
       << "the frame spans the screen: " << geometry;
-  const std::string shot = MORVANTA_SCREENSHOT;
-  ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-  QImage screen(QString::fromStdString(shot));
-  ASSERT_FALSE(screen.isNull());
-  ASSERT_EQ(std::to_string(screen.width()), screenWidth);
 
-  auto light = [&](int x, int y) {
-    const QColor c = screen.pixelColor(x, y);
-    return c.red() > 180 && c.green() > 180 && c.blue() > 180;
-  };
-  auto black = [&](int x, int y) { return screen.pixelColor(x, y) == QColor(0, 0, 0); };
-  auto blue = [&](int x, int y) {
-    const QColor c = screen.pixelColor(x, y);
-    return c.blue() - c.red() > 60 && c.blue() - c.green() > 60;
-  };
-  // Down the middle: the window manager's title, then the menu bar and the main tool bar (light),
-  // the view down to the mode tool bar (light) at the bottom. The view shows the blank level the
-  // editor starts on: black sky above the horizon, below it black ground under the blue lines
-  // of its grid.
-  const int x = screen.width() / 2;
-  int viewTop = 0;
-  while (viewTop < screen.height() && !black(x, viewTop)) ++viewTop;
-  int viewBottom = screen.height() - 1;
-  while (viewBottom > viewTop && !black(x, viewBottom) && !blue(x, viewBottom)) --viewBottom;
-  int lightAbove = 0;
-  for (int y = 0; y < viewTop; ++y) lightAbove += light(x, y);
-  int lightBelow = 0;
-  for (int y = viewBottom + 1; y < screen.height(); ++y) lightBelow += light(x, y);
-  EXPECT_GE(lightAbove, 40) << "menu bar and main tool bar above the view";
-  EXPECT_GE(lightBelow, 20) << "the mode tool bar below the view";
-  EXPECT_GT(viewBottom - viewTop, screen.height() * 3 / 4) << "the view fills the client area";
-  // The frame-rate line takes the view's upper left corner.
-  for (int y : {viewTop + 10, viewTop + (viewBottom - viewTop) / 4}) {
-    for (int column : {screen.width() / 4, screen.width() / 2, screen.width() - 10}) {
-      EXPECT_TRUE(black(column, y)) << "sky at " << column << "," << y;
-    }
-  }
-  int gridLines = 0;
-  int ground = 0;
-  for (int column = 0; column < screen.width(); ++column) {
-    gridLines += blue(column, viewBottom - 10);
-    ground += black(column, viewBottom - 10);
-  }
-  EXPECT_GT(gridLines, 20) << "the blank level's grid lines";
-  EXPECT_GT(ground, screen.width() / 2) << "its ground between them";
-  // Tool-bar buttons: coloured pictures in the rows just above and below the view.
-  auto colours = [&](int y) {
-    int count = 0;
-    for (int column = 0; column < 400; ++column) {
-      const QColor c = screen.pixelColor(column, y);
-      count += std::abs(c.red() - c.blue()) > 60 || std::abs(c.green() - c.blue()) > 60;
-    }
-    return count;
-  };
-  int mainBar = 0;
-  for (int y = viewTop - 30; y < viewTop; ++y) mainBar = std::max(mainBar, colours(y));
-  int modeBar = 0;
-  for (int y = viewBottom + 1; y < screen.height(); ++y) modeBar = std::max(modeBar, colours(y));
-  EXPECT_GT(mainBar, 20) << "the main tool bar's pictures";
-  EXPECT_GT(modeBar, 20) << "the height tool bar's pictures";
+  // The screen as a person sees it once the view has drawn the level.
+  const QImage screen = WaitForScreen(
+      MORVANTA_SCREENSHOT, [](const QImage& shot) { return LookAt(shot).Complete(shot); });
+  ASSERT_FALSE(screen.isNull());
+  ASSERT_EQ(screen.width(), screenWidth);
+  const StartScreen seen = LookAt(screen);
+  EXPECT_GE(seen.lightAbove, 40) << "menu bar and main tool bar above the view";
+  EXPECT_GE(seen.lightBelow, 20) << "the mode tool bar below the view";
+  EXPECT_GT(seen.viewBottom - seen.viewTop, screen.height() * 3 / 4)
+      << "the view fills the client area";
+  EXPECT_TRUE(seen.skyBlack) << "sky not black at" << seen.notSky;
+  EXPECT_GT(seen.gridLines, 20) << "the blank level's grid lines";
+  EXPECT_GT(seen.ground, screen.width() / 2) << "its ground between them";
+  EXPECT_GT(seen.mainBar, 20) << "the main tool bar's pictures";
+  EXPECT_GT(seen.modeBar, 20) << "the height tool bar's pictures";
 
   // Closed with the window manager's close key, as a person would.
   const std::optional<int> code = CloseFrame(*editor, window);
@@ -257,17 +310,21 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
   ASSERT_TRUE(StartWindowManager(windowManager)) << "openbox did not start";
   std::optional<Child> editor;
   StartEditor(editor, MORVANTA_EXECUTABLE, work, root.path() / "config");
-  const std::string window = WaitForMaximisedFrame(30s);
+  const std::string window = WaitForMaximisedFrame(60s);
   ASSERT_FALSE(window.empty()) << "no maximised editor window appeared";
   ASSERT_TRUE(desktop::WaitForSplashGone()) << "the splash did not go";
-  std::this_thread::sleep_for(1500ms);
 
-  std::string shot = MORVANTA_SCREENSHOT;
-  shot.replace(shot.rfind(".png"), 4, "-level.png");
-  ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-  QImage screen(QString::fromStdString(shot));
+  // Looked at once the view shows the tiles.
+  const WindowBox maximised = BoxOf(window);
+  const auto tilesShown = [](const TileCounts& counts, int least) {
+    return counts.redLeft > least && counts.greenRight > least &&
+           counts.greenLeft + counts.redRight < (counts.redLeft + counts.greenRight) / 50;
+  };
+  QImage screen = WaitForScreen(Shot("level"), [&](const QImage& shot) {
+    return tilesShown(CountTiles(shot, maximised), 10000);
+  });
   ASSERT_FALSE(screen.isNull());
-  TileCounts counts = CountTiles(screen, BoxOf(window));
+  TileCounts counts = CountTiles(screen, maximised);
   // The camera looks north over the seam: the red tile on the left, the green one on the right.
   EXPECT_GT(counts.redLeft, 10000);
   EXPECT_GT(counts.greenRight, 10000);
@@ -283,13 +340,12 @@ TEST(EditorStartTest, OpensTheLevelItsSettingsNameWithTheTexturedTerrainAlsoAfte
         Output("xdotool windowsize " + window + " 900 700");
         return BoxOf(window).width < 1000;
       },
-      10s))
+      30s))
       << "the window was not resized";
-  std::this_thread::sleep_for(1500ms);
   const WindowBox resized = BoxOf(window);
-  shot.replace(shot.rfind(".png"), 4, "-resized.png");
-  ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-  screen = QImage(QString::fromStdString(shot));
+  screen = WaitForScreen(Shot("resized"), [&](const QImage& shot) {
+    return tilesShown(CountTiles(shot, resized), 5000);
+  });
   counts = CountTiles(screen, resized);
   EXPECT_GT(counts.redLeft, 5000);
   EXPECT_GT(counts.greenRight, 5000);

@@ -19,6 +19,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/render/GameDataSupport.h"
 #include "tests/render/MeshBytes.h"
 #include "tests/support/RawHeights.h"
@@ -116,11 +117,12 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
   fs::create_directories(root.path() / "config");
   std::optional<Child> editor;
   desktop::StartEditor(editor, MORVANTA_EXECUTABLE, root.path() / "run", root.path() / "config");
-  const std::string frame = desktop::WaitForMaximisedFrame(30s);
+  const std::string frame = desktop::WaitForMaximisedFrame(60s);
   ASSERT_FALSE(frame.empty()) << "no maximised editor window";
+  ASSERT_TRUE(desktop::WaitForLog(root.path() / "run", "Initialization complete."))
+      << "the level was not made";
   const std::string viewId = desktop::ViewWindow();
   ASSERT_FALSE(viewId.empty());
-  std::this_thread::sleep_for(1500ms);
   const Area view = desktop::WindowArea(viewId);
   ASSERT_GT(view.Height(), 560);
   Output("xdotool windowactivate --sync " + frame);
@@ -129,18 +131,8 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
          std::to_string(view.top + 40));
 
   const std::string shots = MORVANTA_SCREENSHOT_DIR;
-  const auto screenshot = [&](const std::string& name) {
-    const std::string shot = shots + "/editor-surroundings-" + name + ".png";
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return QImage();
-    return QImage(QString::fromStdString(shot));
-  };
   const auto showing = [&](const std::string& name, auto seen) {
-    QImage image = screenshot(name);
-    for (int tries = 0; tries < 25 && !image.isNull() && !seen(image); ++tries) {
-      std::this_thread::sleep_for(300ms);
-      image = screenshot(name);
-    }
-    return image;
+    return desktop::WaitForScreen(shots + "/editor-surroundings-" + name + ".png", seen);
   };
 
   // Level with the horizon in the middle of the view: the sun a quarter of the half-height above
@@ -165,7 +157,7 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
   EXPECT_EQ(Count(start, nearGround, Watery), 0) << "no water over the high ground";
 
   // M: the preview over the view's corner with its frame, and the settings window.
-  HoldKeys("m", 500ms);
+  HoldKeys("m");
   const Area greyLine{view.left + 11, view.top + 20, view.left + 12, view.top + 500};
   const auto previewOn = [&](const QImage& image) {
     return Count(image, greyLine, FrameGrey) > 400;
@@ -180,7 +172,7 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
                            "head -n 1"));
         return !settings.empty();
       },
-      10s))
+      30s))
       << "the settings window";
 
   // Close (the window's default button): both go.
@@ -191,15 +183,15 @@ TEST(EditorSurroundingsTest, SunWaterAndTheInGameMapAsAPersonSeesThem) {
       [] {
         return Trimmed(Output("xdotool search --onlyvisible --name '^Minimap settings$'")).empty();
       },
-      10s));
+      30s));
   const QImage closed = showing("2-closed", [&](const QImage& image) { return !previewOn(image); });
   EXPECT_FALSE(previewOn(closed)) << "the preview went with the window";
 
   // Ctrl+Shift+S saves the whole level, the in-game map last.
   Output("xdotool windowactivate --sync " + frame);
-  HoldKeys("ctrl+shift+s", 500ms);
   const fs::path map = root.path() / "run" / "Levels" / "Lake" / "textures" / "ingamemap.dds";
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(map); }, 20s)) << "textures/ingamemap.dds";
+  EXPECT_TRUE(desktop::HoldKeysUntil("ctrl+shift+s", [&] { return fs::exists(map); }))
+      << "textures/ingamemap.dds";
   EXPECT_EQ(Trimmed(Output("identify -format '%m %w %h' '" + map.string() + "'")), "DDS 512 512");
 
   const std::optional<int> code = desktop::CloseFrame(*editor, frame);

@@ -89,12 +89,11 @@ TEST(EditorToolsTest, FoldersAskedAfterTheSplashThenAToolRunsWhileTheViewKeepsDr
 
   // The Directories dialog opens once the splash has gone.
   std::string dialog;
-  ASSERT_TRUE(WaitFor([&] { return !(dialog = VisibleWindow("Directories")).empty(); }, 40s))
+  ASSERT_TRUE(WaitFor([&] { return !(dialog = VisibleWindow("Directories")).empty(); }, 60s))
       << "no Directories dialog";
   EXPECT_TRUE(desktop::SplashWindow().empty()) << "the dialog opened under the splash";
   // The levels folder is typed into its edit, the second field after the base folder's Browse.
   Output("xdotool windowactivate --sync " + dialog);
-  std::this_thread::sleep_for(300ms);
   Output("xdotool key --clearmodifiers Tab Tab ctrl+a");
   Output("xdotool type --delay 20 '" + levels.string() + "'");
   Output("xdotool key --clearmodifiers Return");
@@ -120,9 +119,7 @@ TEST(EditorToolsTest, FoldersAskedAfterTheSplashThenAToolRunsWhileTheViewKeepsDr
   const std::string view = Trimmed(Output("xdotool search --name '^vexel3d$' | head -n 1"));
   ASSERT_FALSE(view.empty());
   const Box viewBox = BoxOf(view);
-  Output("xdotool windowactivate --sync " + window);
-  std::this_thread::sleep_for(300ms);
-  Output("xdotool key --clearmodifiers alt+t");
+  Output("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+t");
   std::string menu;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -133,10 +130,10 @@ TEST(EditorToolsTest, FoldersAskedAfterTheSplashThenAToolRunsWhileTheViewKeepsDr
         }
         return false;
       },
-      10s))
+      30s))
       << "the Tools menu did not open";
   Output("xdotool mousemove --window " + menu + " 30 12 click 1");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(work / "args"); }, 10s)) << "the tool did not run";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(work / "args"); }, 30s)) << "the tool did not run";
   EXPECT_EQ(TempDir::Read(work / "args"), levels.string() + "/Fixture/" + '\0');
 
   // While the tool runs, the view keeps drawing: Tab shows the heightmap's map, blue where the
@@ -144,7 +141,7 @@ TEST(EditorToolsTest, FoldersAskedAfterTheSplashThenAToolRunsWhileTheViewKeepsDr
   Output("xdotool mousemove " + std::to_string(viewBox.x + viewBox.width - 60) + " " +
          std::to_string(viewBox.y + viewBox.height / 2));
   Output("xdotool windowactivate --sync " + window);
-  HoldKeys("Tab", 500ms);
+  HoldKeys("Tab");
   const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-tools-running.png";
   int map = 0;
   WaitFor(
@@ -160,17 +157,17 @@ TEST(EditorToolsTest, FoldersAskedAfterTheSplashThenAToolRunsWhileTheViewKeepsDr
         }
         return map > 10000;
       },
-      10s);
+      30s);
   EXPECT_GT(map, 10000) << "the map did not show while the tool ran";
   EXPECT_TRUE(VisibleWindow("Reload confirm").empty()) << "asked before the tool ended";
 
   // Once the tool has ended, the reload is offered; No keeps the level as it is.
   root.Write("run/release", "");
   std::string question;
-  ASSERT_TRUE(WaitFor([&] { return !(question = VisibleWindow("Reload confirm")).empty(); }, 15s))
+  ASSERT_TRUE(WaitFor([&] { return !(question = VisibleWindow("Reload confirm")).empty(); }, 30s))
       << "no reload question after the tool ended";
   Output("xdotool windowactivate --sync " + question + " key --clearmodifiers Escape");
-  ASSERT_TRUE(WaitFor([&] { return VisibleWindow("Reload confirm").empty(); }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindow("Reload confirm").empty(); }, 30s));
 
   const std::optional<int> code = CloseFrame(*editor, window);
   ASSERT_TRUE(code.has_value()) << "the editor did not end after its window was closed";

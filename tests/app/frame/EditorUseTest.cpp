@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "tests/app/frame/Desktop.h"
+#include "tests/app/frame/DesktopScreen.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -41,43 +42,30 @@ class EditorSession {
     fs::create_directories(root_.path() / "run");
     fs::create_directories(root_.path() / "config");
     StartEditor(editor_, MORVANTA_EXECUTABLE, root_.path() / "run", root_.path() / "config");
-    frame_ = WaitForMaximisedFrame(30s);
+    frame_ = WaitForMaximisedFrame(60s);
     if (frame_.empty() || !desktop::WaitForSplashGone()) return false;
+    if (!desktop::WaitForLog(root_.path() / "run", "Initialization complete.")) return false;
     // The view is the frame's native child window; its place on the screen bounds every probe.
     const std::string view = desktop::ViewWindow();
     if (view.empty()) return false;
-    std::this_thread::sleep_for(1500ms);  // the level is made and a few frames are drawn
     view_ = desktop::WindowArea(view);
     Output("xdotool windowactivate --sync " + frame_);
     return view_.Width() > 600 && view_.Height() > 560;
   }
 
-  // A key as xdotool names it, tapped as a person taps it: the view polls its keys once per
-  // frame, so a press and release within one frame (a slow one, on a busy machine) would not
-  // be seen.
-  void Key(const std::string& key) { HoldKeys(key, 500ms); }
-  void PointAt(int viewX, int viewY) {
-    Output("xdotool mousemove " + std::to_string(view_.left + viewX) + " " +
-           std::to_string(view_.top + viewY));
-    std::this_thread::sleep_for(200ms);
-  }
+  // A key as xdotool names it, tapped as a person taps it; what it does shows in a later pass.
+  void Key(const std::string& key) { HoldKeys(key); }
+  void PointAt(int viewX, int viewY) { desktop::MoveTo({view_.left + viewX, view_.top + viewY}); }
 
-  QImage Screenshot(const std::string& name) {
-    const std::string shot = std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-use-" + name + ".png";
-    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return {};
-    return QImage(QString::fromStdString(shot));
+  std::string ShotPath(const std::string& name) const {
+    return std::string(MORVANTA_SCREENSHOT_DIR) + "/editor-use-" + name + ".png";
   }
-  // Screenshots until one shows what `seen` looks for, for at most `timeout` (the editor draws
-  // at its own pace); the last one taken.
+  QImage Screenshot(const std::string& name) { return desktop::TakeScreenshot(ShotPath(name)); }
+  // Screenshots until one shows what `seen` looks for (the editor draws at its own pace); the
+  // last one taken.
   template <class Seen>
-  QImage ScreenShowing(const std::string& name, Seen seen, std::chrono::milliseconds timeout = 8s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    QImage image = Screenshot(name);
-    while (!image.isNull() && !seen(image) && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(300ms);
-      image = Screenshot(name);
-    }
-    return image;
+  QImage ScreenShowing(const std::string& name, Seen seen) {
+    return desktop::WaitForScreen(ShotPath(name), seen);
   }
 
   // An area of the view, in screen pixels.
@@ -85,6 +73,9 @@ class EditorSession {
     return {view_.left + left, view_.top + top, view_.left + right, view_.top + bottom};
   }
   const Area& View() const { return view_; }
+  // Reads the view's place again: the frame may still have been laying out its tool bars when
+  // the level was made, which moves the view's lower edge.
+  void UpdateView() { view_ = desktop::WindowArea(desktop::ViewWindow()); }
 
   // Closed as a person closes it; the exit code, or nothing when it did not end.
   std::optional<int> Close() { return CloseFrame(*editor_, frame_); }
@@ -151,24 +142,28 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   ASSERT_TRUE(arrowOn(mapShown)) << "Tab shows the map with the camera's arrow";
   const Found arrow = FindPixels(mapShown, map, White);
 
-  // W flies the camera forward, along +z, which is up on the map.
-  HoldKeys("w", 1500ms);
+  // W, held, flies the camera forward, along +z, which is up on the map.
   const auto arrowMoved = [&](const QImage& image) {
     const Found found = FindPixels(image, map, White);
     return found.count > 20 && found.meanY < arrow.meanY - 5.0;
   };
+  desktop::HoldKeysUntil("w", [&] { return arrowMoved(editor.Screenshot("2-forward")); });
   const QImage flown = editor.ScreenShowing("2-forward", arrowMoved);
   EXPECT_TRUE(arrowMoved(flown)) << "the arrow moved up the map";
 
   // Space: mouse look, with its banner in the view's lower right corner; Space again leaves it.
-  const Area banner = editor.InView((view.right - view.left) - 320, (view.bottom - view.top) - 30,
-                                    view.right - view.left, view.bottom - view.top);
+  editor.UpdateView();
+  const Area now = editor.View();
+  const Area banner =
+      editor.InView(now.Width() - 320, now.Height() - 30, now.Width(), now.Height());
   const auto bannerOn = [&](const QImage& image) {
     return FindPixels(image, banner, BannerBlue).count > 20;
   };
   EXPECT_FALSE(bannerOn(flown));
   editor.Key("space");
-  EXPECT_TRUE(bannerOn(editor.ScreenShowing("3-mouse-look", bannerOn))) << "Camera mode banner";
+  EXPECT_TRUE(bannerOn(editor.ScreenShowing("3-mouse-look", bannerOn)))
+      << "Camera mode banner in " << banner.left << "," << banner.top << " to " << banner.right
+      << "," << banner.bottom;
   editor.Key("space");
   EXPECT_FALSE(bannerOn(editor.ScreenShowing(
       "4-mouse-look-off", [&](const QImage& image) { return !bannerOn(image); })));
@@ -177,7 +172,7 @@ TEST(EditorUseTest, KeysFlyTheCameraOpenTheMapToggleMouseLookAndSwitchTheMode) {
   // bar replaces the Height one below the view.
   const auto toolBarChanged = [&](const QImage& image) {
     int changed = 0;
-    for (int y = view.bottom; y < image.height(); ++y) {
+    for (int y = now.bottom; y < image.height(); ++y) {
       for (int x = 0; x < 400; ++x) changed += image.pixel(x, y) != before.pixel(x, y);
     }
     return changed > 50;

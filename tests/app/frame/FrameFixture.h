@@ -10,9 +10,18 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "app/ProgressWindow.h"
 #include "app/Ui.h"
 #include "app/frame/CMainFrame.h"
 #include "platform/gfx/RecordingBackend.h"
+
+// A progress window that shows nothing.
+class SilentProgress final : public ProgressWindow {
+ public:
+  void SetProgress(int) override {}
+  void SetLine1(const std::string&) override {}
+  void SetLine2(const std::string&) override {}
+};
 
 // Makes each view's device on an 800 x 600 recording backend, noted in `*made` when asked.
 inline BackendFactory RecordingFactory(gfx::RecordingBackend** made = nullptr) {

@@ -54,14 +54,6 @@ TEST_F(FrameTextureTest, TextureEntireMapAsksFirstAndFillsOnYes) {
   }
 }
 
-// A progress window that shows nothing.
-class SilentProgress final : public ProgressWindow {
- public:
-  void SetProgress(int) override {}
-  void SetLine1(const std::string&) override {}
-  void SetLine2(const std::string&) override {}
-};
-
 TEST_F(FrameTextureTest, TheViewIsDrawnOnceTheQuestionHasClosedBeforeTheFill) {
   // The fill stops the loop for a while: the question, just closed over the view, would stay on
   // it until the fill ends unless the view is drawn in between.

@@ -59,14 +59,6 @@ class LevelReplacementTest : public testing::Test {
   std::unique_ptr<CMainFrame> frame;
 };
 
-// A progress window that shows nothing.
-class SilentProgress final : public ProgressWindow {
- public:
-  void SetProgress(int) override {}
-  void SetLine1(const std::string&) override {}
-  void SetLine2(const std::string&) override {}
-};
-
 TEST_F(LevelReplacementTest, OpenReplacesTheSceneAndShowsHeightMode) {
   frame->OnCommand(ModeTexture);
   ASSERT_EQ(frame->scene->editMode, EditMode::Texture);

@@ -17,13 +17,13 @@ namespace image {
 namespace {
 
 // Opaque colours of the palettes, as 0xAARRGGBB.
-constexpr std::uint32_t kColours[] = {0xFF000080u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
-                                      0xFF102030u};
+constexpr std::uint32_t kRleColours[] = {0xFF000080u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                         0xFF102030u};
 constexpr std::uint32_t kNone = 0xFF000000u;  // a pixel no run reaches
 
 // A BMP file written from the format: the 14-byte file header, a 40-byte information header for
 // `width` x `height` pixels of `bits` (RLE8 for 8, RLE4 for 4), a palette of `colours` entries of
-// kColours (blue, green, red, spare byte), then the run-length `data`.
+// kRleColours (blue, green, red, spare byte), then the run-length `data`.
 struct RleFile {
   RleFile(std::int32_t w, std::int32_t h, int b, std::uint32_t c, std::vector<std::uint8_t> d)
       : width(w), height(h), bits(b), colours(c), data(std::move(d)) {}
@@ -84,7 +84,7 @@ struct RleFile {
     put32(colourCount == UINT32_MAX ? colours : colourCount);
     put32(0);
     for (std::uint32_t i = 0; i < colours; ++i) {
-      const std::uint32_t c = kColours[i % std::size(kColours)];
+      const std::uint32_t c = kRleColours[i % std::size(kRleColours)];
       out.push_back(static_cast<std::uint8_t>(c));
       out.push_back(static_cast<std::uint8_t>(c >> 8));
       out.push_back(static_cast<std::uint8_t>(c >> 16));
@@ -130,7 +130,8 @@ TEST_P(RleBmpDecodeTest, FillsTheRowsFromTheBottomUp) {
   EXPECT_EQ(image->pixels, c.pixels);
 }
 
-const std::uint32_t k0 = kColours[0], k1 = kColours[1], k2 = kColours[2], k3 = kColours[3];
+const std::uint32_t k0 = kRleColours[0], k1 = kRleColours[1], k2 = kRleColours[2],
+                    k3 = kRleColours[3];
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RleBmpDecodeTest,
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Rows({{kNone, kNone}, {k2, kNone}})},
         // A palette count of 0 in the header means every colour the bits allow.
         DecodeCase{"PaletteOfEveryColour", RleFile(1, 1, 4, 16, {1, 0xF0, 0, 1}).WithColourCount(0),
-                   Rows({{kColours[15 % std::size(kColours)]}})}),
+                   Rows({{kRleColours[15 % std::size(kRleColours)]}})}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 struct RefusedCase {

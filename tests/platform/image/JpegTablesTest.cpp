@@ -39,14 +39,14 @@ const Bytes kApp0 = {0xFF, 0xE0, 0x00, 0x06, 0xFF, 0xC4, 0x11, 0x11};  // FF C4 
 const Bytes kSos = {0xFF, 0xDA, 0x00, 0x02};
 const Bytes kScanData = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};  // a stuffed zero, a restart
 
-struct Case {
+struct JpegCase {
   const char* name;
   Bytes file;
   bool fits;
 };
 
 TEST(JpegTables, TablesOfMoreThan256SymbolsAreFound) {
-  const Case cases[] = {
+  const JpegCase cases[] = {
       {"not a JPEG file", Join({{0x89, 'P', 'N', 'G'}, Dht(17)}), true},
       {"256 symbols", Join({kSoi, Dht(16)}), true},
       {"272 symbols", Join({kSoi, Dht(17)}), false},
@@ -58,7 +58,7 @@ TEST(JpegTables, TablesOfMoreThan256SymbolsAreFound) {
       {"cut short: the missing counts read as 0", Join({kSoi, {0xFF, 0xC4, 0x00, 0x13, 0x00}}),
        true},
   };
-  for (const Case& c : cases) {
+  for (const JpegCase& c : cases) {
     EXPECT_EQ(JpegHuffmanTablesFit(c.file), c.fits) << c.name;
   }
 }
