@@ -18,6 +18,7 @@
 #include "tests/objects/GameFixture.h"
 #include "tests/objects/ObjectsTestSupport.h"
 #include "tests/render/GameDataSupport.h"
+#include "tests/support/PseudoRandomBytes.h"
 
 namespace {
 
@@ -221,17 +222,6 @@ TEST_F(SceneObjectsTest, UnreadableObjectsFileIsKeptAndTheSaveSaysWhy) {
   EXPECT_TRUE(fs::is_symlink(LevelFolder("Village") / "staticObjects.con"));
 }
 
-// 600 bytes that follow no format, the same in every run.
-std::string RandomBytes() {
-  std::string bytes;
-  std::uint32_t state = 12345;
-  for (int i = 0; i < 600; ++i) {
-    state = state * 1103515245u + 12345u;
-    bytes += static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 struct UnreadObjectsCase {
   const char* title;
   const char* file;  // in the level folder
@@ -285,11 +275,12 @@ TEST_P(UnreadObjectsFileTest, IsSaidAtTheLoadAndNeitherItNorItsBackupIsReplaced)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadObjectsFileTest,
-    testing::Values(
-        UnreadObjectsCase{"StaticObjectsInUtf16", "staticObjects.con", Utf16(CrLf(kLevelObjects))},
-        UnreadObjectsCase{"StaticObjectsOfRandomBytes", "staticObjects.con", RandomBytes()},
-        UnreadObjectsCase{"ObjectSpawnsInUtf16", "conquest/ObjectSpawns.con",
-                          Utf16(CrLf({"Object.create spawner", "Object.setTeam 1"}))}),
+    testing::Values(UnreadObjectsCase{"StaticObjectsInUtf16", "staticObjects.con",
+                                      Utf16(CrLf(kLevelObjects))},
+                    UnreadObjectsCase{"StaticObjectsOfRandomBytes", "staticObjects.con",
+                                      PseudoRandomBytes(12345, 600)},
+                    UnreadObjectsCase{"ObjectSpawnsInUtf16", "conquest/ObjectSpawns.con",
+                                      Utf16(CrLf({"Object.create spawner", "Object.setTeam 1"}))}),
     [](const testing::TestParamInfo<UnreadObjectsCase>& info) {
       return std::string(info.param.title);
     });

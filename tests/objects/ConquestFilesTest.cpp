@@ -17,6 +17,7 @@
 #include "platform/system/Log.h"
 #include "tests/objects/ObjectsTestSupport.h"
 #include "tests/render/GameDataSupport.h"
+#include "tests/support/PseudoRandomBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -478,16 +479,7 @@ TEST_F(ConquestFilesTest, HostileFilesReadWithoutFault) {
       {"UTF-16 with its byte order mark", std::string("\xFF\xFEO\0b\0j\0\r\0\n\0", 12)},
       {"a byte order mark of UTF-16 alone", "\xFE\xFF"},
       {"a control byte", "Object.create a\x1B[0m\r\n"},
-      {"random bytes",
-       [] {
-         std::string bytes;
-         std::uint32_t state = 7;
-         for (int i = 0; i < 300; ++i) {
-           state = state * 1103515245u + 12345u;
-           bytes += static_cast<char>(state >> 24);
-         }
-         return bytes;
-       }()},
+      {"random bytes", PseudoRandomBytes(7, 300)},
   };
   for (const auto& [what, text] : files) ExpectStableAsEveryFile(fresh.objects, text, what);
 

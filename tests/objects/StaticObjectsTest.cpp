@@ -13,6 +13,7 @@
 #include "platform/system/Log.h"
 #include "tests/objects/ObjectsTestSupport.h"
 #include "tests/render/GameDataSupport.h"
+#include "tests/support/PseudoRandomBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -216,16 +217,10 @@ TEST_F(StaticObjectsFileTest, BytesThatAreNoScriptAreRefusedAndNeverWrittenOver)
     utf16 += c;
     utf16 += '\0';
   }
-  std::string random;
-  std::uint32_t state = 99;
-  for (int i = 0; i < 400; ++i) {
-    state = state * 1103515245u + 12345u;
-    random += static_cast<char>(state >> 24);
-  }
   const Case cases[] = {
       {"UTF-16", utf16, "UTF-16"},
       {"UTF-16 without its byte order mark", utf16.substr(2), "NUL"},
-      {"random bytes", random, ""},
+      {"random bytes", PseudoRandomBytes(99, 400), ""},
       {"a control byte among the lines", "Object.create house\r\n\x10\r\n", "0x10"},
       {"empty", "", nullptr},
       {"comments only", CrLf({"rem", "beginrem", "Object.create hidden", "endrem"}), nullptr},
